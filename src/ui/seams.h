@@ -1,0 +1,70 @@
+#pragma once
+
+// The program's ways out to the desktop, each behind a small interface so that tests
+// can replace it. TDesktop bundles one of each; the program uses the Qt-backed ones.
+
+#include <QColor>
+#include <QImage>
+#include <QString>
+#include <QUrl>
+#include <memory>
+
+class QWidget;
+class QPrinter;
+
+namespace inkveil {
+
+// Open and save file dialogs (dlgOpen, dlgSave). Each returns the chosen name, or an
+// empty string when the user cancelled.
+class TFileDialogs {
+public:
+    virtual ~TFileDialogs() = default;
+    virtual QString ExecuteOpen(QWidget* parent) = 0;
+    // proposed: the name to preset; an empty one leaves the dialog's previous name.
+    virtual QString ExecuteSave(QWidget* parent, const QString& proposed) = 0;
+};
+
+// The standard colour dialog; returns an invalid colour on cancel.
+class TColorDialog {
+public:
+    virtual ~TColorDialog() = default;
+    virtual QColor Execute(QWidget* parent, const QColor& initial) = 0;
+};
+
+// The system clipboard.
+class TClipboard {
+public:
+    virtual ~TClipboard() = default;
+    virtual void SetImage(const QImage& image) = 0;
+};
+
+// The error box shown for an exception that left a handler. Returns true when the
+// user chose to end the program.
+class TErrorBox {
+public:
+    virtual ~TErrorBox() = default;
+    virtual bool Show(QWidget* parent, const QString& message) = 0;
+};
+
+// The desktop's default handler for a web or mail address; the outcome is not examined.
+class TShell {
+public:
+    virtual ~TShell() = default;
+    virtual void Open(const QUrl& url) = 0;
+};
+
+class TPrintSeam; // printing.h
+
+struct TDesktop {
+    std::shared_ptr<TFileDialogs> fileDialogs;
+    std::shared_ptr<TColorDialog> colorDialog;
+    std::shared_ptr<TClipboard> clipboard;
+    std::shared_ptr<TErrorBox> errorBox;
+    std::shared_ptr<TShell> shell;
+    std::shared_ptr<TPrintSeam> print;
+
+    // The real desktop: Qt's dialogs, clipboard, message box, QDesktopServices, printer.
+    static TDesktop Qt();
+};
+
+} // namespace inkveil
