@@ -1,0 +1,11 @@
+#pragma once
+
+#include "seams.h"
+
+// The desktop's own handlers: web addresses go to the default browser, "mailto:" links to
+// the default mail program.
+class TQtShell : public inkveil::TShell {
+public:
+    // Hands the address to the desktop and does not look at the outcome.
+    void Open(const QUrl& url) override;
+};
