@@ -1,5 +1,9 @@
 #pragma once
 
+#include "magic_register.h" // RegisterComponents, RegisterImageMagick, RegisterGhostscript
+
+#include <QRgba64>
+#include <QSize>
 #include <QString>
 #include <cstdint>
 
@@ -47,6 +51,11 @@ public:
     // Makes the page current; an index outside 0..count-1 is refused silently.
     void SetPageIndex(int index);
     int GetPageCount() const;
+    // Pixel size of the current page; 0 x 0 when the document is empty.
+    QSize GetPageSize() const;
+    // The current page's pixel at (x, y) in page pixels, 16 bits per channel, alpha 65535
+    // for opaque. Throws when there is no page or the point lies outside it.
+    QRgba64 GetPixel(int x, int y) const;
 
     // Throws the error the image library recorded on the list; never returns.
     [[noreturn]] static void RaiseWandError(_MagickWand* wand);
@@ -61,6 +70,10 @@ public:
     // Never throws for a drawing failure.
     void DrawStroke(std::uint32_t colour, int width, int pointCount, const PointInfo* points);
 
+    // Fills the rectangle (page pixels, clipped to the page) of the current page with the
+    // colour, edges exactly on pixel boundaries (x and y are rounded to whole pixels).
+    void DrawBox(std::uint32_t colour, double x, double y, double w, double h);
+
 private:
     _MagickWand* FWand;
 };
@@ -70,13 +83,6 @@ private:
 void InitMagick();
 // Shuts the image library down; every page document must have been freed before.
 void DoneMagick();
-
-// The registration steps of start-up, written against the registry interface:
-// per-user ImageMagick and Ghostscript values where the machine has none of its own.
-// folder is the program folder with its trailing separator.
-void RegisterComponents(TRegistry& registry, const QString& folder);
-void RegisterImageMagick(TRegistry& registry, const QString& key, const QString& folder);
-void RegisterGhostscript(TRegistry& registry, const QString& keyPrefix, const QString& folder);
 
 // The folder of the running executable, with its trailing separator.
 QString ProgramFolder();

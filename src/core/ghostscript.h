@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace inkveil {
+
+// One rendered page: 8-bit RGB, rows top to bottom, no padding.
+struct RgbPage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> pixels;
+};
+
+// The Ghostscript program used for PDF pages ("gs" from the search path unless set).
+void SetGhostscriptProgram(const QString& program);
+QString GhostscriptProgram();
+
+// Rasterises pages first..last (1-based, inclusive) of a PDF at dpi, anti-aliased and on
+// white, by running Ghostscript as a child process (argument vector, no shell, -dSAFER)
+// and reading its pixels from a pipe. sink receives the pages in order, on the calling
+// thread. Returns how many pages were delivered and what Ghostscript said; throws
+// (RaiseError) when the process cannot run or fails, with Ghostscript's own words.
+struct RasterResult {
+    int delivered = 0;
+    std::string messages;
+};
+RasterResult RasterisePdfPages(const QString& path, int first, int last, int dpi,
+                      const std::function<void(RgbPage&&)>& sink);
+
+} // namespace inkveil

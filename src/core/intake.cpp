@@ -1,0 +1,42 @@
+#include "intake.h"
+
+namespace inkveil {
+
+FileKind SniffFileKind(const QByteArray& head) {
+    // A PDF header may follow some leading bytes; readers accept it in the first kilobyte.
+    if (head.left(1024).contains("%PDF-"))
+        return FileKind::Pdf;
+    if (head.startsWith("\x89PNG\r\n\x1a\n"))
+        return FileKind::Png;
+    if (head.startsWith("\xff\xd8\xff"))
+        return FileKind::Jpeg;
+    if (head.startsWith(QByteArray("II*\0", 4)) || head.startsWith(QByteArray("MM\0*", 4)) ||
+        head.startsWith(QByteArray("II+\0", 4)) || head.startsWith(QByteArray("MM\0+", 4)))
+        return FileKind::Tiff;
+    if (head.startsWith("GIF87a") || head.startsWith("GIF89a"))
+        return FileKind::Gif;
+    if (head.startsWith("BM") && head.size() >= 26)
+        return FileKind::Bmp;
+    return FileKind::Unknown;
+}
+
+const char* MagickFormatOf(FileKind kind) {
+    switch (kind) {
+    case FileKind::Png:
+        return "PNG";
+    case FileKind::Jpeg:
+        return "JPEG";
+    case FileKind::Tiff:
+        return "TIFF";
+    case FileKind::Gif:
+        return "GIF";
+    case FileKind::Bmp:
+        return "BMP";
+    case FileKind::Pdf:
+    case FileKind::Unknown:
+        break;
+    }
+    return nullptr;
+}
+
+} // namespace inkveil

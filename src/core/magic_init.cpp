@@ -1,0 +1,48 @@
+#include "magic.h"
+
+#include "ghostscript.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <wand/MagickWand.h>
+
+#ifdef _WIN32
+#include "registry_win32.h"
+#endif
+
+namespace inkveil {
+
+QString ProgramFolder() {
+#ifdef _WIN32
+    wchar_t path[32768];
+    const DWORD length = GetModuleFileNameW(nullptr, path, DWORD(std::size(path)));
+    const QString exe = QString::fromWCharArray(path, int(length));
+    return exe.left(exe.lastIndexOf(u'\\') + 1);
+#else
+    const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    return QFileInfo(exe).absolutePath() + u'/';
+#endif
+}
+
+void InitMagick() {
+    const QString folder = ProgramFolder();
+#ifdef _WIN32
+    {
+        TWin32Registry registry;
+        RegisterComponents(registry, folder);
+    }
+#else
+    // No registry here: the image library finds the program's policy through the
+    // environment of this process, and a Ghostscript kept in the program folder is
+    // preferred to the system's.
+    qputenv("MAGICK_CONFIGURE_PATH", QFile::encodeName(QDir::toNativeSeparators(folder)));
+    const QString bundledGs = folder + QStringLiteral("gs/bin/gs");
+    if (QFileInfo(bundledGs).isExecutable())
+        SetGhostscriptProgram(bundledGs);
+#endif
+    MagickWandGenesis();
+}
+
+void DoneMagick() { MagickWandTerminus(); }
+
+} // namespace inkveil

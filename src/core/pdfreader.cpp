@@ -1,0 +1,100 @@
+#include "pdfreader.h"
+
+#include "errors.h"
+#include "ghostscript.h"
+#include "wandptr.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+
+#include <algorithm>
+#include <thread>
+
+namespace inkveil {
+
+namespace {
+
+// Below this many pages a second Ghostscript process costs more than it saves.
+constexpr int PagesPerProcess = 4;
+
+struct PageRange {
+    int first = 0;
+    int last = 0;
+    MagickWandPtr pages{NewMagickWand()};
+    RasterResult result;
+    std::exception_ptr failure;
+};
+
+} // namespace
+
+int CountPdfPages(const QString& fileName) {
+    try {
+        QPDF pdf;
+        pdf.setSuppressWarnings(true);
+        pdf.processFile(QFile::encodeName(fileName).constData());
+        return int(QPDFPageDocumentHelper(pdf).getAllPages().size());
+    } catch (const std::exception& e) {
+        RaiseError(e.what());
+    }
+}
+
+void ReadPdfPages(_MagickWand* into, const QString& fileName, int dpi) {
+    const QString path = QFileInfo(fileName).absoluteFilePath();
+    const int count = CountPdfPages(path);
+    if (count <= 0)
+        RaiseError(fileName.toStdString() + ": the document has no pages");
+
+    const int processes = std::clamp(std::min(int(std::thread::hardware_concurrency()),
+                                              count / PagesPerProcess),
+                                     1, 8);
+    std::vector<PageRange> ranges(static_cast<std::size_t>(processes));
+    for (int i = 0; i < processes; ++i) {
+        ranges[std::size_t(i)].first = 1 + count * i / processes;
+        ranges[std::size_t(i)].last = count * (i + 1) / processes;
+    }
+    auto render = [&path, dpi](PageRange& range) {
+        try {
+            range.result = RasterisePdfPages(path, range.first, range.last, dpi, [&](RgbPage&& page) {
+                MagickWand* wand = range.pages.get();
+                if (MagickConstituteImage(wand, std::size_t(page.width), std::size_t(page.height),
+                                          "RGB", CharPixel, page.pixels.data()) == MagickFalse)
+                    RaiseError(WandErrorText(wand));
+                MagickSetImageUnits(wand, PixelsPerInchResolution);
+                MagickSetImageResolution(wand, dpi, dpi);
+            });
+        } catch (...) {
+            range.failure = std::current_exception();
+        }
+    };
+    std::vector<std::thread> workers;
+    for (std::size_t i = 1; i < ranges.size(); ++i)
+        workers.emplace_back(render, std::ref(ranges[i]));
+    render(ranges[0]);
+    for (std::thread& worker : workers)
+        worker.join();
+
+    for (const PageRange& range : ranges) {
+        if (range.failure)
+            std::rethrow_exception(range.failure);
+    }
+    for (const PageRange& range : ranges) {
+        const int expected = range.last - range.first + 1;
+        if (range.result.delivered < expected) {
+            std::string text = QFile::encodeName(fileName).toStdString() + ": Ghostscript delivered " +
+                               std::to_string(range.result.delivered) + " of pages " +
+                               std::to_string(range.first) + "-" + std::to_string(range.last);
+            if (!range.result.messages.empty())
+                text += ": " + range.result.messages;
+            RaiseError(text);
+        }
+    }
+    MagickWand* list = reinterpret_cast<MagickWand*>(into);
+    for (PageRange& range : ranges) {
+        MagickSetLastIterator(list);
+        MagickAddImage(list, range.pages.get());
+    }
+}
+
+} // namespace inkveil

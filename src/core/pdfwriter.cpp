@@ -1,0 +1,164 @@
+#include "pdfwriter.h"
+
+#include "errors.h"
+
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <cstdlib>
+#include <cstring>
+#include <zlib.h>
+
+namespace inkveil {
+
+namespace {
+
+int Paeth(int a, int b, int c) {
+    const int p = a + b - c;
+    const int pa = std::abs(p - a);
+    const int pb = std::abs(p - b);
+    const int pc = std::abs(p - c);
+    if (pa <= pb && pa <= pc)
+        return a;
+    return pb <= pc ? b : c;
+}
+
+// Filters one row with PNG filter type into out (without the type byte); returns the
+// sum of the filtered bytes taken as signed values, the usual guess of how well it packs.
+unsigned long FilterRow(int type, const std::uint8_t* row, const std::uint8_t* prior,
+                        std::size_t n, int bpp, std::uint8_t* out) {
+    unsigned long cost = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const int a = i >= std::size_t(bpp) ? row[i - bpp] : 0;
+        const int b = prior ? prior[i] : 0;
+        const int c = (prior && i >= std::size_t(bpp)) ? prior[i - bpp] : 0;
+        int predicted = 0;
+        switch (type) {
+        case 1:
+            predicted = a;
+            break;
+        case 2:
+            predicted = b;
+            break;
+        case 3:
+            predicted = (a + b) / 2;
+            break;
+        case 4:
+            predicted = Paeth(a, b, c);
+            break;
+        default:
+            break;
+        }
+        const std::uint8_t v = std::uint8_t(row[i] - predicted);
+        out[i] = v;
+        cost += v < 128 ? v : 256 - v;
+    }
+    return cost;
+}
+
+} // namespace
+
+bool IsGrey(const std::uint8_t* rgb, std::size_t pixelCount) {
+    for (std::size_t i = 0; i < pixelCount; ++i, rgb += 3) {
+        if (rgb[0] != rgb[1] || rgb[1] != rgb[2])
+            return false;
+    }
+    return true;
+}
+
+std::string DeflateRows(const std::uint8_t* pixels, int width, int height, int components) {
+    const std::size_t rowBytes = std::size_t(width) * std::size_t(components);
+    std::vector<std::uint8_t> filtered((rowBytes + 1) * std::size_t(height));
+    std::vector<std::uint8_t> trial(rowBytes);
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* row = pixels + rowBytes * std::size_t(y);
+        const std::uint8_t* prior = y > 0 ? row - rowBytes : nullptr;
+        std::uint8_t* out = filtered.data() + (rowBytes + 1) * std::size_t(y);
+        int best = 0;
+        unsigned long bestCost = FilterRow(0, row, prior, rowBytes, components, out + 1);
+        for (int type = 1; type <= 4 && bestCost > 0; ++type) {
+            const unsigned long cost = FilterRow(type, row, prior, rowBytes, components, trial.data());
+            if (cost < bestCost) {
+                bestCost = cost;
+                best = type;
+                std::memcpy(out + 1, trial.data(), rowBytes);
+            }
+        }
+        out[0] = std::uint8_t(best);
+    }
+
+    uLongf size = compressBound(uLong(filtered.size()));
+    std::string deflated(size, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(deflated.data()), &size, filtered.data(),
+                  uLong(filtered.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
+        RaiseError("cannot compress page pixels");
+    deflated.resize(size);
+    return deflated;
+}
+
+QByteArray BuildPixelPdf(const std::vector<PdfPageImage>& pages) {
+    try {
+        QPDF pdf;
+        pdf.emptyPDF();
+        QPDFPageDocumentHelper document(pdf);
+        for (const PdfPageImage& page : pages) {
+            const double widthPt = page.width * 72.0 / page.dpiX;
+            const double heightPt = page.height * 72.0 / page.dpiY;
+
+            QPDFObjectHandle image = QPDFObjectHandle::newStream(&pdf, page.deflated);
+            QPDFObjectHandle params = QPDFObjectHandle::newDictionary();
+            params.replaceKey("/Predictor", QPDFObjectHandle::newInteger(15));
+            params.replaceKey("/Colors", QPDFObjectHandle::newInteger(page.components));
+            params.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+            params.replaceKey("/Columns", QPDFObjectHandle::newInteger(page.width));
+            QPDFObjectHandle dict = image.getDict();
+            dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+            dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
+            dict.replaceKey("/Width", QPDFObjectHandle::newInteger(page.width));
+            dict.replaceKey("/Height", QPDFObjectHandle::newInteger(page.height));
+            dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName(page.components == 1
+                                                                          ? "/DeviceGray"
+                                                                          : "/DeviceRGB"));
+            dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+            dict.replaceKey("/Filter", QPDFObjectHandle::newName("/FlateDecode"));
+            dict.replaceKey("/DecodeParms", params);
+
+            char content[160];
+            std::snprintf(content, sizeof content, "q %.4f 0 0 %.4f 0 0 cm /Im0 Do Q\n", widthPt,
+                          heightPt);
+            QPDFObjectHandle xobjects = QPDFObjectHandle::newDictionary();
+            xobjects.replaceKey("/Im0", image);
+            QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
+            resources.replaceKey("/XObject", xobjects);
+
+            QPDFObjectHandle pageObject = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+                "<< /Type /Page /MediaBox [0 0 " + std::to_string(widthPt) + " " +
+                std::to_string(heightPt) + "] >>"));
+            pageObject.replaceKey("/Resources", resources);
+            pageObject.replaceKey("/Contents",
+                                  QPDFObjectHandle::newStream(&pdf, std::string(content)));
+            document.addPage(QPDFPageObjectHelper(pageObject), false);
+        }
+
+        QPDFWriter writer(pdf);
+        writer.setOutputMemory();
+        // The image streams are already compressed with their predictor: keep them as they
+        // are, and give the file an identifier made from its content only.
+        writer.setDecodeLevel(qpdf_dl_none);
+        writer.setCompressStreams(true);
+        writer.setObjectStreamMode(qpdf_o_generate);
+        writer.setDeterministicID(true);
+        writer.write();
+        std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
+        return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()),
+                          qsizetype(buffer->getSize()));
+    } catch (const std::exception& e) {
+        RaiseError(std::string("cannot build the PDF: ") + e.what());
+    }
+}
+
+} // namespace inkveil

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace fixtures {
+
+// Folder of the small files kept with the tests.
+QString DataFile(const QString& name);
+
+// Runs a program with an argument vector; returns its exit code (-1 when it could not
+// start), standard output in out when given.
+int Run(const QString& program, const QStringList& args, QByteArray* out = nullptr,
+        QByteArray* err = nullptr);
+
+// Writes a PDF made by Ghostscript from a PostScript program.
+void MakePdfFromPostScript(const QString& pdfPath, const QByteArray& postscript);
+
+// A PDF of count pages of width x height points; page n carries a filled square whose grey
+// level and position depend on n, and a line of text.
+void MakeNumberedPdf(const QString& pdfPath, int count, int width = 612, int height = 792);
+
+QByteArray ReadAll(const QString& path);
+void WriteAll(const QString& path, const QByteArray& bytes);
+
+} // namespace fixtures
