@@ -8,6 +8,7 @@
 
 #ifdef _WIN32
 #include "registry_win32.h"
+#include <windows.h>
 #endif
 
 namespace inkveil {
@@ -29,7 +30,7 @@ void InitMagick() {
 #ifdef _WIN32
     {
         TWin32Registry registry;
-        RegisterComponents(registry, folder);
+        RegisterComponents(registry, folder.toStdWString());
     }
 #else
     // No registry here: the image library finds the program's policy through the
