@@ -1,0 +1,175 @@
+// Saving: pixel-only PDF, PNG and JPEG, replacing a file only when the write succeeded.
+
+#include "fixtures.h"
+#include "magic.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+using inkveil::TMyMagic;
+
+namespace {
+
+QImage Bitmap(TMyMagic& doc) {
+    QImage image;
+    doc.DrawToBitmap(image);
+    return image;
+}
+
+class OutputTest : public ::testing::Test {
+protected:
+    QString Path(const QString& name) const { return dir.filePath(name); }
+    QTemporaryDir dir;
+};
+
+// Pages of a PDF, a transparent PNG and a JPEG, with a stroke, written as PDF and read
+// back: the same pixels, the same sizes, nothing but one image per page.
+TEST_F(OutputTest, PdfHoldsExactlyThePagePixelsAndNothingElse) {
+    const QString sourceFolder = Path("Confidential Case 4711");
+    QDir().mkpath(sourceFolder);
+    const QString source = sourceFolder + "/patient-record.pdf";
+    QFile::copy(fixtures::DataFile("pages3.pdf"), source);
+
+    TMyMagic doc;
+    doc.AddFile(source);
+    doc.AddFile(fixtures::DataFile("photo.jpg"));
+    const QString grey = Path("grey.pdf");
+    fixtures::MakeNumberedPdf(grey, 1);
+    doc.AddFile(grey);
+    const inkveil::PointInfo stroke[] = {{140, 1040}, {700, 1040}};
+    doc.DrawStroke(0x000000, 40, 2, stroke);
+    doc.SetPageIndex(1);
+
+    const QString out = Path("out.pdf");
+    doc.SaveToFile(out);
+    EXPECT_EQ(doc.GetPageIndex(), 1) << "saving keeps the current page";
+
+    TMyMagic back;
+    back.AddFile(out);
+    ASSERT_EQ(back.GetPageCount(), 5);
+    for (int i = 0; i < 5; ++i) {
+        doc.SetPageIndex(i);
+        back.SetPageIndex(i);
+        EXPECT_EQ(Bitmap(back), Bitmap(doc)) << "page " << i;
+    }
+
+    QByteArray text, fonts, images;
+    ASSERT_EQ(fixtures::Run("pdftotext", {out, "-"}, &text), 0);
+    EXPECT_TRUE(text.trimmed().isEmpty()) << text.toStdString();
+    ASSERT_EQ(fixtures::Run("pdffonts", {out}, &fonts), 0);
+    EXPECT_EQ(fonts.split('\n').size(), 3) << "header lines only: " << fonts.toStdString();
+    ASSERT_EQ(fixtures::Run("pdfimages", {"-list", out}, &images), 0);
+    EXPECT_EQ(images.trimmed().split('\n').size(), 2 + 5) << images.toStdString();
+    // Grey pages are kept as grey, colour pages as colour.
+    EXPECT_TRUE(images.contains(" gray ")) << images.toStdString();
+    EXPECT_TRUE(images.contains(" rgb ")) << images.toStdString();
+
+    const QByteArray bytes = fixtures::ReadAll(out);
+    for (const char* leak : {"Confidential", "patient", "Secret", "Account", "Helvetica",
+                             "/Info", "/Title", "/Author", "/Annots", "/Font"})
+        EXPECT_FALSE(bytes.contains(leak)) << leak;
+}
+
+TEST_F(OutputTest, PageSizeInPointsFollowsPixelsAndResolution) {
+    TMyMagic doc;
+    doc.AddFile(fixtures::DataFile("pages3.pdf")); // 150 dpi: 1275 x 1650 px is 612 x 792 pt
+    doc.AddFile(fixtures::DataFile("photo.jpg"));  // read at 150 dpi: 64 x 48 px is 30.72 x 23.04 pt
+    const QString out = Path("sizes.pdf");
+    doc.SaveToFile(out);
+    QByteArray info;
+    ASSERT_EQ(fixtures::Run("pdfinfo", {"-f", "1", "-l", "4", out}, &info), 0);
+    EXPECT_TRUE(info.contains("Page    1 size:  612 x 792 pts")) << info.toStdString();
+    EXPECT_TRUE(info.contains("Page    4 size:  30.72 x 23.04 pts")) << info.toStdString();
+}
+
+TEST_F(OutputTest, PngAndJpegTakeOnePageEachAsNumberedFiles) {
+    TMyMagic doc;
+    doc.AddFile(fixtures::DataFile("frames3.tif"));
+    doc.SaveToFile(Path("pages.png"));
+    EXPECT_FALSE(QFile::exists(Path("pages.png")));
+    const QRgb colours[] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255)};
+    for (int i = 0; i < 3; ++i) {
+        const QImage page(Path(QString("pages-%1.png").arg(i)));
+        ASSERT_EQ(page.size(), QSize(40, 30)) << i;
+        EXPECT_EQ(page.pixel(10, 10), colours[i]);
+    }
+
+    TMyMagic single;
+    single.AddFile(fixtures::DataFile("photo.jpg"));
+    single.SaveToFile(Path("one.JPG"));
+    const QImage jpeg(Path("one.JPG"));
+    EXPECT_EQ(jpeg.size(), QSize(64, 48));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 4) << "no other file left";
+}
+
+TEST_F(OutputTest, WrittenImagesCarryNoMetadataOfTheSource) {
+    // A PNG with a comment naming its source.
+    QImage source(20, 10, QImage::Format_RGB32);
+    source.fill(Qt::gray);
+    source.setText("Comment", "Scanned from /home/judge/sealed-case");
+    const QString path = Path("annotated.png");
+    ASSERT_TRUE(source.save(path));
+    ASSERT_TRUE(fixtures::ReadAll(path).contains("sealed-case"));
+
+    TMyMagic doc;
+    doc.AddFile(path);
+    for (const QString& name : {QString("copy.png"), QString("copy.jpg")}) {
+        doc.SaveToFile(Path(name));
+        const QByteArray bytes = fixtures::ReadAll(Path(name));
+        EXPECT_FALSE(bytes.contains("sealed-case")) << name.toStdString();
+        EXPECT_FALSE(bytes.contains("annotated")) << name.toStdString();
+    }
+}
+
+// A write that fails leaves the file it would have replaced as it was, and no partial
+// file behind.
+TEST_F(OutputTest, FailedSaveLeavesTheExistingFileUntouched) {
+    TMyMagic doc;
+    doc.AddFile(fixtures::DataFile("pages3.pdf"));
+    const QString target = Path("report.pdf");
+    const QByteArray original = "%PDF-1.4 the user's earlier file\n";
+    fixtures::WriteAll(target, original);
+
+    struct Case {
+        const char* why;
+        QString name;
+        rlim_t sizeLimit; // the largest file the process may write
+    };
+    const Case cases[] = {
+        {"the disk fills up in the middle of the write", target, 4096},
+        {"no such folder", Path("missing/report.pdf"), RLIM_INFINITY},
+        {"a format that cannot be written", Path("report.pdf.xyz"), RLIM_INFINITY},
+        {"the target is a folder", Path("folder.pdf"), RLIM_INFINITY},
+    };
+    QDir(dir.path()).mkdir("folder.pdf");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        rlimit saved{};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = saved;
+        limited.rlim_cur = c.sizeLimit;
+        setrlimit(RLIMIT_FSIZE, &limited);
+        EXPECT_THROW(doc.SaveToFile(c.name), std::runtime_error);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        signal(SIGXFSZ, oldHandler);
+
+        EXPECT_EQ(fixtures::ReadAll(target), original);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files),
+                  QStringList{"report.pdf"}) << "no partial file";
+        EXPECT_EQ(doc.GetPageCount(), 3);
+    }
+}
+
+TEST_F(OutputTest, EmptyDocumentCannotBeSaved) {
+    TMyMagic doc;
+    EXPECT_THROW(doc.SaveToFile(Path("empty.pdf")), std::runtime_error);
+    EXPECT_FALSE(QFile::exists(Path("empty.pdf")));
+}
+
+} // namespace
