@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs what Inkveil needs on Debian 12 (only what is missing) and builds it.
+# Usage: scripts/setup.sh [build folder]   (default: build)
+set -euo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${1:-$here/build}"
+
+packages=(
+    build-essential cmake ninja-build pkg-config
+    qt6-base-dev qt6-svg-dev qt6-qpa-plugins libgl-dev
+    libmagickwand-6.q16-dev ghostscript fonts-urw-base35 fonts-dejavu-core
+    libqpdf-dev zlib1g-dev
+    libgtest-dev libbenchmark-dev
+    xvfb xauth xdotool x11-apps poppler-utils
+    g++-mingw-w64-i686
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+    sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    echo "Installing: ${missing[*]}"
+    "${sudo[@]}" apt-get update -q
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$build" -j "$(nproc)"

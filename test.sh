@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Sets up and builds Inkveil, then runs every test: the core and the windows (offscreen),
+# real-window checks under Xvfb, and a cross-compile of the Windows registry backend.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+"$here/scripts/setup.sh" "$here/build"
+"$here/.ci/cross-win32.sh"
+cd "$here/build"
+ctest --output-on-failure -j 2 --timeout 900
