@@ -1,0 +1,51 @@
+#pragma once
+
+#include "magic.h"
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <stdexcept>
+#include <vector>
+
+namespace inkveil::cli {
+
+// Arguments that do not follow the usage. The message is the reason, shown above the
+// usage text.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A filled rectangle in page pixels: top-left corner, width and height.
+struct Box {
+    double x;
+    double y;
+    double width;
+    double height;
+};
+
+// One run of inkveil-cli, as its arguments ask for it.
+struct CommandLine {
+    enum class Command { Help, Info, Redact };
+
+    Command command = Command::Help;
+    QStringList files; // read in this order into one document
+    QString output;    // redact: the file that receives every page
+    // redact: the burn colour, red in bits 0-7, green 8-15, blue 16-23 (black by default).
+    std::uint32_t colour = 0;
+    int width = 20;     // redact: stroke width in page pixels, 1 to 100
+    int page = 1;       // redact: 1-based; checked against the document once it is loaded
+    bool toEnd = false; // redact: also every page after `page`
+    std::vector<std::vector<PointInfo>> strokes; // each with at least two points
+    std::vector<Box> boxes;                      // each with a positive width and height
+};
+
+// Reads the arguments that follow the program name. Throws UsageError when they do not
+// follow the usage.
+CommandLine ParseCommandLine(const QStringList& arguments);
+
+// The usage text, ending with a newline.
+QString UsageText();
+
+} // namespace inkveil::cli

@@ -1,0 +1,149 @@
+// inkveil-cli: the page document without a window, for batch work and for checking the
+// core end to end. Exit status: 0 done, 1 a file could not be read or written, 2 bad
+// arguments.
+
+#include "commandline.h"
+#include "errors.h"
+#include "magic.h"
+
+#include <QCoreApplication>
+#include <QSize>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+using namespace inkveil;
+using namespace inkveil::cli;
+
+namespace {
+
+// The image library from start to shut-down. Declared before the page document, so the
+// document is freed first, whichever way the run ends.
+class MagickSession {
+public:
+    MagickSession() { InitMagick(); }
+    ~MagickSession() { DoneMagick(); }
+    MagickSession(const MagickSession&) = delete;
+    MagickSession& operator=(const MagickSession&) = delete;
+};
+
+void Write(std::FILE* stream, const QString& text) {
+    std::fputs(text.toUtf8().constData(), stream);
+}
+
+// Progress is for a person watching a terminal; pipes and logs stay quiet.
+void ReportProgress(const QString& line) {
+#ifdef _WIN32
+    static const bool onTerminal = _isatty(_fileno(stderr)) != 0;
+#else
+    static const bool onTerminal = isatty(STDERR_FILENO) != 0;
+#endif
+    if (onTerminal) {
+        Write(stderr, line + u'\n');
+    }
+}
+
+int ShowUsageError(const UsageError& error) {
+    Write(stderr,
+          QStringLiteral("inkveil-cli: %1\n\n").arg(QString::fromUtf8(error.what())) + UsageText());
+    return 2;
+}
+
+void LoadFiles(TMyMagic& document, const QStringList& files) {
+    for (const QString& file : files) {
+        const int before = document.GetPageCount();
+        document.AddFile(file);
+        ReportProgress(
+            QStringLiteral("loaded %1: %2 pages").arg(file).arg(document.GetPageCount() - before));
+    }
+}
+
+void PrintInfo(TMyMagic& document) {
+    const int count = document.GetPageCount();
+    Write(stdout, QStringLiteral("pages: %1\n").arg(count));
+    for (int index = 0; index < count; ++index) {
+        document.SetPageIndex(index);
+        const QSize size = document.GetPageSize();
+        Write(stdout, QStringLiteral("page %1: %2 x %3\n")
+                          .arg(index + 1)
+                          .arg(size.width())
+                          .arg(size.height()));
+    }
+    if (std::fflush(stdout) != 0) {
+        RaiseError(std::string("cannot write the page list: ") + std::strerror(errno));
+    }
+}
+
+// Burns every stroke and box into the chosen pages, then writes all pages to the output.
+void Redact(TMyMagic& document, const CommandLine& commandLine) {
+    const int count = document.GetPageCount();
+    if (commandLine.page > count) {
+        throw UsageError(QStringLiteral("--page: %1 is past the last page (%2)")
+                             .arg(commandLine.page)
+                             .arg(count)
+                             .toStdString());
+    }
+    if (!commandLine.strokes.empty() || !commandLine.boxes.empty()) {
+        const int last = commandLine.toEnd ? count : commandLine.page;
+        for (int number = commandLine.page; number <= last; ++number) {
+            ReportProgress(QStringLiteral("burning page %1/%2").arg(number).arg(count));
+            document.SetPageIndex(number - 1);
+            for (const std::vector<PointInfo>& stroke : commandLine.strokes) {
+                document.DrawStroke(commandLine.colour, commandLine.width,
+                                    static_cast<int>(stroke.size()), stroke.data());
+            }
+            for (const Box& box : commandLine.boxes) {
+                document.DrawBox(commandLine.colour, box.x, box.y, box.width, box.height);
+            }
+        }
+    }
+    ReportProgress(QStringLiteral("writing %1").arg(commandLine.output));
+    document.SaveToFile(commandLine.output);
+}
+
+int Run(const CommandLine& commandLine) {
+    try {
+        MagickSession session;
+        TMyMagic document;
+        LoadFiles(document, commandLine.files);
+        if (commandLine.command == CommandLine::Command::Info) {
+            PrintInfo(document);
+        } else {
+            Redact(document, commandLine);
+        }
+        return 0;
+    } catch (const UsageError& error) {
+        return ShowUsageError(error);
+    } catch (const std::exception& error) {
+        Write(stderr, QString::fromUtf8(error.what()) + u'\n');
+        return 1;
+    }
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    // The application object only hands over the arguments as the system encodes them.
+    QCoreApplication application(argc, argv);
+    QStringList arguments = QCoreApplication::arguments();
+    arguments.removeFirst();
+
+    CommandLine commandLine;
+    try {
+        commandLine = ParseCommandLine(arguments);
+    } catch (const UsageError& error) {
+        return ShowUsageError(error);
+    }
+    if (commandLine.command == CommandLine::Command::Help) {
+        Write(stdout, UsageText());
+        return 0;
+    }
+    return Run(commandLine);
+}

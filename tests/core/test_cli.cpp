@@ -1,0 +1,488 @@
+// inkveil-cli end to end: the real program on real files, its output checked with
+// poppler's tools and pixel by pixel.
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QRect>
+#include <QTemporaryDir>
+
+#include <array>
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+struct Outcome {
+    int exitCode = -1; // -1 when the program did not start or did not exit normally
+    std::string out;
+    std::string err;
+};
+
+// Runs a program with an argument vector (no shell) and collects what it writes. With
+// stderrOnTerminal its standard error is a pseudo-terminal instead of a pipe.
+Outcome RunProgram(const std::vector<std::string>& argv, bool stderrOnTerminal = false) {
+    Outcome outcome;
+    int outPipe[2];
+    int errPipe[2];
+    if (pipe2(outPipe, O_CLOEXEC) != 0) {
+        return outcome;
+    }
+    const bool errReady = stderrOnTerminal
+                              ? openpty(&errPipe[0], &errPipe[1], nullptr, nullptr, nullptr) == 0
+                              : pipe2(errPipe, O_CLOEXEC) == 0;
+    if (!errReady) {
+        close(outPipe[0]);
+        close(outPipe[1]);
+        return outcome;
+    }
+    fcntl(errPipe[0], F_SETFD, FD_CLOEXEC);
+    fcntl(errPipe[1], F_SETFD, FD_CLOEXEC);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
+    std::vector<char*> args;
+    for (const std::string& arg : argv) {
+        args.push_back(const_cast<char*>(arg.c_str()));
+    }
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(outPipe[1]);
+    close(errPipe[1]);
+
+    // Both streams are drained together so that neither can fill up and stall the child.
+    // A pseudo-terminal reports EIO once the child has closed it: that is its end.
+    pollfd streams[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+    std::string* sinks[2] = {&outcome.out, &outcome.err};
+    for (int open = 2; open > 0;) {
+        if (poll(streams, 2, -1) < 0 && errno != EINTR) {
+            break;
+        }
+        for (int k = 0; k < 2; ++k) {
+            if (streams[k].fd < 0 || streams[k].revents == 0) {
+                continue;
+            }
+            char buffer[4096];
+            const ssize_t n = read(streams[k].fd, buffer, sizeof buffer);
+            if (n > 0) {
+                sinks[k]->append(buffer, static_cast<std::size_t>(n));
+            } else if (n == 0 || errno != EINTR) {
+                close(streams[k].fd);
+                streams[k].fd = -1;
+                --open;
+            }
+        }
+    }
+    for (const pollfd& stream : streams) {
+        if (stream.fd >= 0) {
+            close(stream.fd);
+        }
+    }
+    if (spawned != 0) {
+        outcome.err = "cannot start " + argv[0];
+        return outcome;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return outcome;
+}
+
+Outcome RunCli(std::vector<std::string> args, bool stderrOnTerminal = false) {
+    args.insert(args.begin(), INKVEIL_CLI);
+    return RunProgram(args, stderrOnTerminal);
+}
+
+// Input files made once for the whole run, removed at exit.
+struct Fixtures {
+    Fixtures();
+
+    QTemporaryDir dir;
+    std::string threePages; // PDF, pages of 600 x 300, 300 x 600, 450 x 450 pixels at 150 dpi
+    std::string whitePng;   // 64 x 48, white
+    std::string textAsPdf;  // plain text named .pdf
+    std::string error;      // why the fixtures could not be made
+};
+
+Fixtures::Fixtures()
+    : threePages(dir.filePath(QStringLiteral("three.pdf")).toStdString()),
+      whitePng(dir.filePath(QStringLiteral("white.png")).toStdString()),
+      textAsPdf(dir.filePath(QStringLiteral("notes.pdf")).toStdString()) {
+    // Sizes in points are multiples of 72/150, so the pages are whole pixels at 150 dpi.
+    const QString ps = dir.filePath(QStringLiteral("three.ps"));
+    QFile program(ps);
+    if (!program.open(QIODevice::WriteOnly)) {
+        error = "cannot write the PostScript program";
+        return;
+    }
+    program.write("%!PS\n"
+                  "<< /PageSize [288 144] >> setpagedevice\n"
+                  "/Helvetica findfont 24 scalefont setfont\n"
+                  "36 60 moveto (FIRST SECRET) show showpage\n"
+                  "<< /PageSize [144 288] >> setpagedevice\n"
+                  "/Helvetica findfont 24 scalefont setfont\n"
+                  "20 140 moveto (SECOND) show showpage\n"
+                  "<< /PageSize [216 216] >> setpagedevice\n"
+                  "/Helvetica findfont 24 scalefont setfont\n"
+                  "36 100 moveto (THIRD PAGE) show showpage\n");
+    program.close();
+    const Outcome gs =
+        RunProgram({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pdfwrite",
+                    "-sOutputFile=" + threePages, ps.toStdString()});
+    if (gs.exitCode != 0) {
+        error = "gs failed: " + gs.err;
+    }
+
+    QImage white(64, 48, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    if (!white.save(QString::fromStdString(whitePng))) {
+        error = "cannot write the PNG fixture";
+    }
+
+    QFile text(QString::fromStdString(textAsPdf));
+    if (!text.open(QIODevice::WriteOnly) || text.write("not a PDF at all\n") < 0) {
+        error = "cannot write the text fixture";
+    }
+}
+
+const Fixtures& SharedFixtures() {
+    static const Fixtures fixtures;
+    return fixtures;
+}
+
+// The pages of a written PDF, exactly as stored (one image per page).
+std::vector<QImage> PdfPages(const std::string& pdf, const QTemporaryDir& dir) {
+    const QString prefix = dir.filePath(QStringLiteral("page"));
+    std::vector<QImage> pages;
+    if (RunProgram({"pdfimages", "-png", pdf, prefix.toStdString()}).exitCode != 0) {
+        return pages;
+    }
+    for (int i = 0;; ++i) {
+        const QString name =
+            QStringLiteral("%1-%2.png").arg(prefix).arg(i, 3, 10, QLatin1Char('0'));
+        if (!QFile::exists(name)) {
+            break;
+        }
+        pages.push_back(QImage(name).convertToFormat(QImage::Format_RGB32));
+        QFile::remove(name);
+    }
+    return pages;
+}
+
+std::string ColourAt(const QImage& image, int x, int y) {
+    return QColor(image.pixel(x, y)).name().toStdString();
+}
+
+// The first pixel where the page is not the original with the rectangle filled in the
+// colour ("" when there is none). A null rectangle expects the original unchanged.
+std::string FirstDifference(const QImage& original, const QImage& page, const QRect& filled,
+                            QRgb colour) {
+    if (page.size() != original.size()) {
+        return "the page size changed";
+    }
+    for (int y = 0; y < page.height(); ++y) {
+        for (int x = 0; x < page.width(); ++x) {
+            const QRgb expected = filled.contains(x, y) ? colour : original.pixel(x, y);
+            if (page.pixel(x, y) != expected) {
+                return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") is " +
+                       ColourAt(page, x, y) + ", expected " + QColor(expected).name().toStdString();
+            }
+        }
+    }
+    return {};
+}
+
+// Nothing but page pixels: no text to extract and no fonts.
+void ExpectPixelsOnly(const std::string& pdf) {
+    const Outcome text = RunProgram({"pdftotext", pdf, "-"});
+    EXPECT_EQ(text.exitCode, 0);
+    EXPECT_EQ(QString::fromStdString(text.out).trimmed().toStdString(), "");
+    const Outcome fonts = RunProgram({"pdffonts", pdf});
+    EXPECT_EQ(fonts.exitCode, 0);
+    // Only the two heading lines of the table.
+    EXPECT_EQ(QString::fromStdString(fonts.out).trimmed().count(u'\n'), 1) << fonts.out;
+}
+
+class CliTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(SharedFixtures().error, "");
+        ASSERT_TRUE(dir.isValid());
+    }
+    std::string Path(const char* name) const {
+        return dir.filePath(QLatin1String(name)).toStdString();
+    }
+    // The folder holds nothing the test did not put there.
+    QStringList Leftovers() const {
+        return QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
+
+    const Fixtures& fixtures = SharedFixtures();
+    QTemporaryDir dir;
+};
+
+TEST_F(CliTest, InfoListsEveryPageOfEveryFileInOrder) {
+    const Outcome run = RunCli({"info", fixtures.threePages, fixtures.whitePng});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "pages: 4\n"
+                       "page 1: 600 x 300\n"
+                       "page 2: 300 x 600\n"
+                       "page 3: 450 x 450\n"
+                       "page 4: 64 x 48\n");
+    EXPECT_EQ(run.err, "") << "progress goes to a terminal only";
+}
+
+TEST_F(CliTest, CopyWithoutMarksHoldsThePagesAsPixelsOnly) {
+    const Outcome source = RunProgram({"pdftotext", fixtures.threePages, "-"});
+    ASSERT_NE(source.out.find("SECRET"), std::string::npos) << "the fixture must carry text";
+
+    const std::string out = Path("copy.pdf");
+    const Outcome run = RunCli({"redact", "-o", out, fixtures.threePages});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const std::vector<QImage> pages = PdfPages(out, dir);
+    ASSERT_EQ(pages.size(), 3u);
+    EXPECT_EQ(pages[0].size(), QSize(600, 300));
+    EXPECT_EQ(pages[1].size(), QSize(300, 600));
+    EXPECT_EQ(pages[2].size(), QSize(450, 450));
+    // The text is still there, as dark pixels: "FIRST SECRET" sits on the baseline y = 175.
+    int dark = 0;
+    for (int y = 130; y < 180; ++y) {
+        for (int x = 75; x < 450; ++x) {
+            dark += qGray(pages[0].pixel(x, y)) < 64 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(dark, 500);
+    ExpectPixelsOnly(out);
+}
+
+TEST_F(CliTest, RedactBurnsEveryStrokeIntoTheChosenPage) {
+    const std::string out = Path("out.pdf");
+    // The second stroke starts off the page; its value begins with '-'.
+    const Outcome run =
+        RunCli({"redact", "-o", out, "--color", "#ff0000", "--width", "20", "--stroke",
+                "50,250 300.5,250 550,250", "--stroke", "-20,100 20,100", fixtures.threePages});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const std::vector<QImage> pages = PdfPages(out, dir);
+    ASSERT_EQ(pages.size(), 3u);
+    const QImage& page = pages[0];
+    for (int y : {242, 250, 258}) {
+        EXPECT_EQ(ColourAt(page, 300, y), "#ff0000") << "y " << y;
+    }
+    for (int y : {235, 265}) {
+        EXPECT_EQ(ColourAt(page, 300, y), "#ffffff") << "y " << y << " is outside the band";
+    }
+    EXPECT_EQ(ColourAt(page, 30, 250), "#ffffff") << "before the round cap";
+    EXPECT_EQ(ColourAt(page, 45, 250), "#ff0000") << "inside the round cap";
+    EXPECT_EQ(ColourAt(page, 5, 100), "#ff0000") << "the second stroke";
+    ExpectPixelsOnly(out);
+}
+
+// Colour names and #RRGGBB reach the page as the colour meant (red is the low byte of the
+// burn colour, so a swap of red and blue shows here). PNG in, PNG out.
+struct ColourCase {
+    const char* name;
+    const char* given; // nullptr: the option is left out
+    const char* burned;
+};
+void PrintTo(const ColourCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CliColour : public CliTest, public ::testing::WithParamInterface<ColourCase> {};
+
+TEST_P(CliColour, BurnsTheColourAsNamed) {
+    const std::string out = Path("out.png");
+    std::vector<std::string> args = {"redact", "-o",       out,         "--width",
+                                     "10",     "--stroke", "8,24 56,24"};
+    if (GetParam().given != nullptr) {
+        args.insert(args.end(), {"--color", GetParam().given});
+    }
+    args.push_back(fixtures.whitePng);
+    const Outcome run = RunCli(args);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const QImage page(QString::fromStdString(out));
+    ASSERT_EQ(page.size(), QSize(64, 48));
+    EXPECT_EQ(ColourAt(page, 32, 24), GetParam().burned);
+    EXPECT_EQ(ColourAt(page, 32, 10), "#ffffff");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, CliColour,
+                         ::testing::Values(ColourCase{"BlackByDefault", nullptr, "#000000"},
+                                           ColourCase{"Red", "red", "#ff0000"},
+                                           ColourCase{"Navy", "Navy", "#000080"},
+                                           ColourCase{"Hex", "#123456", "#123456"},
+                                           ColourCase{"Silver", "#C0C0C0", "#c0c0c0"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A box fills exactly its rectangle, on the chosen page or from it to the end, and no
+// other pixel of any page changes.
+struct PageCase {
+    const char* name;
+    std::vector<std::string> pageArgs;
+    std::array<bool, 3> changed;
+};
+void PrintTo(const PageCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CliPages : public CliTest, public ::testing::WithParamInterface<PageCase> {};
+
+TEST_P(CliPages, BoxFillsExactlyItsRectangleOnTheChosenPages) {
+    const std::string copy = Path("copy.pdf");
+    ASSERT_EQ(RunCli({"redact", "-o", copy, fixtures.threePages}).exitCode, 0);
+    const std::vector<QImage> originals = PdfPages(copy, dir);
+    ASSERT_EQ(originals.size(), 3u);
+
+    const std::string out = Path("out.pdf");
+    std::vector<std::string> args = {"redact",  "-o",    out,           "--color",
+                                     "#00ff00", "--box", "20,30,100,50"};
+    args.insert(args.end(), GetParam().pageArgs.begin(), GetParam().pageArgs.end());
+    args.push_back(fixtures.threePages);
+    const Outcome run = RunCli(args);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<QImage> pages = PdfPages(out, dir);
+    ASSERT_EQ(pages.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        const QRect box = GetParam().changed[i] ? QRect(20, 30, 100, 50) : QRect();
+        EXPECT_EQ(FirstDifference(originals[i], pages[i], box, qRgb(0, 255, 0)), "")
+            << "page " << i + 1;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, CliPages,
+    ::testing::Values(PageCase{"FirstByDefault", {}, {true, false, false}},
+                      PageCase{"OnePage", {"--page", "2"}, {false, true, false}},
+                      PageCase{
+                          "ToEndFromTheMiddle", {"--page", "2", "--to-end"}, {false, true, true}},
+                      PageCase{"ToEndFromTheFirst", {"--to-end"}, {true, true, true}},
+                      PageCase{"ToEndFromTheLast", {"--to-end", "--page=3"}, {false, false, true}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Arguments that do not follow the usage: exit 2, the usage on stderr, nothing written.
+// "{OUT}" stands for the output file in the test's folder, "{PNG}" for a one-page input.
+struct BadArguments {
+    const char* name;
+    std::vector<std::string> args;
+};
+void PrintTo(const BadArguments& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CliBadArguments : public CliTest, public ::testing::WithParamInterface<BadArguments> {};
+
+TEST_P(CliBadArguments, ShowsUsageAndWritesNothing) {
+    std::vector<std::string> args;
+    for (const std::string& arg : GetParam().args) {
+        args.push_back(arg == "{OUT}" ? Path("out.pdf") : arg == "{PNG}" ? fixtures.whitePng : arg);
+    }
+    const Outcome run = RunCli(args);
+    EXPECT_EQ(run.exitCode, 2) << run.err;
+    EXPECT_NE(run.err.find("Usage:"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(Leftovers(), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, CliBadArguments,
+    ::testing::Values(
+        BadArguments{"NoCommand", {}}, BadArguments{"UnknownCommand", {"burn", "{PNG}"}},
+        BadArguments{"UnknownOption", {"redact", "-o", "{OUT}", "--frobnicate", "{PNG}"}},
+        BadArguments{"InfoTakesNoBrush", {"info", "--width", "5", "{PNG}"}},
+        BadArguments{"InfoWithoutFiles", {"info"}},
+        BadArguments{"RedactWithoutFiles", {"redact", "-o", "{OUT}"}},
+        BadArguments{"MissingOutput", {"redact", "{PNG}"}},
+        BadArguments{"OutputWithoutValue", {"redact", "{PNG}", "-o"}},
+        BadArguments{"WidthZero", {"redact", "-o", "{OUT}", "--width", "0", "{PNG}"}},
+        BadArguments{"WidthPastHundred", {"redact", "-o", "{OUT}", "--width", "101", "{PNG}"}},
+        BadArguments{"WidthNotANumber", {"redact", "-o", "{OUT}", "--width", "2O", "{PNG}"}},
+        BadArguments{"WidthTwice",
+                     {"redact", "-o", "{OUT}", "--width", "5", "--width", "6", "{PNG}"}},
+        BadArguments{"UnknownColour", {"redact", "-o", "{OUT}", "--color", "reddish", "{PNG}"}},
+        BadArguments{"ShortHexColour", {"redact", "-o", "{OUT}", "--color", "#12345", "{PNG}"}},
+        BadArguments{"TransparentColour",
+                     {"redact", "-o", "{OUT}", "--color", "transparent", "{PNG}"}},
+        BadArguments{"StrokeOfOnePoint", {"redact", "-o", "{OUT}", "--stroke", "10,10", "{PNG}"}},
+        BadArguments{"StrokeBadNumber",
+                     {"redact", "-o", "{OUT}", "--stroke", "10,10 x,20", "{PNG}"}},
+        BadArguments{"StrokeHalfPoint", {"redact", "-o", "{OUT}", "--stroke", "10,10 20", "{PNG}"}},
+        BadArguments{"StrokeNotFinite",
+                     {"redact", "-o", "{OUT}", "--stroke", "10,10 inf,20", "{PNG}"}},
+        BadArguments{"StrokeFarOffThePage",
+                     {"redact", "-o", "{OUT}", "--stroke", "-1e300,5 1e300,5", "{PNG}"}},
+        BadArguments{"BoxFarOffThePage",
+                     {"redact", "-o", "{OUT}", "--box", "0,0,1e300,1e300", "{PNG}"}},
+        BadArguments{"BoxOfThreeNumbers", {"redact", "-o", "{OUT}", "--box", "1,2,3", "{PNG}"}},
+        BadArguments{"BoxWithoutArea", {"redact", "-o", "{OUT}", "--box", "1,2,0,5", "{PNG}"}},
+        BadArguments{"PageZero", {"redact", "-o", "{OUT}", "--page", "0", "{PNG}"}},
+        BadArguments{"PagePastTheDocument", {"redact", "-o", "{OUT}", "--page", "2", "{PNG}"}},
+        BadArguments{"FlagWithValue", {"redact", "-o", "{OUT}", "--to-end=yes", "{PNG}"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Files that cannot be read or written: exit 1, the program's message, nothing written.
+TEST_F(CliTest, UnreadableOrUnwritableFilesFailWithTheMessage) {
+    const std::string missing = Path("missing.pdf");
+    const std::string out = Path("out.pdf");
+    const std::vector<std::vector<std::string>> cases = {
+        {"info", missing},
+        {"info", fixtures.whitePng, fixtures.textAsPdf},
+        {"redact", "-o", out, missing},
+        {"redact", "-o", out, fixtures.whitePng, fixtures.textAsPdf},
+        {"redact", "-o", Path("no-such-folder/out.pdf"), fixtures.whitePng},
+    };
+    for (const std::vector<std::string>& args : cases) {
+        const Outcome run = RunCli(args);
+        EXPECT_EQ(run.exitCode, 1) << args.back() << ": " << run.err;
+        EXPECT_EQ(run.err.rfind("An error ocurred. Description: ", 0), 0u) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(Leftovers(), QStringList()) << args.back();
+    }
+}
+
+TEST_F(CliTest, FailedRunLeavesAnExistingOutputAlone) {
+    const std::string out = Path("out.pdf");
+    QFile existing(QString::fromStdString(out));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("earlier work");
+    existing.close();
+
+    EXPECT_EQ(RunCli({"redact", "-o", out, Path("missing.pdf")}).exitCode, 1);
+    EXPECT_EQ(RunCli({"redact", "-o", out, "--width", "0", fixtures.whitePng}).exitCode, 2);
+    EXPECT_EQ(RunCli({"redact", "-o", out, "--page", "2", fixtures.whitePng}).exitCode, 2);
+
+    ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
+    EXPECT_EQ(existing.readAll(), QByteArray("earlier work"));
+    EXPECT_EQ(Leftovers(), QStringList({QStringLiteral("out.pdf")}));
+}
+
+TEST_F(CliTest, ReportsProgressPerPageOnATerminal) {
+    const Outcome run = RunCli(
+        {"redact", "-o", Path("out.pdf"), "--to-end", "--box", "0,0,5,5", fixtures.threePages},
+        true);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    for (const char* line :
+         {"three.pdf: 3 pages", "burning page 1/3", "burning page 2/3", "burning page 3/3"}) {
+        EXPECT_NE(run.err.find(line), std::string::npos) << line << " missing from:\n" << run.err;
+    }
+}
+
+} // namespace
