@@ -6,6 +6,7 @@
 #include "intake.h"
 #include "pdfreader.h"
 #include "pdfwriter.h"
+#include "strokemask.h"
 #include "wandptr.h"
 
 #include <QFile>
@@ -238,7 +239,9 @@ std::string WandErrorText(MagickWand* wand) {
     return text.empty() ? "unknown image-library error" : text;
 }
 
-TMyMagic::TMyMagic() : FWand(reinterpret_cast<_MagickWand*>(NewMagickWand())) {}
+TMyMagic::TMyMagic()
+    : FWand(reinterpret_cast<_MagickWand*>(NewMagickWand())),
+      FStrokeMask(std::make_unique<TStrokeMask>()) {}
 
 TMyMagic::~TMyMagic() { DestroyMagickWand(Wand(FWand)); }
 
@@ -395,6 +398,57 @@ void TMyMagic::DrawToBitmap(QImage& bitmap) const {
 }
 
 void TMyMagic::DrawStroke(std::uint32_t colour, int width, int pointCount, const PointInfo* points) {
+    if (GetPageCount() == 0 || pointCount < 1 || !points)
+        return;
+    Image* page = GetImageFromMagickWand(Wand(FWand));
+    const int pageWidth = int(page->columns);
+    const int pageHeight = int(page->rows);
+    if (!FStrokeMask->Matches(width, pointCount, points, pageWidth, pageHeight))
+        FStrokeMask->Build(width, pointCount, points, pageWidth, pageHeight);
+    const QImage& coverage = FStrokeMask->coverage();
+    if (coverage.isNull())
+        return;
+
+    // Each covered pixel moves towards the stroke colour by its coverage; fully covered
+    // pixels take exactly the colour, widened to 16 bits as v * 257, and become opaque.
+    const unsigned red = (colour & 0xff) * 257;
+    const unsigned green = ((colour >> 8) & 0xff) * 257;
+    const unsigned blue = ((colour >> 16) & 0xff) * 257;
+    const QPoint origin = FStrokeMask->origin();
+    ExceptionInfo* exception = AcquireExceptionInfo();
+    CacheView* view = AcquireAuthenticCacheView(page, exception);
+    for (int y = 0; y < coverage.height(); ++y) {
+        const uchar* a = coverage.constScanLine(y);
+        PixelPacket* p = GetCacheViewAuthenticPixels(view, origin.x(), origin.y() + y,
+                                                     std::size_t(coverage.width()), 1, exception);
+        if (!p)
+            break;
+        for (int x = 0; x < coverage.width(); ++x, ++p) {
+            const unsigned k = a[x];
+            if (k == 0)
+                continue;
+            if (k == 255) {
+                p->red = Quantum(red);
+                p->green = Quantum(green);
+                p->blue = Quantum(blue);
+                p->opacity = 0;
+                continue;
+            }
+            const unsigned rest = 255 - k;
+            p->red = Quantum((p->red * rest + red * k + 127) / 255);
+            p->green = Quantum((p->green * rest + green * k + 127) / 255);
+            p->blue = Quantum((p->blue * rest + blue * k + 127) / 255);
+            p->opacity = Quantum((p->opacity * rest + 127) / 255);
+        }
+        if (SyncCacheViewAuthenticPixels(view, exception) == MagickFalse)
+            break;
+    }
+    DestroyCacheView(view);
+    DestroyExceptionInfo(exception);
+}
+
+void TMyMagic::DrawStrokeByLibrary(std::uint32_t colour, int width, int pointCount,
+                                   const PointInfo* points) {
     static_assert(sizeof(PointInfo) == sizeof(::PointInfo));
     if (GetPageCount() == 0 || pointCount < 1 || !points)
         return;

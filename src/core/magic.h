@@ -6,6 +6,7 @@
 #include <QSize>
 #include <QString>
 #include <cstdint>
+#include <memory>
 
 class QImage;
 struct _MagickWand;
@@ -13,6 +14,7 @@ struct _MagickWand;
 namespace inkveil {
 
 class TRegistry;
+class TStrokeMask;
 
 // A stroke point in page pixels: origin at the page's top-left corner, y downwards.
 // Same layout as the image library's PointInfo.
@@ -67,8 +69,14 @@ public:
 
     // Burns a stroked polyline (round caps and joins, not filled) into the current page.
     // colour: red in bits 0-7, green 8-15, blue 16-23; width and points in page pixels.
-    // Never throws for a drawing failure.
+    // Never throws for a drawing failure. The stroke is rasterised once and reused while
+    // the same stroke is burned into further pages of the same size.
     void DrawStroke(std::uint32_t colour, int width, int pointCount, const PointInfo* points);
+
+    // The same burn drawn by the image library's own polyline drawing: the reference the
+    // faster DrawStroke is checked and measured against.
+    void DrawStrokeByLibrary(std::uint32_t colour, int width, int pointCount,
+                             const PointInfo* points);
 
     // Fills the rectangle (page pixels, clipped to the page) of the current page with the
     // colour, edges exactly on pixel boundaries (x and y are rounded to whole pixels).
@@ -76,6 +84,7 @@ public:
 
 private:
     _MagickWand* FWand;
+    std::unique_ptr<TStrokeMask> FStrokeMask;
 };
 
 // Starts the image library: records where its components are (registry on Windows, the

@@ -17,7 +17,7 @@ namespace inkveil {
 
 namespace {
 
-int Paeth(int a, int b, int c) {
+inline int Paeth(int a, int b, int c) {
     const int p = a + b - c;
     const int pa = std::abs(p - a);
     const int pb = std::abs(p - b);
@@ -27,35 +27,42 @@ int Paeth(int a, int b, int c) {
     return pb <= pc ? b : c;
 }
 
-// Filters one row with PNG filter type into out (without the type byte); returns the
-// sum of the filtered bytes taken as signed values, the usual guess of how well it packs.
+inline unsigned Cost(std::uint8_t v) { return v < 128 ? v : 256u - v; }
+
+// Filters one row with the PNG filter `type` into out (the type byte excluded) and
+// returns the sum of the filtered bytes taken as signed values: the usual estimate of
+// how well the row will pack. prior is an all-zero row for the first row.
 unsigned long FilterRow(int type, const std::uint8_t* row, const std::uint8_t* prior,
-                        std::size_t n, int bpp, std::uint8_t* out) {
+                        std::size_t n, std::size_t bpp, std::uint8_t* out) {
     unsigned long cost = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const int a = i >= std::size_t(bpp) ? row[i - bpp] : 0;
-        const int b = prior ? prior[i] : 0;
-        const int c = (prior && i >= std::size_t(bpp)) ? prior[i - bpp] : 0;
-        int predicted = 0;
-        switch (type) {
-        case 1:
-            predicted = a;
-            break;
-        case 2:
-            predicted = b;
-            break;
-        case 3:
-            predicted = (a + b) / 2;
-            break;
-        case 4:
-            predicted = Paeth(a, b, c);
-            break;
-        default:
-            break;
-        }
-        const std::uint8_t v = std::uint8_t(row[i] - predicted);
-        out[i] = v;
-        cost += v < 128 ? v : 256 - v;
+    std::size_t i = 0;
+    switch (type) {
+    case 0:
+        for (; i < n; ++i)
+            cost += Cost(out[i] = row[i]);
+        break;
+    case 1:
+        for (; i < bpp && i < n; ++i)
+            cost += Cost(out[i] = row[i]);
+        for (; i < n; ++i)
+            cost += Cost(out[i] = std::uint8_t(row[i] - row[i - bpp]));
+        break;
+    case 2:
+        for (; i < n; ++i)
+            cost += Cost(out[i] = std::uint8_t(row[i] - prior[i]));
+        break;
+    case 3:
+        for (; i < bpp && i < n; ++i)
+            cost += Cost(out[i] = std::uint8_t(row[i] - prior[i] / 2));
+        for (; i < n; ++i)
+            cost += Cost(out[i] = std::uint8_t(row[i] - (row[i - bpp] + prior[i]) / 2));
+        break;
+    default:
+        for (; i < bpp && i < n; ++i)
+            cost += Cost(out[i] = std::uint8_t(row[i] - prior[i]));
+        for (; i < n; ++i)
+            cost += Cost(out[i] = std::uint8_t(row[i] - Paeth(row[i - bpp], prior[i], prior[i - bpp])));
+        break;
     }
     return cost;
 }
@@ -74,14 +81,24 @@ std::string DeflateRows(const std::uint8_t* pixels, int width, int height, int c
     const std::size_t rowBytes = std::size_t(width) * std::size_t(components);
     std::vector<std::uint8_t> filtered((rowBytes + 1) * std::size_t(height));
     std::vector<std::uint8_t> trial(rowBytes);
+    const std::vector<std::uint8_t> zeros(rowBytes, 0);
     for (int y = 0; y < height; ++y) {
         const std::uint8_t* row = pixels + rowBytes * std::size_t(y);
-        const std::uint8_t* prior = y > 0 ? row - rowBytes : nullptr;
+        const std::uint8_t* prior = y > 0 ? row - rowBytes : zeros.data();
         std::uint8_t* out = filtered.data() + (rowBytes + 1) * std::size_t(y);
+        // A row equal to the one above packs best as all zeros (Up): the common case of
+        // blank paper, decided without trying the others.
         int best = 0;
-        unsigned long bestCost = FilterRow(0, row, prior, rowBytes, components, out + 1);
+        unsigned long bestCost = 0;
+        if (y > 0 && std::memcmp(row, prior, rowBytes) == 0) {
+            best = 2;
+            std::memset(out + 1, 0, rowBytes);
+        } else {
+            bestCost = FilterRow(0, row, prior, rowBytes, std::size_t(components), out + 1);
+        }
         for (int type = 1; type <= 4 && bestCost > 0; ++type) {
-            const unsigned long cost = FilterRow(type, row, prior, rowBytes, components, trial.data());
+            const unsigned long cost =
+                FilterRow(type, row, prior, rowBytes, std::size_t(components), trial.data());
             if (cost < bestCost) {
                 bestCost = cost;
                 best = type;
