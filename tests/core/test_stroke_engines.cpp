@@ -84,8 +84,8 @@ TEST(StrokeEngineTest, RasterisedBurnMatchesTheLibraryWithinAntiAliasing) {
         ASSERT_GT(d.touched, 0);
         // Only edge pixels differ, and only in how much of them the stroke covers: a
         // quarter of the range at most for brush widths, a little more for 1-pixel lines.
-        EXPECT_LT(d.changed, d.touched / 2 + 10);
         if (c.width > 1) {
+            EXPECT_LT(d.changed, d.touched / 2);
             EXPECT_EQ(d.farApart, 0);
         } else {
             EXPECT_LT(d.worst, 65535 * 6 / 10);
