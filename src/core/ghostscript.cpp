@@ -152,7 +152,7 @@ QString GhostscriptProgram() {
 }
 
 RasterResult RasterisePdfPages(const QString& path, int first, int last, int dpi,
-                      const std::function<void(RgbPage&&)>& sink) {
+                      const std::function<void(const RgbPage&)>& sink) {
     const std::string program = QFile::encodeName(GhostscriptProgram()).toStdString();
     const std::string file = QFile::encodeName(path).toStdString();
     // The arguments the image library itself hands Ghostscript for a PDF, with a raw
@@ -229,8 +229,7 @@ RasterResult RasterisePdfPages(const QString& path, int first, int last, int dpi
         RgbPage page;
         while (reader.Next(page)) {
             ++delivered;
-            sink(std::move(page));
-            page = RgbPage();
+            sink(page);
         }
     } catch (...) {
         failure = std::current_exception();

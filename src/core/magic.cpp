@@ -475,10 +475,14 @@ void TMyMagic::DrawBox(std::uint32_t colour, double x, double y, double w, doubl
     if (GetPageCount() == 0)
         return;
     Image* page = GetImageFromMagickWand(Wand(FWand));
-    const long left = std::max(0L, std::lround(x));
-    const long top = std::max(0L, std::lround(y));
-    const long right = std::min(long(page->columns), std::lround(x + w));
-    const long bottom = std::min(long(page->rows), std::lround(y + h));
+    // Clamped to the page before rounding, so that no edge can overflow.
+    const auto clamp = [](double v, std::size_t limit) {
+        return long(std::lround(std::clamp(v, 0.0, double(limit))));
+    };
+    const long left = clamp(x, page->columns);
+    const long top = clamp(y, page->rows);
+    const long right = clamp(x + w, page->columns);
+    const long bottom = clamp(y + h, page->rows);
     if (right <= left || bottom <= top)
         return;
     const Quantum red = Quantum((colour & 0xff) * 257);
