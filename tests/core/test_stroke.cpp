@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <cmath>
 
 using inkveil::PointInfo;
 using inkveil::TMyMagic;
@@ -91,6 +92,21 @@ TEST(StrokeTest, PointsOutsideThePageBurnOnlyWhatFallsOnIt) {
     EXPECT_EQ(doc.GetPixel(0, 50).red(), 0);
     EXPECT_EQ(doc.GetPixel(150, 199).red(), 0);
     EXPECT_TRUE(IsWhite(doc.GetPixel(250, 100)));
+}
+
+TEST(StrokeTest, CoordinatesFarBeyondThePageStillBurnWhatCrossesIt) {
+    QTemporaryDir dir;
+    TMyMagic doc;
+    LoadWhitePages(doc, dir, 1);
+    const PointInfo across[] = {{-1e300, 50.0}, {1e300, 50.0}};
+    doc.DrawStroke(0x000000, 10, 2, across);
+    EXPECT_EQ(doc.GetPixel(0, 50).red(), 0);
+    EXPECT_EQ(doc.GetPixel(299, 50).red(), 0);
+    const PointInfo broken[] = {{10.0, 150.0}, {std::nan(""), 150.0}, {290.0, 150.0}};
+    doc.DrawStroke(0x000000, 10, 3, broken); // a point that is no number burns nothing
+    EXPECT_TRUE(IsWhite(doc.GetPixel(150, 150)));
+    doc.DrawBox(0x000000, 0, 100, 1e300, 1e300);
+    EXPECT_EQ(doc.GetPixel(299, 199).red(), 0);
 }
 
 TEST(StrokeTest, BoxFillsExactlyItsRectangle) {
