@@ -1,0 +1,233 @@
+#include "printing.h"
+
+#include <QFile>
+#include <QImage>
+#include <QPrintDialog>
+#include <cmath>
+#include <string>
+
+#include "errors.h"
+#include "filenames.h"
+#include "magic.h"
+
+using inkveil::TPrintRange;
+
+namespace {
+
+QAbstractPrintDialog::PrintRange ToQt(TPrintRange range) {
+    switch (range) {
+    case TPrintRange::prAllPages:
+        return QAbstractPrintDialog::AllPages;
+    case TPrintRange::prSelection:
+        return QAbstractPrintDialog::Selection;
+    case TPrintRange::prPageNums:
+        return QAbstractPrintDialog::PageRange;
+    case TPrintRange::prCurrentPage:
+        return QAbstractPrintDialog::CurrentPage;
+    }
+    return QAbstractPrintDialog::AllPages;
+}
+
+TPrintRange FromQt(QAbstractPrintDialog::PrintRange range) {
+    switch (range) {
+    case QAbstractPrintDialog::AllPages:
+        return TPrintRange::prAllPages;
+    case QAbstractPrintDialog::Selection:
+        return TPrintRange::prSelection;
+    case QAbstractPrintDialog::PageRange:
+        return TPrintRange::prPageNums;
+    case QAbstractPrintDialog::CurrentPage:
+        return TPrintRange::prCurrentPage;
+    }
+    return TPrintRange::prAllPages;
+}
+
+// Cuts toward zero, as the sizes derived from the paper scale are.
+int Trunc(double value) {
+    return static_cast<int>(std::trunc(value));
+}
+
+} // namespace
+
+TQtPrintSeam::TQtPrintSeam() : FPrinter(QPrinter::HighResolution) {}
+
+TQtPrintSeam::~TQtPrintSeam() {
+    Abort();
+}
+
+void TQtPrintSeam::SetTitle(const QString& title) {
+    FTitle = title;
+}
+void TQtPrintSeam::SetMinPage(int page) {
+    FMinPage = page;
+}
+void TQtPrintSeam::SetMaxPage(int page) {
+    FMaxPage = page;
+}
+void TQtPrintSeam::SetFromPage(int page) {
+    FFromPage = page;
+}
+void TQtPrintSeam::SetToPage(int page) {
+    FToPage = page;
+}
+
+bool TQtPrintSeam::Execute(QWidget* parent) {
+    // With no printer installed and no file chosen there is nothing to confirm.
+    if (!HasDevice())
+        return false;
+    FPrinter.setPrintRange(static_cast<QPrinter::PrintRange>(ToQt(FRange)));
+    FPrinter.setCopyCount(FCopies);
+    QPrintDialog dialog(&FPrinter, parent);
+    dialog.setWindowTitle(FTitle);
+    dialog.setOptions(QAbstractPrintDialog::PrintPageRange |
+                      QAbstractPrintDialog::PrintShowPageSize);
+    dialog.setMinMax(FMinPage, FMaxPage);
+    dialog.setFromTo(FFromPage, FToPage);
+    dialog.setPrintRange(ToQt(FRange));
+    const bool confirmed = dialog.exec() == QDialog::Accepted && HasDevice();
+    if (confirmed)
+        Confirm(FromQt(dialog.printRange()), dialog.fromPage(), dialog.toPage(),
+                FPrinter.copyCount());
+    FPrinter.setCopyCount(1);
+    return confirmed;
+}
+
+bool TQtPrintSeam::HasDevice() const {
+    return !FPrinter.printerName().isEmpty() || !FPrinter.outputFileName().isEmpty();
+}
+
+void TQtPrintSeam::Confirm(TPrintRange range, int fromPage, int toPage, int copies) {
+    FRange = range;
+    FFromPage = fromPage;
+    FToPage = toPage;
+    FCopies = copies < 1 ? 1 : copies;
+    FPrinter.setCopyCount(1);
+}
+
+TPrintRange TQtPrintSeam::PrintRange() const {
+    return FRange;
+}
+int TQtPrintSeam::FromPage() const {
+    return FFromPage;
+}
+int TQtPrintSeam::ToPage() const {
+    return FToPage;
+}
+int TQtPrintSeam::Copies() const {
+    return FCopies;
+}
+
+void TQtPrintSeam::SetJobTitle(const QString& title) {
+    FPrinter.setDocName(title);
+}
+
+void TQtPrintSeam::BeginDoc() {
+    FPrinter.setCopyCount(1);
+    if (!FPainter.begin(&FPrinter))
+        Fail("could not start the print job");
+}
+
+void TQtPrintSeam::NewPage() {
+    if (!FPrinter.newPage())
+        Fail("could not start a new sheet");
+}
+
+void TQtPrintSeam::EndDoc() {
+    if (!FPainter.end())
+        Fail("could not finish the print job");
+}
+
+void TQtPrintSeam::Abort() {
+    if (!FPainter.isActive())
+        return;
+    const bool cancelled = FPrinter.abort();
+    FPainter.end();
+    // A printer that cannot cancel gets the sheets drawn so far; a file would be left
+    // holding part of the document, so it is removed.
+    if (!cancelled && !FPrinter.outputFileName().isEmpty())
+        QFile::remove(FPrinter.outputFileName());
+}
+
+QPainter& TQtPrintSeam::Canvas() {
+    return FPainter;
+}
+int TQtPrintSeam::PageWidth() const {
+    return FPrinter.width();
+}
+int TQtPrintSeam::PageHeight() const {
+    return FPrinter.height();
+}
+
+QPrinter& TQtPrintSeam::Printer() {
+    return FPrinter;
+}
+
+void TQtPrintSeam::Fail(const char* what) const {
+    const QString device =
+        FPrinter.outputFileName().isEmpty() ? FPrinter.printerName() : FPrinter.outputFileName();
+    inkveil::RaiseError("The printer \"" + device.toStdString() + "\" " + what + ".");
+}
+
+void PrintDocument(inkveil::TMyMagic& doc, inkveil::TPrintSeam& seam, QWidget* parent,
+                   const QString& fileName) {
+    // Nothing to print; the command is disabled then, and a 0 x 0 page has no scale.
+    if (doc.GetPageCount() < 1)
+        return;
+
+    const QString name = inkveil::ExtractFileName(fileName);
+    seam.SetTitle(QStringLiteral("Отпечатване на документ ") + name);
+    seam.SetMinPage(1);
+    seam.SetMaxPage(doc.GetPageCount());
+    seam.SetFromPage(doc.GetPageIndex() + 1);
+    seam.SetToPage(doc.GetPageIndex() + 1);
+    if (!seam.Execute(parent))
+        return;
+
+    int first = doc.GetPageIndex();
+    int last = doc.GetPageIndex();
+    switch (seam.PrintRange()) {
+    case TPrintRange::prAllPages:
+        first = 0;
+        last = doc.GetPageCount() - 1;
+        break;
+    case TPrintRange::prPageNums:
+        first = seam.FromPage() - 1;
+        last = seam.ToPage() - 1;
+        break;
+    case TPrintRange::prSelection:
+    case TPrintRange::prCurrentPage:
+        break;
+    }
+
+    const int saved = doc.GetPageIndex();
+    QImage bitmap;
+    try {
+        seam.SetJobTitle(name);
+        seam.BeginDoc();
+        const int copies = seam.Copies();
+        const int total = (last - first + 1) * copies;
+        int printed = 0;
+        for (int i = first; i <= last; ++i) {
+            doc.SetPageIndex(i);
+            doc.DrawToBitmap(bitmap);
+            const double kh = double(seam.PageHeight()) / bitmap.height();
+            const double kw = double(seam.PageWidth()) / bitmap.width();
+            const double k = kw < kh ? kw : kh;
+            // The page fills the rectangle from (0, 0) up to, not including, the
+            // truncated scaled size less one.
+            const QRect target(0, 0, Trunc(bitmap.width() * k) - 1, Trunc(bitmap.height() * k) - 1);
+            for (int copy = 0; copy < copies; ++copy) {
+                seam.Canvas().drawImage(target, bitmap);
+                ++printed;
+                if (printed < total)
+                    seam.NewPage();
+            }
+        }
+        seam.EndDoc();
+    } catch (...) {
+        seam.Abort();
+        doc.SetPageIndex(saved);
+        throw;
+    }
+    doc.SetPageIndex(saved);
+}
