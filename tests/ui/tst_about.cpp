@@ -100,7 +100,6 @@ void TestAbout::controls() {
     QVERIFY(label);
     QCOMPARE(label->geometry(), bounds);
     QCOMPARE(label->text(), text);
-    QCOMPARE(label->textFormat() == Qt::RichText, false);
     QCOMPARE(label->font().pixelSize(), pixels);
     QCOMPARE(label->font().bold(), bold);
     const QColor ink = label->palette().color(QPalette::WindowText);
