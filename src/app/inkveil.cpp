@@ -1,0 +1,33 @@
+// The program entry: the application, its two windows and the event loop.
+
+#include "dlgabout.h"
+#include "identity.h"
+#include "mainform.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <memory>
+
+TfrmAbout* frmAbout = nullptr;
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(inkveil::TMainForm::ApplicationTitle());
+    inkveil::InitIcons();
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/app.svg")));
+
+    const inkveil::TDesktop desktop = inkveil::TDesktop::Qt();
+    // The main window frees the page document and then shuts the image library down
+    // when it is destroyed, at the end of this block.
+    auto mainForm = std::make_unique<inkveil::TMainForm>(desktop, QApplication::arguments().mid(1));
+    inkveil::MainForm = mainForm.get();
+    frmAbout = new TfrmAbout(*desktop.shell, mainForm.get());
+    mainForm->SetAboutBox(frmAbout);
+
+    mainForm->show();
+    const int result = QApplication::exec();
+    frmAbout = nullptr;
+    inkveil::MainForm = nullptr;
+    mainForm.reset();
+    return result;
+}

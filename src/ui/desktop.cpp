@@ -1,0 +1,116 @@
+#include "seams.h"
+
+#include "mainform.h"
+#include "printing.h"
+#include "shell.h"
+
+#include <QClipboard>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace inkveil {
+
+namespace {
+
+// dlgOpen and dlgSave. Like the dialogs they stand for, they keep the last chosen name
+// and filter between uses; the open dialog starts in the folder "~" as given.
+class TQtFileDialogs : public TFileDialogs {
+public:
+    QString ExecuteOpen(QWidget* parent) override {
+        QFileDialog dialog(parent, u"Изберете PDF документ"_s);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setViewMode(QFileDialog::Detail);
+        dialog.setNameFilter(
+            u"Adobe PDF (*.pdf);;JPEG (*.jp*g);;PNG (*.png);;TIFF (*.tif*);;ВСИЧКИ (*.*)"_s);
+        if (!FOpenFilter.isEmpty())
+            dialog.selectNameFilter(FOpenFilter);
+        if (FOpenName.isEmpty()) {
+            dialog.setDirectory(u"~"_s);
+        } else {
+            dialog.setDirectory(QFileInfo(FOpenName).absolutePath());
+            dialog.selectFile(FOpenName);
+        }
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return {};
+        FOpenName = dialog.selectedFiles().constFirst();
+        FOpenFilter = dialog.selectedNameFilter();
+        return FOpenName;
+    }
+
+    QString ExecuteSave(QWidget* parent, const QString& proposed) override {
+        QFileDialog dialog(parent, u"Запис на файл"_s);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setViewMode(QFileDialog::Detail);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        dialog.setDefaultSuffix(u"pdf"_s);
+        dialog.setNameFilter(u"Adobe Acrobat (*.pdf);;PNG (*.png);;JPEG (*.jpg)"_s);
+        if (!FSaveFilter.isEmpty())
+            dialog.selectNameFilter(FSaveFilter);
+        if (!proposed.isEmpty())
+            FSaveName = proposed;
+        if (!FSaveName.isEmpty()) {
+            dialog.setDirectory(QFileInfo(FSaveName).absolutePath());
+            dialog.selectFile(FSaveName);
+        }
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return {};
+        FSaveName = dialog.selectedFiles().constFirst();
+        FSaveFilter = dialog.selectedNameFilter();
+        return FSaveName;
+    }
+
+private:
+    QString FOpenName;
+    QString FOpenFilter;
+    QString FSaveName;
+    QString FSaveFilter;
+};
+
+class TQtColorDialog : public TColorDialog {
+public:
+    QColor Execute(QWidget* parent, const QColor& initial) override {
+        return QColorDialog::getColor(initial, parent);
+    }
+};
+
+class TQtClipboard : public TClipboard {
+public:
+    void SetImage(const QImage& image) override { QGuiApplication::clipboard()->setImage(image); }
+};
+
+class TQtErrorBox : public TErrorBox {
+public:
+    bool Show(QWidget* parent, const QString& message) override {
+        QMessageBox box(QMessageBox::Critical, TMainForm::ApplicationTitle(), message,
+                        QMessageBox::NoButton, parent);
+        QPushButton* goOn = box.addButton(u"Продължи"_s, QMessageBox::AcceptRole);
+        QPushButton* end = box.addButton(u"Край на програмата"_s, QMessageBox::DestructiveRole);
+        box.setDefaultButton(goOn);
+        box.setEscapeButton(goOn);
+        box.exec();
+        return box.clickedButton() == end;
+    }
+};
+
+} // namespace
+
+TDesktop TDesktop::Qt() {
+    TDesktop desktop;
+    desktop.fileDialogs = std::make_shared<TQtFileDialogs>();
+    desktop.colorDialog = std::make_shared<TQtColorDialog>();
+    desktop.clipboard = std::make_shared<TQtClipboard>();
+    desktop.errorBox = std::make_shared<TQtErrorBox>();
+    desktop.shell = std::make_shared<TQtShell>();
+    desktop.print = std::make_shared<TQtPrintSeam>();
+    return desktop;
+}
+
+} // namespace inkveil

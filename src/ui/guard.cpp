@@ -1,0 +1,39 @@
+#include "guard.h"
+
+#include "seams.h"
+
+#include <QCoreApplication>
+#include <QString>
+#include <QtGlobal>
+#include <cstdlib>
+
+namespace inkveil {
+
+namespace {
+
+QString MessageOf(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("An error ocurred. Description: unknown error");
+    }
+}
+
+} // namespace
+
+void ShowHandlerError(QWidget* parent, TErrorBox& box, const std::exception_ptr& error) {
+    bool endProgram = false;
+    try {
+        endProgram = box.Show(parent, MessageOf(error));
+    } catch (...) {
+        // The box itself could not be shown (out of memory, say): the message goes to the
+        // standard error stream instead and the program goes on.
+        qCritical("%s", qUtf8Printable(MessageOf(error)));
+    }
+    if (endProgram)
+        QCoreApplication::exit(EXIT_FAILURE);
+}
+
+} // namespace inkveil

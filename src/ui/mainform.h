@@ -1,0 +1,193 @@
+#pragma once
+
+#include "guard.h"
+#include "magic.h"
+#include "seams.h"
+
+#include <QIcon>
+#include <QMainWindow>
+#include <QStringList>
+#include <array>
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QScrollArea;
+class QSpinBox;
+class QToolBar;
+class QToolButton;
+
+namespace inkveil {
+
+class TColorButton;
+class TPageView;
+
+// The program's working window: toolbar, page view, main menu and the commands they share.
+// Every handler runs inside the error guard, so none of them lets an exception out.
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    // desktop: the dialogs, clipboard, error box, shell and printer to use.
+    // arguments: the command line without the program itself; the first one is looked at
+    // when the window is first shown.
+    explicit TMainForm(TDesktop desktop = TDesktop::Qt(), QStringList arguments = {},
+                       QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // The page document, created on first use.
+    TMyMagic* GetMagick();
+
+    // The update pass: every command's update handler, in command list order. Runs when
+    // the event loop is about to wait and before a menu opens.
+    void UpdateActions();
+
+    // Set by the program entry: the About box shown by acAbout.
+    void SetAboutBox(QDialog* box) { FAboutBox = box; }
+
+    // The application title, "Inkveil".
+    static QString ApplicationTitle();
+
+    // Commands, in command list order.
+    QAction* acExit;
+    QAction* acOpen;
+    QAction* acAdd;
+    QAction* acSaveAs;
+    QAction* acPrint;
+    QAction* acPageUp;
+    QAction* acPageDown;
+    QAction* acCopy;
+    QAction* acDrawPolyline;
+    QAction* acSetColor;
+    QAction* acAbout;
+    QAction* acHelpOnline;
+    QAction* acSetMultiplayMode;
+    QAction* acFileNew;
+
+    // Controls other parts of the program and the tests reach by name.
+    QToolBar* ToolBar1;
+    QToolButton* btnPaint;
+    TColorButton* btnSetColor;
+    QToolButton* tbProcesAllPages;
+    QWidget* pnPages;
+    QLineEdit* edCurPage;
+    QLabel* Label1;
+    QLabel* lbPageCount;
+    QWidget* pnScale;
+    QComboBox* cbScale;
+    QWidget* pnPenSize;
+    QSpinBox* spPenSize;
+    QScrollArea* ScrollBox1;
+    TPageView* imgView;
+    QMenu* miFile;
+    QMenu* miEdit;
+    QMenu* miHelp;
+
+    // The 16 x 16 pictures of the commands and menu items.
+    std::array<QIcon, 25> ImageList1;
+
+public slots:
+    void acExitExecute();
+    void acOpenExecute();
+    void acAddExecute();
+    void acFileNewExecute();
+    void acSaveAsExecute();
+    void acSaveAsUpdate();
+    void acPrintExecute();
+    void acPrintUpdate();
+    void acPageUpExecute();
+    void acPageUpUpdate();
+    void acPageDownExecute();
+    void acPageDownUpdate();
+    void acCopyExecute();
+    void acCopyUpdate();
+    void acDrawPolylineExecute();
+    void acDrawPolylineUpdate();
+    void acSetColorExecute();
+    void acSetMultiplayModeExecute();
+    void acSetMultiplayModeUpdate();
+    void acAboutExecute();
+    void acHelpOnlineExecute();
+
+    void FormShow();
+    // Dropped file names, in the order the desktop delivered them.
+    void FormDropFiles(const QStringList& fileNames);
+    // key: the character typed; only a carriage return (Enter) is acted on.
+    void edCurPageKeyPress(QChar key);
+    void cbScaleChange();
+    void ScrollBox1Resize();
+
+    // Mouse handlers of the page view; x and y in view pixels.
+    void imgViewMouseDown(Qt::MouseButton button, Qt::MouseButtons buttons, int x, int y);
+    void imgViewMouseMove(Qt::MouseButtons buttons, int x, int y);
+    void imgViewMouseUp(Qt::MouseButton button, Qt::MouseButtons buttons, int x, int y);
+    void imgViewMouseLeave();
+    void imgViewMouseWheel(int wheelDelta);
+
+public:
+    // State read by the tests.
+    const QString& FileName() const { return FFileName; }
+    double Scale() const { return FScale; }
+    bool DrawMode() const { return FDrawMode; }
+    int PointCount() const { return FPointCount; }
+    const PointInfo* Points() const { return FPoints.data(); }
+    static constexpr int PointCapacity = 3000;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FormCreate();
+    void FormDestroy();
+    void CreateImageList();
+    void CreateActions();
+    void CreateMenus();
+    void CreateToolBar();
+    void CreatePageArea();
+    void Connect(QAction* action, void (TMainForm::*execute)());
+
+    void LoadFile(const QString& fileName);
+    void SetFileName(const QString& fileName);
+    void ShowPage();
+    void ResizeImage();
+    void UpdatePageInfo();
+    void UpdateScrollSteps();
+    void BurnStroke();
+
+    template <class F> void Guard(F&& handler) {
+        inkveil::Guard(this, *FDesktop.errorBox, std::forward<F>(handler));
+    }
+
+    TDesktop FDesktop;
+    QStringList FArguments;
+    QDialog* FAboutBox = nullptr;
+    bool FShown = false;
+    bool FUpdating = false;
+
+    std::unique_ptr<TMyMagic> FMagick;
+    double FScale = 1.0;
+    QImage* FBitmap = nullptr;
+    QString FFileName;
+
+    bool FDrawMode = false;
+    int FDownX = 0;
+    int FDownY = 0;
+    // A press on the page view started the current gesture and no release ended it yet.
+    bool FPressed = false;
+    std::array<PointInfo, PointCapacity> FPoints{};
+    int FPointCount = 0;
+
+    // The content of the scroll box: the page view sits on it at its laid-out place, and
+    // its size gives the scroll range.
+    QWidget* FScrollContent = nullptr;
+};
+
+// The program's main window, set by the program entry.
+extern TMainForm* MainForm;
+
+} // namespace inkveil

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QImage>
+#include <QPen>
+#include <QWidget>
+
+namespace inkveil {
+
+// The page image control: paints its picture bitmap stretched to its own bounds, so the
+// page is zoomed by sizing the control. Its pen is the bitmap canvas pen the brush draws
+// its preview with. Mouse events are handed on as signals in view pixels.
+class TPageView : public QWidget {
+    Q_OBJECT
+public:
+    explicit TPageView(QWidget* parent = nullptr);
+
+    // The picture bitmap: one bitmap pixel per page pixel. Call update() after drawing on it.
+    QImage& Bitmap() { return FBitmap; }
+    const QImage& Bitmap() const { return FBitmap; }
+    // The pen for drawing on the bitmap (colour and width in bitmap pixels).
+    QPen& Pen() { return FPen; }
+
+signals:
+    void MouseDown(Qt::MouseButton button, Qt::MouseButtons buttons, int x, int y);
+    void MouseMove(Qt::MouseButtons buttons, int x, int y);
+    void MouseUp(Qt::MouseButton button, Qt::MouseButtons buttons, int x, int y);
+    // The pointer left the visible part of the control, also in the middle of a drag.
+    void MouseLeave();
+    // One wheel event; it is passed on to the parents afterwards as well.
+    void MouseWheel(int delta);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    bool IsVisibleAt(const QPoint& pos) const;
+
+    QImage FBitmap;
+    QPen FPen;
+    // Whether the pointer is over the visible part of the control. While a button is held
+    // the toolkit keeps sending moves here and reports leaving only after the release, so
+    // the moves themselves tell when the pointer has left.
+    bool FPointerInside = false;
+};
+
+} // namespace inkveil

@@ -1,0 +1,79 @@
+#include "mainform_fakes.h"
+
+#include <QImage>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <stdexcept>
+
+namespace fakes {
+
+QString TFileDialogs::ExecuteOpen(QWidget*) {
+    ++openCalls;
+    return openAnswers.isEmpty() ? QString() : openAnswers.takeFirst();
+}
+
+QString TFileDialogs::ExecuteSave(QWidget*, const QString& proposed) {
+    saveProposals << proposed;
+    return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
+}
+
+QColor TColorDialog::Execute(QWidget*, const QColor& initial) {
+    initials << initial;
+    return answer;
+}
+
+void TClipboard::SetImage(const QImage& value) {
+    image = value;
+    ++assignments;
+}
+
+bool TErrorBox::Show(QWidget*, const QString& message) {
+    messages << message;
+    return false;
+}
+
+void TShell::Open(const QUrl& url) {
+    opened << url;
+}
+
+inkveil::TDesktop TDesktop::Seams() const {
+    inkveil::TDesktop desktop;
+    desktop.fileDialogs = fileDialogs;
+    desktop.colorDialog = colorDialog;
+    desktop.clipboard = clipboard;
+    desktop.errorBox = errorBox;
+    desktop.shell = shell;
+    return desktop;
+}
+
+void WritePdf(const QString& fileName, const QList<QColor>& pageColours, QSizeF inches) {
+    QPdfWriter writer(fileName);
+    writer.setResolution(72);
+    writer.setPageSize(QPageSize(inches, QPageSize::Inch));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter painter;
+    if (!painter.begin(&writer))
+        throw std::runtime_error("cannot write " + fileName.toStdString());
+    for (qsizetype i = 0; i < pageColours.size(); ++i) {
+        if (i > 0)
+            writer.newPage();
+        const QRectF page(QPointF(0, 0), inches * 72);
+        painter.fillRect(page.adjusted(-2, -2, 2, 2), pageColours[i]);
+    }
+    painter.end();
+}
+
+void WritePng(const QString& fileName, int width, int height, const QColor& colour) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(colour);
+    if (!image.save(fileName, "PNG"))
+        throw std::runtime_error("cannot write " + fileName.toStdString());
+}
+
+QColor PageColour(int page) {
+    return QColor::fromRgb(20 + 23 * page, 200 - 15 * page, 90);
+}
+
+} // namespace fakes

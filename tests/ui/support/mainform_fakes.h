@@ -1,0 +1,82 @@
+#pragma once
+
+// Stand-ins for the desktop seams of the main window, and small fixtures for its tests.
+
+#include "seams.h"
+
+#include <QColor>
+#include <QImage>
+#include <QList>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <memory>
+
+namespace fakes {
+
+// Answers the open and save dialogs from queues; an empty queue answers "cancel".
+class TFileDialogs : public inkveil::TFileDialogs {
+public:
+    QString ExecuteOpen(QWidget* parent) override;
+    QString ExecuteSave(QWidget* parent, const QString& proposed) override;
+
+    QStringList openAnswers;
+    QStringList saveAnswers;
+    int openCalls = 0;
+    // The name each save dialog was preset with (empty: left as it was).
+    QStringList saveProposals;
+};
+
+class TColorDialog : public inkveil::TColorDialog {
+public:
+    QColor Execute(QWidget* parent, const QColor& initial) override;
+
+    QColor answer; // invalid: cancel
+    QList<QColor> initials;
+};
+
+class TClipboard : public inkveil::TClipboard {
+public:
+    void SetImage(const QImage& image) override;
+
+    QImage image;
+    int assignments = 0;
+};
+
+class TErrorBox : public inkveil::TErrorBox {
+public:
+    bool Show(QWidget* parent, const QString& message) override;
+
+    QStringList messages;
+};
+
+class TShell : public inkveil::TShell {
+public:
+    void Open(const QUrl& url) override;
+
+    QList<QUrl> opened;
+};
+
+// One fake of each kind, handed to the window as its desktop. Printing is not reached.
+struct TDesktop {
+    std::shared_ptr<TFileDialogs> fileDialogs = std::make_shared<TFileDialogs>();
+    std::shared_ptr<TColorDialog> colorDialog = std::make_shared<TColorDialog>();
+    std::shared_ptr<TClipboard> clipboard = std::make_shared<TClipboard>();
+    std::shared_ptr<TErrorBox> errorBox = std::make_shared<TErrorBox>();
+    std::shared_ptr<TShell> shell = std::make_shared<TShell>();
+
+    inkveil::TDesktop Seams() const;
+};
+
+// Writes a PDF with one page per colour, each page filled with its colour. The size is in
+// inches, so at 150 dots per inch a page of 2 x 1 inches comes in as 300 x 150 pixels.
+void WritePdf(const QString& fileName, const QList<QColor>& pageColours, QSizeF inches);
+
+// Writes a PNG of the given pixel size filled with one colour.
+void WritePng(const QString& fileName, int width, int height, const QColor& colour);
+
+// Grey levels that tell pages apart: page k (0-based) is filled with PageColour(k).
+QColor PageColour(int page);
+
+} // namespace fakes

@@ -1,0 +1,142 @@
+// The Qt-backed desktop seams: how the file dialogs are set up and what they keep between
+// uses, and the error box's two choices.
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <functional>
+
+#include "seams.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Runs check on the modal dialog once it is up; check closes it.
+template <class Dialog> void WhenShown(std::function<void(Dialog&)> check) {
+    QTimer::singleShot(0, [check] {
+        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            QTimer::singleShot(10, [check] { WhenShown<Dialog>(check); });
+            return;
+        }
+        check(*dialog);
+    });
+}
+
+} // namespace
+
+class TestDesktop : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void openDialog();
+    void saveDialog();
+    void errorBox_data();
+    void errorBox();
+
+private:
+    QTemporaryDir FDir;
+};
+
+void TestDesktop::initTestCase() {
+    // Qt's own dialogs, the same on every desktop.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    QVERIFY(FDir.isValid());
+}
+
+void TestDesktop::openDialog() {
+    inkveil::TDesktop desktop = inkveil::TDesktop::Qt();
+    const QString chosen = FDir.filePath(u"chosen.pdf"_s);
+    WhenShown<QFileDialog>([&](QFileDialog& d) {
+        QCOMPARE(d.windowTitle(), u"Изберете PDF документ"_s);
+        QCOMPARE(d.acceptMode(), QFileDialog::AcceptOpen);
+        QCOMPARE(d.viewMode(), QFileDialog::Detail);
+        QCOMPARE(d.nameFilters(),
+                 QStringList({u"Adobe PDF (*.pdf)"_s, u"JPEG (*.jp*g)"_s, u"PNG (*.png)"_s,
+                              u"TIFF (*.tif*)"_s, u"ВСИЧКИ (*.*)"_s}));
+        QCOMPARE(d.selectedNameFilter(), u"Adobe PDF (*.pdf)"_s);
+        d.selectFile(chosen);
+        d.selectNameFilter(u"PNG (*.png)"_s);
+        static_cast<QDialog&>(d).accept();
+    });
+    QCOMPARE(desktop.fileDialogs->ExecuteOpen(nullptr), chosen);
+
+    // The second showing starts where the first one ended.
+    WhenShown<QFileDialog>([&](QFileDialog& d) {
+        QCOMPARE(QDir(d.directory()).canonicalPath(), QDir(FDir.path()).canonicalPath());
+        QCOMPARE(d.selectedNameFilter(), u"PNG (*.png)"_s);
+        d.reject();
+    });
+    QCOMPARE(desktop.fileDialogs->ExecuteOpen(nullptr), QString());
+}
+
+void TestDesktop::saveDialog() {
+    inkveil::TDesktop desktop = inkveil::TDesktop::Qt();
+    const QString proposed = FDir.filePath(u"scan_cor.pdf"_s);
+    WhenShown<QFileDialog>([&](QFileDialog& d) {
+        QCOMPARE(d.windowTitle(), u"Запис на файл"_s);
+        QCOMPARE(d.acceptMode(), QFileDialog::AcceptSave);
+        QCOMPARE(d.viewMode(), QFileDialog::Detail);
+        QCOMPARE(d.defaultSuffix(), u"pdf"_s);
+        QVERIFY(d.testOption(QFileDialog::DontConfirmOverwrite));
+        QCOMPARE(d.nameFilters(),
+                 QStringList({u"Adobe Acrobat (*.pdf)"_s, u"PNG (*.png)"_s, u"JPEG (*.jpg)"_s}));
+        QCOMPARE(d.selectedNameFilter(), u"Adobe Acrobat (*.pdf)"_s);
+        QCOMPARE(d.findChild<QLineEdit*>(u"fileNameEdit"_s)->text(), u"scan_cor.pdf"_s);
+        // A name without an extension gets ".pdf".
+        d.findChild<QLineEdit*>(u"fileNameEdit"_s)->setText(u"typed"_s);
+        static_cast<QDialog&>(d).accept();
+    });
+    const QString typed = desktop.fileDialogs->ExecuteSave(nullptr, proposed);
+    QCOMPARE(typed, FDir.filePath(u"typed.pdf"_s));
+
+    // Nothing proposed: the dialog shows the name it was left with.
+    WhenShown<QFileDialog>([&](QFileDialog& d) {
+        QCOMPARE(d.findChild<QLineEdit*>(u"fileNameEdit"_s)->text(), u"typed.pdf"_s);
+        d.reject();
+    });
+    QCOMPARE(desktop.fileDialogs->ExecuteSave(nullptr, QString()), QString());
+}
+
+void TestDesktop::errorBox_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("endProgram");
+
+    QTest::newRow("go on") << u"Продължи"_s << false;
+    QTest::newRow("end") << u"Край на програмата"_s << true;
+}
+
+void TestDesktop::errorBox() {
+    QFETCH(QString, button);
+    QFETCH(bool, endProgram);
+    inkveil::TDesktop desktop = inkveil::TDesktop::Qt();
+    const QString message = u"An error ocurred. Description: нещо"_s;
+    WhenShown<QMessageBox>([&](QMessageBox& box) {
+        QCOMPARE(box.text(), message);
+        QCOMPARE(box.icon(), QMessageBox::Critical);
+        QCOMPARE(box.windowTitle(), u"Inkveil"_s);
+        QStringList texts;
+        QPushButton* wanted = nullptr;
+        for (QAbstractButton* b : box.buttons()) {
+            texts << b->text();
+            if (b->text() == button)
+                wanted = qobject_cast<QPushButton*>(b);
+        }
+        texts.sort();
+        QCOMPARE(texts, QStringList({u"Край на програмата"_s, u"Продължи"_s}));
+        QCOMPARE(box.defaultButton()->text(), u"Продължи"_s);
+        QVERIFY(wanted);
+        wanted->click();
+    });
+    QCOMPARE(desktop.errorBox->Show(nullptr, message), endProgram);
+}
+
+QTEST_MAIN(TestDesktop)
+#include "tst_desktop.moc"

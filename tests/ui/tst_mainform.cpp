@@ -1,0 +1,934 @@
+// The main window: layout, commands, update pass, file intake, page view and navigation.
+
+#include <QAbstractEventDispatcher>
+#include <QComboBox>
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QToolButton>
+#include <QtTest>
+#include <set>
+
+#include "colorbutton.h"
+#include "mainform.h"
+#include "mainform_fakes.h"
+#include "pageview.h"
+
+using inkveil::TMainForm;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Which fixture page the view shows: the page whose colour fills the bitmap's centre.
+int ShownPage(const TMainForm& form) {
+    const QImage& bitmap = form.imgView->Bitmap();
+    if (bitmap.isNull())
+        return -1;
+    const QColor c = bitmap.pixelColor(bitmap.width() / 2, bitmap.height() / 2);
+    for (int page = 0; page < 10; ++page) {
+        const QColor want = fakes::PageColour(page);
+        if (qAbs(c.red() - want.red()) <= 3 && qAbs(c.green() - want.green()) <= 3 &&
+            qAbs(c.blue() - want.blue()) <= 3)
+            return page;
+    }
+    return -2;
+}
+
+QList<QColor> Colours(int first, int count) {
+    QList<QColor> colours;
+    for (int i = 0; i < count; ++i)
+        colours << fakes::PageColour(first + i);
+    return colours;
+}
+
+struct TCursorState {
+    bool set;
+    Qt::CursorShape shape;
+    bool operator==(const TCursorState&) const = default;
+};
+
+TCursorState CursorOf(const QWidget* w) {
+    return {w->testAttribute(Qt::WA_SetCursor), w->cursor().shape()};
+}
+
+// Lets the event loop wait once, as it does when the user pauses.
+void RunIdle() {
+    QEventLoop loop;
+    QTimer::singleShot(20, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+} // namespace
+
+namespace QTest {
+template <> char* toString(const TCursorState& state) {
+    return qstrdup(QByteArray("{set " + QByteArray::number(state.set) + ", shape " +
+                              QByteArray::number(int(state.shape)) + "}"));
+}
+} // namespace QTest
+
+class TestMainForm : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void windowGeometry();
+    void toolbarItems();
+    void panelControls();
+    void commands_data();
+    void commands();
+    void menus();
+    void imageList();
+    void startState();
+
+    void enabledStates_data();
+    void enabledStates();
+    void updatePassRunsWhenIdleAndBeforeMenus();
+    void checkCommandsToggleOncePerTrigger();
+
+    void openReplacesDocument();
+    void addAppendsAndKeepsName();
+    void addToNewDocumentKeepsEmptyName();
+    void newEmptiesDocument();
+    void newAtStartLeavesCaption();
+    void cancelledDialogsChangeNothing();
+    void reopeningSameFileRereadsIt();
+    void commandLine_data();
+    void commandLine();
+    void dropAppendsPdfNamesInOrder();
+    void dropEventHandsOnLocalFiles();
+    void failedOpenLeavesEmptyUnnamedDocument();
+    void failedAddKeepsDocument();
+    void failedDropStopsAtFailingFile();
+    void failedCommandLineLoad();
+
+    void layoutArithmetic_data();
+    void layoutArithmetic();
+    void emptyDocumentSitsInCentre();
+    void resizeRecentres();
+    void scrollStepsFollowVisibleExtent();
+    void zoomKeepsDisplayBitmap();
+    void wheel_data();
+    void wheel();
+    void wheelAlsoScrolls();
+
+    void pageUpDown();
+    void pageBox_data();
+    void pageBox();
+    void pageBoxCurrentPageDoesNotRender();
+    void pageBoxOtherKeysAreTyped();
+
+private:
+    QString Path(const QString& name) const { return FDir.filePath(name); }
+    void MakeForm(const QStringList& arguments = {});
+    void Open(const QString& name);
+
+    QTemporaryDir FDir;
+    fakes::TDesktop FDesktop;
+    std::unique_ptr<TMainForm> FForm;
+};
+
+void TestMainForm::initTestCase() {
+    QVERIFY(FDir.isValid());
+    // Pages of 2 x 1 inches come in as 300 x 150 pixels.
+    fakes::WritePdf(Path(u"p5.pdf"_s), Colours(0, 5), QSizeF(2, 1));
+    fakes::WritePdf(Path(u"p3.pdf"_s), Colours(5, 3), QSizeF(2, 1));
+    fakes::WritePdf(Path(u"p1.pdf"_s), Colours(8, 1), QSizeF(2, 1));
+    fakes::WritePdf(Path(u"p10.pdf"_s), Colours(0, 10), QSizeF(1, 1));
+    QVERIFY(QFile::copy(Path(u"p1.pdf"_s), Path(u"scan.PDF"_s)));
+    QVERIFY(QFile::copy(Path(u"p1.pdf"_s), Path(u"scan.jpg"_s)));
+    fakes::WritePng(Path(u"letter.png"_s), 1275, 1650, Qt::white);
+    fakes::WritePng(Path(u"b.png"_s), 20, 20, Qt::white);
+    QFile bad(Path(u"bad.pdf"_s));
+    QVERIFY(bad.open(QIODevice::WriteOnly));
+    bad.write("this is not a document\n");
+}
+
+void TestMainForm::init() {
+    FDesktop = fakes::TDesktop();
+}
+
+void TestMainForm::cleanup() {
+    FForm.reset();
+}
+
+void TestMainForm::MakeForm(const QStringList& arguments) {
+    FForm = std::make_unique<TMainForm>(FDesktop.Seams(), arguments);
+    FForm->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
+}
+
+void TestMainForm::Open(const QString& name) {
+    FDesktop.fileDialogs->openAnswers << name;
+    FForm->acOpenExecute();
+    QVERIFY2(FDesktop.errorBox->messages.isEmpty(),
+             qPrintable(FDesktop.errorBox->messages.join('\n')));
+}
+
+// ---------------------------------------------------------------------------------------
+// Layout
+
+void TestMainForm::windowGeometry() {
+    MakeForm();
+    TMainForm& f = *FForm;
+    QCOMPARE(f.windowTitle(), u"Inkveil"_s);
+    // The client area below the menu bar is 703 x 657: a 37-pixel toolbar and the page area.
+    QCOMPARE(f.width(), 703);
+    QCOMPARE(f.height() - f.menuBar()->height(), 657);
+    QCOMPARE(f.ToolBar1->height(), 37);
+    QCOMPARE(f.ToolBar1->width(), 703);
+    QCOMPARE(f.ScrollBox1->size(), QSize(703, 620));
+    QCOMPARE(f.ScrollBox1->geometry().top(), f.ToolBar1->geometry().bottom() + 1);
+    QVERIFY(f.acceptDrops());
+    QVERIFY(!f.ScrollBox1->widgetResizable());
+    QCOMPARE(f.ScrollBox1->backgroundRole(), QPalette::Dark);
+}
+
+void TestMainForm::toolbarItems() {
+    MakeForm();
+    struct Item {
+        const char* name;
+        int width;
+        QAction* command;
+    };
+    TMainForm& f = *FForm;
+    const Item items[] = {
+        {"ToolButton1", 35, f.acOpen},
+        {"ToolButton2", 35, f.acAdd},
+        {"ToolButton13", 35, f.acFileNew},
+        {"ToolButton3", 35, f.acSaveAs},
+        {"ToolButton4", 10, nullptr},
+        {"ToolButton10", 35, f.acCopy},
+        {"ToolButton11", 10, nullptr},
+        {"ToolButton5", 35, f.acPageUp},
+        {"ToolButton6", 35, f.acPageDown},
+        {"pnPages", 79, nullptr},
+        {"ToolButton7", 10, nullptr},
+        {"pnScale", 77, nullptr},
+        {"ToolButton8", 10, nullptr},
+        {"btnPaint", 35, f.acDrawPolyline},
+        {"btnSetColor", 35, nullptr},
+        {"pnPenSize", 51, nullptr},
+        {"tbProcesAllPages", 35, f.acSetMultiplayMode},
+        {"ToolButton9", 10, nullptr},
+        {"ToolButton12", 35, f.acHelpOnline},
+    };
+    const QList<QAction*> actions = f.ToolBar1->actions();
+    QCOMPARE(actions.size(), qsizetype(std::size(items)));
+    int x = -1;
+    for (qsizetype i = 0; i < actions.size(); ++i) {
+        QWidget* w = f.ToolBar1->widgetForAction(actions[i]);
+        QVERIFY(w);
+        QCOMPARE(w->objectName(), QLatin1String(items[i].name));
+        QCOMPARE(w->size(), QSize(items[i].width, 35));
+        // Items follow one another without gaps, inside a one-pixel frame.
+        if (x < 0)
+            x = w->x();
+        QCOMPARE(w->x(), x);
+        QCOMPARE(w->y(), 1);
+        x += items[i].width;
+        if (items[i].command) {
+            auto* button = qobject_cast<QToolButton*>(w);
+            QVERIFY(button);
+            QCOMPARE(button->defaultAction(), items[i].command);
+            QCOMPARE(button->toolButtonStyle(), Qt::ToolButtonIconOnly);
+            QCOMPARE(button->toolTip(), items[i].command->toolTip());
+        }
+    }
+    QVERIFY(f.btnPaint->isCheckable());
+    QVERIFY(f.tbProcesAllPages->isCheckable());
+    QCOMPARE(f.findChild<QToolButton*>(u"ToolButton12"_s)->cursor().shape(), Qt::WhatsThisCursor);
+    QCOMPARE(f.btnSetColor->toolTip(), u"Избери цввят за рисуване"_s);
+    QCOMPARE(f.btnSetColor->ButtonColor(), QColor(192, 192, 192));
+    QVERIFY(!f.ToolBar1->isMovable());
+}
+
+void TestMainForm::panelControls() {
+    MakeForm();
+    TMainForm& f = *FForm;
+    QCOMPARE(f.edCurPage->parentWidget(), f.pnPages);
+    QCOMPARE(f.edCurPage->geometry(), QRect(7, 6, 30, 24));
+    QCOMPARE(f.edCurPage->text(), u"0"_s);
+    QCOMPARE(f.edCurPage->toolTip(), u"Текуща страница на документа"_s);
+    QCOMPARE(f.Label1->parentWidget(), f.pnPages);
+    QCOMPARE(f.Label1->pos(), QPoint(43, 10));
+    QCOMPARE(f.Label1->text(), u"/"_s);
+    QVERIFY(f.Label1->font().bold());
+    QCOMPARE(f.lbPageCount->pos(), QPoint(54, 10));
+    QCOMPARE(f.lbPageCount->text(), u"0"_s);
+    QVERIFY(f.lbPageCount->font().bold());
+    QCOMPARE(f.lbPageCount->toolTip(), u"Общ брой страници на документа"_s);
+    QCOMPARE(f.cbScale->parentWidget(), f.pnScale);
+    QCOMPARE(f.cbScale->geometry(), QRect(7, 6, 62, 24));
+    QVERIFY(!f.cbScale->isEditable());
+    QStringList items;
+    for (int i = 0; i < f.cbScale->count(); ++i)
+        items << f.cbScale->itemText(i);
+    QCOMPARE(items, QStringList({u"25%"_s, u"50%"_s, u"75%"_s, u"100%"_s, u"125%"_s, u"150%"_s,
+                                 u"175%"_s, u"200%"_s}));
+    QCOMPARE(f.cbScale->currentIndex(), 3);
+    QCOMPARE(f.cbScale->toolTip(), u"Мащабиране на изображението"_s);
+    QCOMPARE(f.spPenSize->parentWidget(), f.pnPenSize);
+    QCOMPARE(f.spPenSize->geometry(), QRect(3, 6, 42, 24));
+    QCOMPARE(f.spPenSize->minimum(), 1);
+    QCOMPARE(f.spPenSize->maximum(), 100);
+    QCOMPARE(f.spPenSize->singleStep(), 1);
+    QCOMPARE(f.spPenSize->value(), 20);
+    QCOMPARE(f.spPenSize->toolTip(), u"Дебелина на четката"_s);
+    for (QWidget* w : {static_cast<QWidget*>(f.edCurPage), static_cast<QWidget*>(f.Label1),
+                       static_cast<QWidget*>(f.lbPageCount), static_cast<QWidget*>(f.cbScale),
+                       static_cast<QWidget*>(f.spPenSize)})
+        QCOMPARE(w->font().pixelSize(), 13);
+    QVERIFY(f.imgView->toolTip().isEmpty());
+}
+
+void TestMainForm::commands_data() {
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<QString>("hint");
+    QTest::addColumn<bool>("checkable");
+
+    QTest::newRow("acExit") << u"Изход"_s << u"File"_s << QString() << false;
+    QTest::newRow("acOpen") << u"Отвори"_s << u"File"_s << u"Отвори файл"_s << false;
+    QTest::newRow("acAdd") << u"Добави"_s << u"File"_s << u"Добави файл"_s << false;
+    QTest::newRow("acSaveAs") << u"Запиши като"_s << u"File"_s << u"Запиши като"_s << false;
+    QTest::newRow("acPrint") << u"Печат"_s << u"File"_s << QString() << false;
+    QTest::newRow("acPageUp") << u"Предишна страница"_s << u"View"_s << u"Предишна страница"_s
+                              << false;
+    QTest::newRow("acPageDown") << u"Следваща страница"_s << u"View"_s << u"Следваща страница"_s
+                                << false;
+    QTest::newRow("acCopy") << u"Копирай"_s << u"Edit"_s << u"Копирай текущото изображение"_s
+                            << false;
+    QTest::newRow("acDrawPolyline") << u"Режим четка"_s << u"Edit"_s << u"Режим четка"_s << true;
+    QTest::newRow("acSetColor") << u"Цвят за рисуване"_s << u"Edit"_s
+                                << u"Избери цввят за рисуване"_s << false;
+    QTest::newRow("acAbout") << u"За програмата"_s << u"Help"_s << u"За програмата"_s << false;
+    QTest::newRow("acHelpOnline") << u"Онлайн помощ"_s << u"Help"_s << u"Онлайн помощ"_s << false;
+    QTest::newRow("acSetMultiplayMode")
+        << u"Размножи промените"_s << u"Edit"_s
+        << u"Размножи промените върху всички страници от текущата до края на документа"_s << true;
+    QTest::newRow("acFileNew") << u"Нов документ"_s << u"File"_s << u"Нов празен документ"_s
+                               << false;
+}
+
+void TestMainForm::commands() {
+    QFETCH(QString, caption);
+    QFETCH(QString, category);
+    QFETCH(QString, hint);
+    QFETCH(bool, checkable);
+    MakeForm();
+    auto* action = FForm->findChild<QAction*>(QLatin1String(QTest::currentDataTag()));
+    QVERIFY(action);
+    QCOMPARE(action->text(), caption);
+    QCOMPARE(action->property("category").toString(), category);
+    QCOMPARE(action->statusTip(), hint);
+    if (!hint.isEmpty())
+        QCOMPARE(action->toolTip(), hint);
+    QCOMPARE(action->isCheckable(), checkable);
+    QVERIFY(!action->isChecked());
+    QVERIFY(action->shortcuts().isEmpty());
+    QVERIFY(!action->text().contains(u'&'));
+    QVERIFY(!action->icon().isNull());
+    QVERIFY(action->isEnabled()); // until the first update pass
+}
+
+void TestMainForm::menus() {
+    MakeForm();
+    TMainForm& f = *FForm;
+    const QList<QAction*> top = f.menuBar()->actions();
+    QCOMPARE(top.size(), 3);
+    QCOMPARE(top[0]->menu(), f.miFile);
+    QCOMPARE(top[1]->menu(), f.miEdit);
+    QCOMPARE(top[2]->menu(), f.miHelp);
+    QCOMPARE(f.miFile->title(), u"Файл"_s);
+    QCOMPARE(f.miEdit->title(), u"Редактиране"_s);
+    QCOMPARE(f.miHelp->title(), u"Помощ"_s);
+    auto names = [](QMenu* menu) {
+        QStringList list;
+        for (QAction* a : menu->actions())
+            list << (a->isSeparator() ? u"-"_s + a->objectName() : a->objectName());
+        return list;
+    };
+    QCOMPARE(names(f.miFile),
+             QStringList({u"acOpen"_s, u"acAdd"_s, u"acFileNew"_s, u"-MenuItem1"_s, u"acSaveAs"_s,
+                          u"-MenuItem2"_s, u"acPrint"_s, u"-MenuItem4"_s, u"acExit"_s}));
+    QCOMPARE(names(f.miEdit), QStringList({u"acCopy"_s, u"-MenuItem3"_s, u"acPageUp"_s,
+                                           u"acPageDown"_s, u"-MenuItem7"_s, u"acDrawPolyline"_s,
+                                           u"acSetColor"_s, u"acSetMultiplayMode"_s}));
+    QCOMPARE(names(f.miHelp), QStringList({u"acHelpOnline"_s, u"-MenuItem10"_s, u"acAbout"_s}));
+}
+
+void TestMainForm::imageList() {
+    MakeForm();
+    const std::set<int> used = {0, 9, 12, 13, 14, 15, 16, 17, 19, 20, 21, 22, 23, 24};
+    QCOMPARE(FForm->ImageList1.size(), std::size_t(25));
+    for (int i = 0; i < 25; ++i) {
+        const QIcon& icon = FForm->ImageList1[std::size_t(i)];
+        QCOMPARE(!icon.isNull(), used.count(i) == 1);
+        if (!icon.isNull())
+            QVERIFY(!icon.pixmap(16, 16).isNull());
+    }
+    QCOMPARE(FForm->acSaveAs->icon().cacheKey(), FForm->ImageList1[12].cacheKey());
+    QCOMPARE(FForm->acFileNew->icon().cacheKey(), FForm->ImageList1[24].cacheKey());
+}
+
+void TestMainForm::startState() {
+    MakeForm();
+    TMainForm& f = *FForm;
+    QCOMPARE(f.Scale(), 1.0);
+    QCOMPARE(f.FileName(), QString());
+    QVERIFY(!f.spPenSize->isEnabled());
+    QVERIFY(!f.DrawMode());
+    QVERIFY(f.imgView->Bitmap().isNull());
+}
+
+// ---------------------------------------------------------------------------------------
+// Enabled states
+
+void TestMainForm::enabledStates_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("page"); // 0-based page to go to
+    QTest::addColumn<bool>("up");
+    QTest::addColumn<bool>("down");
+    QTest::addColumn<bool>("hasPages");
+    QTest::addColumn<bool>("multiPage");
+
+    QTest::newRow("no pages") << QString() << -1 << false << false << false << false;
+    QTest::newRow("one page") << u"p1.pdf"_s << 0 << false << false << true << false;
+    QTest::newRow("five pages, first") << u"p5.pdf"_s << 0 << false << true << true << true;
+    QTest::newRow("five pages, middle") << u"p5.pdf"_s << 2 << true << true << true << true;
+    QTest::newRow("five pages, last") << u"p5.pdf"_s << 4 << true << false << true << true;
+}
+
+void TestMainForm::enabledStates() {
+    QFETCH(QString, file);
+    QFETCH(int, page);
+    QFETCH(bool, up);
+    QFETCH(bool, down);
+    QFETCH(bool, hasPages);
+    QFETCH(bool, multiPage);
+    MakeForm();
+    TMainForm& f = *FForm;
+    if (!file.isEmpty())
+        Open(Path(file));
+    if (page > 0)
+        f.GetMagick()->SetPageIndex(page);
+    f.UpdateActions();
+
+    QCOMPARE(f.acPageUp->isEnabled(), up);
+    QCOMPARE(f.acPageDown->isEnabled(), down);
+    QCOMPARE(f.pnPages->isEnabled(), hasPages);
+    QCOMPARE(f.pnScale->isEnabled(), hasPages);
+    QCOMPARE(f.edCurPage->isEnabled(), hasPages);
+    QCOMPARE(f.cbScale->isEnabled(), hasPages);
+    for (QAction* a : {f.acSaveAs, f.acPrint, f.acCopy, f.acDrawPolyline, f.acSetColor})
+        QVERIFY2(a->isEnabled() == hasPages, qPrintable(a->objectName()));
+    QCOMPARE(f.btnSetColor->isEnabled(), hasPages);
+    QCOMPARE(f.spPenSize->isEnabled(), hasPages);
+    QCOMPARE(f.acSetMultiplayMode->isEnabled(), multiPage);
+    for (QAction* a : {f.acExit, f.acOpen, f.acAdd, f.acAbout, f.acHelpOnline, f.acFileNew})
+        QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
+    // The toolbar buttons follow their commands.
+    QCOMPARE(f.btnPaint->isEnabled(), hasPages);
+    QCOMPARE(f.findChild<QToolButton*>(u"ToolButton6"_s)->isEnabled(), down);
+}
+
+void TestMainForm::updatePassRunsWhenIdleAndBeforeMenus() {
+    MakeForm();
+    TMainForm& f = *FForm;
+    RunIdle();
+    QVERIFY(!f.acSaveAs->isEnabled());
+
+    // Loading without letting the loop run: states stay until a menu is about to open.
+    f.FormDropFiles({Path(u"p5.pdf"_s)});
+    QVERIFY(!f.acSaveAs->isEnabled());
+    emit f.miHelp->aboutToShow();
+    QVERIFY(f.acSaveAs->isEnabled());
+    QVERIFY(f.acPageDown->isEnabled());
+
+    // ...or until the event loop is about to wait.
+    f.acFileNewExecute();
+    QVERIFY(f.acSaveAs->isEnabled());
+    RunIdle();
+    QVERIFY(!f.acSaveAs->isEnabled());
+    QVERIFY(!f.pnPages->isEnabled());
+}
+
+void TestMainForm::checkCommandsToggleOncePerTrigger() {
+    MakeForm();
+    TMainForm& f = *FForm;
+    Open(Path(u"p5.pdf"_s));
+    f.UpdateActions();
+    f.acDrawPolyline->trigger();
+    QVERIFY(f.acDrawPolyline->isChecked());
+    QVERIFY(f.DrawMode());
+    QVERIFY(f.btnPaint->isChecked());
+    QTest::mouseClick(f.btnPaint, Qt::LeftButton);
+    QVERIFY(!f.acDrawPolyline->isChecked());
+    QVERIFY(!f.DrawMode());
+
+    f.acSetMultiplayMode->trigger();
+    QVERIFY(f.acSetMultiplayMode->isChecked());
+    QVERIFY(f.tbProcesAllPages->isChecked());
+    f.acSetMultiplayModeExecute();
+    QVERIFY(!f.acSetMultiplayMode->isChecked());
+}
+
+// ---------------------------------------------------------------------------------------
+// File intake
+
+void TestMainForm::openReplacesDocument() {
+    MakeForm();
+    TMainForm& f = *FForm;
+    Open(Path(u"p5.pdf"_s));
+    QCOMPARE(f.GetMagick()->GetPageCount(), 5);
+    f.GetMagick()->SetPageIndex(3);
+    Open(Path(u"p3.pdf"_s));
+    QCOMPARE(f.GetMagick()->GetPageCount(), 3);
+    QCOMPARE(f.GetMagick()->GetPageIndex(), 0);
+    QCOMPARE(ShownPage(f), 5);
+    QCOMPARE(f.FileName(), Path(u"p3.pdf"_s));
+    QCOMPARE(f.windowTitle(), u"p3.pdf - Inkveil"_s);
+    QCOMPARE(f.edCurPage->text(), u"1"_s);
+    QCOMPARE(f.lbPageCount->text(), u"3"_s);
+    QCOMPARE(f.imgView->Bitmap().size(), QSize(300, 150));
+}
+
+void TestMainForm::addAppendsAndKeepsName() {
+    MakeForm();
+    TMainForm& f = *FForm;
+    Open(Path(u"p5.pdf"_s));
+    FDesktop.fileDialogs->openAnswers << Path(u"p3.pdf"_s);
+    f.acAddExecute();
+    QCOMPARE(f.GetMagick()->GetPageCount(), 8);
+    QCOMPARE(f.GetMagick()->GetPageIndex(), 5);
+    QCOMPARE(ShownPage(f), 5);
+    QCOMPARE(f.edCurPage->text(), u"6"_s);
+    QCOMPARE(f.lbPageCount->text(), u"8"_s);
+    QCOMPARE(f.FileName(), Path(u"p5.pdf"_s));
+    QCOMPARE(f.windowTitle(), u"p5.pdf - Inkveil"_s);
+}
+
+void TestMainForm::addToNewDocumentKeepsEmptyName() {
+    MakeForm();
+    TMainForm& f = *FForm;
+    f.acFileNewExecute();
+    FDesktop.fileDialogs->openAnswers << Path(u"p3.pdf"_s);
+    f.acAddExecute();
+    QCOMPARE(f.GetMagick()->GetPageCount(), 3);
+    QCOMPARE(f.GetMagick()->GetPageIndex(), 0);
+    QCOMPARE(ShownPage(f), 5);
+    QCOMPARE(f.FileName(), QString());
+    QCOMPARE(f.windowTitle(), u"Inkveil"_s);
+}
+
+void TestMainForm::newEmptiesDocument() {
+    MakeForm();
+    TMainForm& f = *FForm;
+    Open(Path(u"p5.pdf"_s));
+    f.acFileNewExecute();
+    QCOMPARE(f.GetMagick()->GetPageCount(), 0);
+    QCOMPARE(f.GetMagick()->GetPageIndex(), -1);
+    QCOMPARE(f.FileName(), QString());
+    QCOMPARE(f.windowTitle(), u" - Inkveil"_s);
+    QVERIFY(f.imgView->Bitmap().isNull());
+    QCOMPARE(f.imgView->size(), QSize(0, 0));
+    QCOMPARE(f.edCurPage->text(), u"0"_s);
+    QCOMPARE(f.lbPageCount->text(), u"0"_s);
+    QCOMPARE(FDesktop.fileDialogs->openCalls, 1); // New asks nothing
+}
+
+void TestMainForm::newAtStartLeavesCaption() {
+    MakeForm();
+    FForm->acFileNewExecute();
+    QCOMPARE(FForm->windowTitle(), u"Inkveil"_s);
+    FForm->acFileNewExecute();
+    QCOMPARE(FForm->windowTitle(), u"Inkveil"_s);
+}
+
+void TestMainForm::cancelledDialogsChangeNothing() {
+    MakeForm();
+    TMainForm& f = *FForm;
+    Open(Path(u"p5.pdf"_s));
+    f.edCurPage->setText(u"3"_s);
+    f.edCurPageKeyPress(u'\r');
+    f.acOpenExecute(); // the fake answers cancel
+    f.acAddExecute();
+    QCOMPARE(FDesktop.fileDialogs->openCalls, 3);
+    QCOMPARE(f.GetMagick()->GetPageCount(), 5);
+    QCOMPARE(f.GetMagick()->GetPageIndex(), 2);
+    QCOMPARE(ShownPage(f), 2);
+    QCOMPARE(f.FileName(), Path(u"p5.pdf"_s));
+    QCOMPARE(f.windowTitle(), u"p5.pdf - Inkveil"_s);
+    QVERIFY(FDesktop.errorBox->messages.isEmpty());
+}
+
+void TestMainForm::reopeningSameFileRereadsIt() {
+    MakeForm();
+    TMainForm& f = *FForm;
+    Open(Path(u"p3.pdf"_s));
+    f.GetMagick()->SetPageIndex(2);
+    Open(Path(u"p3.pdf"_s));
+    QCOMPARE(f.GetMagick()->GetPageCount(), 3);
+    QCOMPARE(f.GetMagick()->GetPageIndex(), 0);
+    QCOMPARE(f.windowTitle(), u"p3.pdf - Inkveil"_s);
+}
+
+void TestMainForm::commandLine_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<QString>("name"); // relative to the fixture folder
+    QTest::addColumn<QString>("caption");
+
+    QTest::newRow("none") << QStringList() << 0 << QString() << u"Inkveil"_s;
+    QTest::newRow("pdf") << QStringList{u"p3.pdf"_s} << 3 << u"p3.pdf"_s << u"p3.pdf - Inkveil"_s;
+    QTest::newRow("capital extension")
+        << QStringList{u"scan.PDF"_s} << 1 << u"scan.PDF"_s << u"scan.PDF - Inkveil"_s;
+    QTest::newRow("image passed over")
+        << QStringList{u"scan.jpg"_s} << 0 << QString() << u"Inkveil"_s;
+    QTest::newRow("only the first")
+        << QStringList{u"p3.pdf"_s, u"p5.pdf"_s} << 3 << u"p3.pdf"_s << u"p3.pdf - Inkveil"_s;
+    QTest::newRow("pdf second") << QStringList{u"b.png"_s, u"p5.pdf"_s} << 0 << QString()
+                                << u"Inkveil"_s;
+}
+
+void TestMainForm::commandLine() {
+    QFETCH(QStringList, arguments);
+    QFETCH(int, pages);
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+    for (QString& a : arguments)
+        a = Path(a);
+    MakeForm(arguments);
+    TMainForm& f = *FForm;
+    QVERIFY(FDesktop.errorBox->messages.isEmpty());
+    QCOMPARE(f.GetMagick()->GetPageCount(), pages);
+    QCOMPARE(f.GetMagick()->GetPageIndex(), pages > 0 ? 0 : -1);
+    QCOMPARE(f.FileName(), name.isEmpty() ? QString() : Path(name));
+    QCOMPARE(f.windowTitle(), caption);
+    QCOMPARE(f.lbPageCount->text(), QString::number(pages));
+    // Shown once only.
+    f.hide();
+    f.show();
+    QCOMPARE(f.GetMagick()->GetPageCount(), pages);
+}
+
+void TestMainForm::dropAppendsPdfNamesInOrder() {
+    MakeForm();
+    TMainForm& f = *FForm;
+    Open(Path(u"p5.pdf"_s));
+    f.FormDropFiles({Path(u"p3.pdf"_s), Path(u"b.png"_s), Path(u"scan.PDF"_s)});
+    QVERIFY(FDesktop.errorBox->messages.isEmpty());
+    QCOMPARE(f.GetMagick()->GetPageCount(), 9);
+    QCOMPARE(f.GetMagick()->GetPageIndex(), 8);
+    QCOMPARE(ShownPage(f), 8);
+    f.GetMagick()->SetPageIndex(5);
+    f.GetMagick()->DrawToBitmap(f.imgView->Bitmap());
+    QCOMPARE(ShownPage(f), 5); // p3 came before scan.PDF
+    QCOMPARE(f.FileName(), Path(u"p5.pdf"_s));
+    QCOMPARE(f.windowTitle(), u"p5.pdf - Inkveil"_s);
+}
+
+void TestMainForm::dropEventHandsOnLocalFiles() {
+    MakeForm();
+    TMainForm& f = *FForm;
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(Path(u"p3.pdf"_s)), QUrl(u"https://example.org/x.pdf"_s),
+                  QUrl::fromLocalFile(Path(u"p1.pdf"_s))});
+    const QPoint at = f.ScrollBox1->geometry().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&f, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&f, &drop);
+    QVERIFY(FDesktop.errorBox->messages.isEmpty());
+    QCOMPARE(f.GetMagick()->GetPageCount(), 4);
+    QCOMPARE(ShownPage(f), 8);
+    QCOMPARE(f.windowTitle(), u"Inkveil"_s);
+}
+
+void TestMainForm::failedOpenLeavesEmptyUnnamedDocument() {
+    MakeForm();
+    TMainForm& f = *FForm;
+    Open(Path(u"p5.pdf"_s));
+    f.acDrawPolylineExecute(); // brush mode: the view shows the cross-hair
+    const TCursorState view = CursorOf(f.imgView);
+    QCOMPARE(view, (TCursorState{true, Qt::CrossCursor}));
+
+    FDesktop.fileDialogs->openAnswers << Path(u"bad.pdf"_s);
+    f.acOpenExecute();
+    QCOMPARE(FDesktop.errorBox->messages.size(), 1);
+    QVERIFY2(FDesktop.errorBox->messages[0].startsWith(u"An error ocurred. Description: "_s),
+             qPrintable(FDesktop.errorBox->messages[0]));
+    // The former document was cleared before the read: what is shown says so.
+    QCOMPARE(f.GetMagick()->GetPageCount(), 0);
+    QVERIFY(f.imgView->Bitmap().isNull());
+    QCOMPARE(f.lbPageCount->text(), u"0"_s);
+    QCOMPARE(f.edCurPage->text(), u"0"_s);
+    QCOMPARE(f.FileName(), QString());
+    QCOMPARE(f.windowTitle(), u" - Inkveil"_s);
+    // Pointers are back as they were.
+    QCOMPARE(CursorOf(f.imgView), view);
+    QCOMPARE(CursorOf(f.ScrollBox1), (TCursorState{false, Qt::ArrowCursor}));
+    QCOMPARE(CursorOf(f.ToolBar1), (TCursorState{false, Qt::ArrowCursor}));
+    QCOMPARE(f.cursor().shape(), Qt::ArrowCursor);
+}
+
+void TestMainForm::failedAddKeepsDocument() {
+    MakeForm();
+    TMainForm& f = *FForm;
+    Open(Path(u"p5.pdf"_s));
+    f.edCurPage->setText(u"3"_s);
+    f.edCurPageKeyPress(u'\r');
+    f.setCursor(Qt::IBeamCursor);
+    FDesktop.fileDialogs->openAnswers << Path(u"missing.pdf"_s);
+    f.acAddExecute();
+    QCOMPARE(FDesktop.errorBox->messages.size(), 1);
+    QVERIFY(FDesktop.errorBox->messages[0].startsWith(u"An error ocurred. Description: "_s));
+    QCOMPARE(f.GetMagick()->GetPageCount(), 5);
+    QCOMPARE(f.GetMagick()->GetPageIndex(), 2);
+    QCOMPARE(ShownPage(f), 2);
+    QCOMPARE(f.edCurPage->text(), u"3"_s);
+    QCOMPARE(f.FileName(), Path(u"p5.pdf"_s));
+    QCOMPARE(f.cursor().shape(), Qt::IBeamCursor);
+    QVERIFY(!f.imgView->testAttribute(Qt::WA_SetCursor)); // it shows the window's pointer
+    // The program goes on: the next command works.
+    f.acPageDownExecute();
+    QCOMPARE(ShownPage(f), 3);
+}
+
+void TestMainForm::failedDropStopsAtFailingFile() {
+    MakeForm();
+    TMainForm& f = *FForm;
+    f.FormDropFiles({Path(u"p3.pdf"_s), Path(u"bad.pdf"_s), Path(u"p1.pdf"_s)});
+    QCOMPARE(FDesktop.errorBox->messages.size(), 1);
+    QCOMPARE(f.GetMagick()->GetPageCount(), 3);
+    QCOMPARE(ShownPage(f), 5);
+    QCOMPARE(f.lbPageCount->text(), u"3"_s);
+}
+
+void TestMainForm::failedCommandLineLoad() {
+    MakeForm({Path(u"bad.pdf"_s)});
+    TMainForm& f = *FForm;
+    QCOMPARE(FDesktop.errorBox->messages.size(), 1);
+    QCOMPARE(f.GetMagick()->GetPageCount(), 0);
+    QCOMPARE(f.FileName(), QString());
+    QCOMPARE(f.windowTitle(), u"Inkveil"_s);
+}
+
+// ---------------------------------------------------------------------------------------
+// Page view
+
+void TestMainForm::layoutArithmetic_data() {
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<QRect>("bounds");
+
+    // A 1275 x 1650 page in the 703 x 620 scroll box.
+    QTest::newRow("25%") << 0 << 0.25 << QRect(192, 104, 318, 412);
+    QTest::newRow("50%") << 1 << 0.5 << QRect(33, 0, 637, 825);
+    QTest::newRow("75%") << 2 << 0.75 << QRect(0, 0, 956, 1237);
+    QTest::newRow("100%") << 3 << 1.0 << QRect(0, 0, 1275, 1650);
+    QTest::newRow("175%") << 6 << 1.75 << QRect(0, 0, 2231, 2887);
+}
+
+void TestMainForm::layoutArithmetic() {
+    QFETCH(int, entry);
+    QFETCH(double, scale);
+    QFETCH(QRect, bounds);
+    MakeForm();
+    TMainForm& f = *FForm;
+    Open(Path(u"letter.png"_s));
+    QCOMPARE(f.imgView->Bitmap().size(), QSize(1275, 1650));
+    QCOMPARE(f.ScrollBox1->size(), QSize(703, 620));
+    f.cbScale->setCurrentIndex(entry == 3 ? 0 : 3); // make sure the choice below is a change
+    f.cbScale->setCurrentIndex(entry);
+    QCOMPARE(f.Scale(), scale);
+    QCOMPARE(f.imgView->geometry(), bounds);
+    // The scroll range covers the page.
+    const int viewportWidth = f.ScrollBox1->viewport()->width();
+    QCOMPARE(f.ScrollBox1->horizontalScrollBar()->maximum(),
+             qMax(0, bounds.right() + 1 - viewportWidth));
+}
+
+void TestMainForm::emptyDocumentSitsInCentre() {
+    MakeForm();
+    TMainForm& f = *FForm;
+    Open(Path(u"p3.pdf"_s));
+    f.acFileNewExecute();
+    QCOMPARE(f.imgView->geometry(), QRect(351, 310, 0, 0));
+}
+
+void TestMainForm::resizeRecentres() {
+    MakeForm();
+    TMainForm& f = *FForm;
+    Open(Path(u"p3.pdf"_s)); // 300 x 150
+    QCOMPARE(f.imgView->geometry(), QRect(201, 235, 300, 150));
+    f.resize(f.width() + 100, f.height() + 51);
+    QTRY_COMPARE(f.ScrollBox1->size(), QSize(803, 671));
+    QCOMPARE(f.imgView->geometry(), QRect(251, 260, 300, 150));
+}
+
+void TestMainForm::scrollStepsFollowVisibleExtent() {
+    MakeForm();
+    TMainForm& f = *FForm;
+    Open(Path(u"letter.png"_s));
+    const QSize visible = f.ScrollBox1->viewport()->size();
+    QCOMPARE(f.ScrollBox1->horizontalScrollBar()->singleStep(), visible.width() / 10);
+    QCOMPARE(f.ScrollBox1->verticalScrollBar()->singleStep(), visible.height() / 10);
+}
+
+void TestMainForm::zoomKeepsDisplayBitmap() {
+    MakeForm();
+    TMainForm& f = *FForm;
+    Open(Path(u"p3.pdf"_s));
+    f.imgView->Bitmap().setPixelColor(10, 10, Qt::red); // as a preview line would be
+    const qint64 key = f.imgView->Bitmap().cacheKey();
+    f.cbScale->setCurrentIndex(7);
+    QCOMPARE(f.imgView->size(), QSize(600, 300));
+    QCOMPARE(f.imgView->Bitmap().pixelColor(10, 10), QColor(Qt::red));
+    QCOMPARE(f.imgView->Bitmap().cacheKey(), key);
+}
+
+void TestMainForm::wheel_data() {
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("delta");
+    QTest::addColumn<int>("entry");
+
+    QTest::newRow("forward zooms in") << 3 << 120 << 4;
+    QTest::newRow("backward zooms out") << 3 << -120 << 2;
+    QTest::newRow("two notches move one") << 3 << 240 << 4;
+    QTest::newRow("three back move one") << 3 << -360 << 2;
+    QTest::newRow("no delta") << 3 << 0 << 3;
+    QTest::newRow("at 200% forward") << 7 << 120 << 7;
+    QTest::newRow("at 25% backward") << 0 << -120 << 0;
+}
+
+void TestMainForm::wheel() {
+    QFETCH(int, start);
+    QFETCH(int, delta);
+    QFETCH(int, entry);
+    MakeForm();
+    TMainForm& f = *FForm;
+    Open(Path(u"p3.pdf"_s));
+    f.cbScale->setCurrentIndex(start);
+    const QPoint at(5, 5);
+    QWheelEvent event(at, f.imgView->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(f.imgView, &event);
+    QCOMPARE(f.cbScale->currentIndex(), entry);
+    QCOMPARE(f.Scale(), (entry + 1) * 0.25);
+    QCOMPARE(f.imgView->size(), QSize(int(300 * f.Scale()), int(150 * f.Scale())));
+}
+
+void TestMainForm::wheelAlsoScrolls() {
+    MakeForm();
+    TMainForm& f = *FForm;
+    Open(Path(u"letter.png"_s));
+    QScrollBar* vert = f.ScrollBox1->verticalScrollBar();
+    QCOMPARE(vert->value(), 0);
+    // As the window system delivers it: only such events travel on to the parents.
+    const QPoint at(50, 50);
+    QWheelEvent event(at, f.imgView->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    qApp->notify(f.imgView, &event);
+    QCOMPARE(f.cbScale->currentIndex(), 2);
+    QVERIFY(vert->value() > 0); // the wheel was left to the scroll box too
+}
+
+// ---------------------------------------------------------------------------------------
+// Navigation
+
+void TestMainForm::pageUpDown() {
+    MakeForm();
+    TMainForm& f = *FForm;
+    Open(Path(u"p5.pdf"_s));
+    f.acPageDownExecute();
+    f.acPageDownExecute();
+    QCOMPARE(f.GetMagick()->GetPageIndex(), 2);
+    QCOMPARE(ShownPage(f), 2);
+    QCOMPARE(f.edCurPage->text(), u"3"_s);
+    f.acPageUp->trigger();
+    QCOMPARE(ShownPage(f), 1);
+    QCOMPARE(f.edCurPage->text(), u"2"_s);
+    QCOMPARE(f.lbPageCount->text(), u"5"_s);
+}
+
+void TestMainForm::pageBox_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("shown");
+
+    // A ten-page document, page 3 current.
+    QTest::newRow("zero") << u"0"_s << 2 << u"3"_s;
+    QTest::newRow("negative") << u"-4"_s << 2 << u"3"_s;
+    QTest::newRow("letters") << u"abc"_s << 2 << u"3"_s;
+    QTest::newRow("empty") << QString() << 2 << u"3"_s;
+    QTest::newRow("beyond the count") << u"11"_s << 2 << u"3"_s;
+    QTest::newRow("huge") << u"99999999999"_s << 2 << u"3"_s;
+    QTest::newRow("fraction") << u"4.5"_s << 2 << u"3"_s;
+    QTest::newRow("valid") << u"7"_s << 6 << u"7"_s;
+    QTest::newRow("leading zeros") << u"007"_s << 6 << u"007"_s;
+    QTest::newRow("last") << u"10"_s << 9 << u"10"_s;
+    QTest::newRow("first") << u"1"_s << 0 << u"1"_s;
+}
+
+void TestMainForm::pageBox() {
+    QFETCH(QString, typed);
+    QFETCH(int, page);
+    QFETCH(QString, shown);
+    MakeForm();
+    TMainForm& f = *FForm;
+    Open(Path(u"p10.pdf"_s));
+    f.GetMagick()->SetPageIndex(2);
+    f.acPageDownExecute();
+    f.acPageUpExecute();
+    QCOMPARE(ShownPage(f), 2);
+    f.edCurPage->setText(typed);
+    QTest::keyClick(f.edCurPage, Qt::Key_Return);
+    QCOMPARE(f.GetMagick()->GetPageIndex(), page);
+    QCOMPARE(ShownPage(f), page);
+    QCOMPARE(f.edCurPage->text(), shown);
+    QCOMPARE(f.lbPageCount->text(), u"10"_s);
+}
+
+void TestMainForm::pageBoxCurrentPageDoesNotRender() {
+    MakeForm();
+    TMainForm& f = *FForm;
+    Open(Path(u"p10.pdf"_s));
+    f.acPageDownExecute();
+    f.imgView->Bitmap().setPixelColor(3, 3, Qt::red);
+    f.edCurPage->setText(u"02"_s);
+    QTest::keyClick(f.edCurPage, Qt::Key_Enter);
+    QCOMPARE(f.imgView->Bitmap().pixelColor(3, 3), QColor(Qt::red));
+    QCOMPARE(f.edCurPage->text(), u"02"_s);
+}
+
+void TestMainForm::pageBoxOtherKeysAreTyped() {
+    MakeForm();
+    TMainForm& f = *FForm;
+    Open(Path(u"p10.pdf"_s));
+    f.edCurPage->setFocus();
+    f.edCurPage->end(false);
+    QTest::keyClicks(f.edCurPage, u"5"_s);
+    QCOMPARE(f.edCurPage->text(), u"15"_s);
+    QCOMPARE(f.GetMagick()->GetPageIndex(), 0);
+    QTest::keyClick(f.edCurPage, Qt::Key_Return);
+    QCOMPARE(f.GetMagick()->GetPageIndex(), 0); // 15 is beyond the count
+    QCOMPARE(f.edCurPage->text(), u"1"_s);
+}
+
+QTEST_MAIN(TestMainForm)
+#include "tst_mainform.moc"
