@@ -1,0 +1,480 @@
+// The brush and drag panning: stroke capture, preview, burning, cursors, scrolling.
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+#include "colorbutton.h"
+#include "mainform.h"
+#include "mainform_fakes.h"
+#include "pageview.h"
+
+using inkveil::PointInfo;
+using inkveil::TMainForm;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QColor Paper(Qt::white);
+const QColor Ink(255, 0, 0);
+
+bool IsInk(const QColor& c) {
+    return c.red() > 200 && c.green() < 60 && c.blue() < 60;
+}
+
+// The current page as the page document holds it, rendered afresh.
+QImage RenderedPage(TMainForm& form) {
+    QImage page;
+    form.GetMagick()->DrawToBitmap(page);
+    return page;
+}
+
+// Rows of column x that carry ink.
+int InkRows(const QImage& image, int x) {
+    int rows = 0;
+    for (int y = 0; y < image.height(); ++y)
+        rows += IsInk(image.pixelColor(x, y)) ? 1 : 0;
+    return rows;
+}
+
+Qt::CursorShape ViewCursor(const TMainForm& form) {
+    return form.imgView->testAttribute(Qt::WA_SetCursor) ? form.imgView->cursor().shape()
+                                                         : Qt::BitmapCursor; // "default"
+}
+constexpr Qt::CursorShape DefaultCursor = Qt::BitmapCursor;
+
+} // namespace
+
+class TestBrush : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void strokePoints_data();
+    void strokePoints();
+    void clickWithoutMove();
+    void oneMoveBurnsUnpreviewedSegment();
+    void widthInPagePixels();
+    void leavingDropsStroke();
+    void movingOutOfSightLeaves();
+    void rightButtonDragInBrushMode();
+    void multiPageBurn();
+    void multiPageOnLastPage();
+    void strokeCapacity();
+    void releaseWithoutPressBurnsNothing();
+    void colourDialog();
+    void colourAndWidthTakeEffectAtPress();
+    void brushModeCursor();
+
+    void panningByDragDistance_data();
+    void panningByDragDistance();
+    void rightButtonPansInNormalMode();
+    void normalModeClickDoesNothing();
+
+private:
+    QString Path(const QString& name) const { return FDir.filePath(name); }
+    void MakeForm(const QString& file);
+    void SetZoom(int entry) { FForm->cbScale->setCurrentIndex(entry); }
+    void BrushOn();
+
+    QTemporaryDir FDir;
+    fakes::TDesktop FDesktop;
+    std::unique_ptr<TMainForm> FForm;
+};
+
+void TestBrush::initTestCase() {
+    QVERIFY(FDir.isValid());
+    fakes::WritePng(Path(u"white.png"_s), 400, 300, Paper);
+    fakes::WritePng(Path(u"letter.png"_s), 1275, 1650, Paper);
+    QList<QColor> five;
+    for (int i = 0; i < 5; ++i)
+        five << Paper;
+    fakes::WritePdf(Path(u"p5.pdf"_s), five, QSizeF(2, 1));
+}
+
+void TestBrush::init() {
+    FDesktop = fakes::TDesktop();
+}
+
+void TestBrush::cleanup() {
+    FForm.reset();
+    QVERIFY(FDesktop.errorBox->messages.isEmpty());
+}
+
+void TestBrush::MakeForm(const QString& file) {
+    FForm = std::make_unique<TMainForm>(FDesktop.Seams());
+    FForm->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
+    FDesktop.fileDialogs->openAnswers << Path(file);
+    FForm->acOpenExecute();
+    FForm->UpdateActions();
+    FForm->btnSetColor->SetButtonColor(Ink);
+}
+
+void TestBrush::BrushOn() {
+    FForm->acDrawPolyline->trigger();
+    QVERIFY(FForm->DrawMode());
+}
+
+// ---------------------------------------------------------------------------------------
+// Strokes
+
+void TestBrush::strokePoints_data() {
+    QTest::addColumn<int>("zoom");              // entry of the zoom list
+    QTest::addColumn<QList<QPoint>>("path");    // press, then moves; view pixels
+    QTest::addColumn<QList<QPointF>>("points"); // stored page points
+    QTest::addColumn<QList<QPoint>>("inked");   // bitmap pixels the preview covers
+    QTest::addColumn<QList<QPoint>>("clean");   // bitmap pixels it leaves alone
+
+    QTest::newRow("50%") << 1 << QList<QPoint>{{100, 40}, {110, 40}, {120, 40}}
+                         << QList<QPointF>{{200, 80}, {220, 80}, {240, 80}}
+                         << QList<QPoint>{{220, 80}, {230, 80}, {240, 80}}
+                         << QList<QPoint>{{210, 80}, {241, 80}, {230, 81}};
+    // 10 / 0.75 = 13.33 is drawn at 13; 4 / 0.75 = 5.33 at 5. The first segment, from
+    // the press at 0 to 5.33, is not previewed.
+    QTest::newRow("75%") << 2 << QList<QPoint>{{0, 21}, {4, 21}, {10, 21}}
+                         << QList<QPointF>{{0, 28}, {4 / 0.75, 28}, {10 / 0.75, 28}}
+                         << QList<QPoint>{{5, 28}, {13, 28}}
+                         << QList<QPoint>{{2, 28}, {4, 28}, {14, 28}};
+    // 2.5 and 3.5 round to the even neighbours 2 and 4.
+    QTest::newRow("200%") << 7 << QList<QPoint>{{0, 40}, {5, 40}, {7, 40}}
+                          << QList<QPointF>{{0, 20}, {2.5, 20}, {3.5, 20}}
+                          << QList<QPoint>{{2, 20}, {3, 20}, {4, 20}}
+                          << QList<QPoint>{{1, 20}, {5, 20}, {3, 21}};
+}
+
+void TestBrush::strokePoints() {
+    QFETCH(int, zoom);
+    QFETCH(QList<QPoint>, path);
+    QFETCH(QList<QPointF>, points);
+    QFETCH(QList<QPoint>, inked);
+    QFETCH(QList<QPoint>, clean);
+    MakeForm(u"white.png"_s);
+    TMainForm& f = *FForm;
+    SetZoom(zoom);
+    BrushOn();
+    f.spPenSize->setValue(1);
+
+    QTest::mousePress(f.imgView, Qt::LeftButton, {}, path[0]);
+    for (qsizetype i = 1; i < path.size(); ++i)
+        QTest::mouseMove(f.imgView, path[i]);
+    QCOMPARE(f.PointCount(), int(points.size()));
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        QCOMPARE(f.Points()[i].x, points[i].x());
+        QCOMPARE(f.Points()[i].y, points[i].y());
+    }
+    const QImage& bitmap = f.imgView->Bitmap();
+    for (const QPoint& p : inked)
+        QVERIFY2(IsInk(bitmap.pixelColor(p)),
+                 qPrintable(u"no ink at %1,%2"_s.arg(p.x()).arg(p.y())));
+    for (const QPoint& p : clean)
+        QVERIFY2(bitmap.pixelColor(p) == Paper,
+                 qPrintable(u"ink at %1,%2"_s.arg(p.x()).arg(p.y())));
+    QTest::mouseRelease(f.imgView, Qt::LeftButton, {}, path.last());
+}
+
+void TestBrush::clickWithoutMove() {
+    MakeForm(u"white.png"_s);
+    TMainForm& f = *FForm;
+    BrushOn();
+    const QImage before = f.imgView->Bitmap().copy();
+    QTest::mousePress(f.imgView, Qt::LeftButton, {}, QPoint(50, 50));
+    QCOMPARE(ViewCursor(f), Qt::CrossCursor);
+    QCOMPARE(f.PointCount(), 1);
+    QTest::mouseRelease(f.imgView, Qt::LeftButton, {}, QPoint(50, 50));
+    QCOMPARE(ViewCursor(f), DefaultCursor);
+    QCOMPARE(f.imgView->Bitmap(), before);
+    QCOMPARE(RenderedPage(f).pixelColor(50, 50), Paper);
+}
+
+void TestBrush::oneMoveBurnsUnpreviewedSegment() {
+    MakeForm(u"white.png"_s);
+    TMainForm& f = *FForm;
+    BrushOn();
+    f.spPenSize->setValue(10);
+    const QImage before = f.imgView->Bitmap().copy();
+    QTest::mousePress(f.imgView, Qt::LeftButton, {}, QPoint(50, 100));
+    QTest::mouseMove(f.imgView, QPoint(250, 100));
+    QTest::mouseRelease(f.imgView, Qt::LeftButton, {}, QPoint(250, 100));
+    QCOMPARE(f.imgView->Bitmap(), before); // no preview of the first segment
+    const QImage page = RenderedPage(f);
+    QVERIFY(IsInk(page.pixelColor(150, 100)));
+    QVERIFY(IsInk(page.pixelColor(50, 100)));
+    QCOMPARE(page.pixelColor(150, 120), Paper);
+    QCOMPARE(f.GetMagick()->GetPageIndex(), 0);
+    QCOMPARE(f.PointCount(), 0);
+}
+
+void TestBrush::widthInPagePixels() {
+    MakeForm(u"white.png"_s);
+    TMainForm& f = *FForm;
+    SetZoom(1); // 50%
+    BrushOn();
+    QCOMPARE(f.spPenSize->value(), 20);
+    QTest::mousePress(f.imgView, Qt::LeftButton, {}, QPoint(20, 50));
+    QTest::mouseMove(f.imgView, QPoint(60, 50));
+    QTest::mouseMove(f.imgView, QPoint(160, 50));
+    QTest::mouseRelease(f.imgView, Qt::LeftButton, {}, QPoint(160, 50));
+    // 20 page pixels in the preview and in the burned page alike: 10 on screen at 50%.
+    QVERIFY(qAbs(InkRows(f.imgView->Bitmap(), 200) - 20) <= 1);
+    QVERIFY(qAbs(InkRows(RenderedPage(f), 200) - 20) <= 2);
+    QCOMPARE(f.imgView->height(), 150);
+}
+
+void TestBrush::leavingDropsStroke() {
+    MakeForm(u"white.png"_s);
+    TMainForm& f = *FForm;
+    BrushOn();
+    QTest::mousePress(f.imgView, Qt::LeftButton, {}, QPoint(20, 100));
+    QTest::mouseMove(f.imgView, QPoint(60, 100));
+    QTest::mouseMove(f.imgView, QPoint(200, 100));
+    QVERIFY(IsInk(f.imgView->Bitmap().pixelColor(100, 100)));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(f.imgView, &leave);
+    QCOMPARE(f.PointCount(), 0);
+    QCOMPARE(ViewCursor(f), DefaultCursor);
+    QTest::mouseRelease(f.imgView, Qt::LeftButton, {}, QPoint(200, 100));
+    QCOMPARE(RenderedPage(f).pixelColor(100, 100), Paper);    // not burned
+    QVERIFY(IsInk(f.imgView->Bitmap().pixelColor(100, 100))); // the preview stays
+}
+
+void TestBrush::movingOutOfSightLeaves() {
+    MakeForm(u"letter.png"_s); // larger than the view: part of it is out of sight
+    TMainForm& f = *FForm;
+    BrushOn();
+    const int below = f.ScrollBox1->viewport()->height() + 40;
+    QTest::mousePress(f.imgView, Qt::LeftButton, {}, QPoint(100, 100));
+    QTest::mouseMove(f.imgView, QPoint(150, 100));
+    QTest::mouseMove(f.imgView, QPoint(200, 100));
+    QCOMPARE(f.PointCount(), 3);
+    // Still on the control, but hidden under the lower edge of the scroll box.
+    QTest::mouseMove(f.imgView, QPoint(200, below));
+    QCOMPARE(f.PointCount(), 1); // dropped, then the buffer starts again
+    QTest::mouseRelease(f.imgView, Qt::LeftButton, {}, QPoint(200, below));
+    QCOMPARE(RenderedPage(f).pixelColor(125, 100), Paper);
+}
+
+void TestBrush::rightButtonDragInBrushMode() {
+    MakeForm(u"white.png"_s);
+    TMainForm& f = *FForm;
+    BrushOn();
+    const QImage before = f.imgView->Bitmap().copy();
+    QTest::mousePress(f.imgView, Qt::RightButton, {}, QPoint(20, 100));
+    QTest::mouseMove(f.imgView, QPoint(60, 100));
+    QTest::mouseMove(f.imgView, QPoint(200, 100));
+    QCOMPARE(f.PointCount(), 1);
+    QTest::mouseRelease(f.imgView, Qt::RightButton, {}, QPoint(200, 100));
+    QCOMPARE(f.imgView->Bitmap(), before);
+    QCOMPARE(RenderedPage(f).pixelColor(100, 100), Paper);
+}
+
+void TestBrush::multiPageBurn() {
+    MakeForm(u"p5.pdf"_s);
+    TMainForm& f = *FForm;
+    f.acPageDownExecute(); // page 2
+    f.UpdateActions();
+    f.acSetMultiplayMode->trigger();
+    QVERIFY(f.acSetMultiplayMode->isChecked());
+    BrushOn();
+    f.spPenSize->setValue(10);
+    QTest::mousePress(f.imgView, Qt::LeftButton, {}, QPoint(20, 75));
+    QTest::mouseMove(f.imgView, QPoint(150, 75));
+    QTest::mouseMove(f.imgView, QPoint(280, 75));
+    QTest::mouseRelease(f.imgView, Qt::LeftButton, {}, QPoint(280, 75));
+    QCOMPARE(f.GetMagick()->GetPageIndex(), 1);
+    QCOMPARE(f.edCurPage->text(), u"2"_s);
+    for (int page = 0; page < 5; ++page) {
+        f.GetMagick()->SetPageIndex(page);
+        const QImage image = RenderedPage(f);
+        QCOMPARE(IsInk(image.pixelColor(100, 75)), page >= 1);
+        QCOMPARE(image.pixelColor(100, 20), Paper);
+    }
+    // The burn restores the cursor pointers it showed meanwhile.
+    QCOMPARE(f.cursor().shape(), Qt::ArrowCursor);
+    QVERIFY(!f.ScrollBox1->testAttribute(Qt::WA_SetCursor));
+    QCOMPARE(ViewCursor(f), DefaultCursor);
+}
+
+void TestBrush::multiPageOnLastPage() {
+    MakeForm(u"p5.pdf"_s);
+    TMainForm& f = *FForm;
+    for (int i = 0; i < 4; ++i)
+        f.acPageDownExecute();
+    f.UpdateActions();
+    f.acSetMultiplayMode->trigger();
+    BrushOn();
+    QTest::mousePress(f.imgView, Qt::LeftButton, {}, QPoint(20, 75));
+    QTest::mouseMove(f.imgView, QPoint(280, 75));
+    QTest::mouseRelease(f.imgView, Qt::LeftButton, {}, QPoint(280, 75));
+    QCOMPARE(f.GetMagick()->GetPageIndex(), 4);
+    for (int page = 0; page < 5; ++page) {
+        f.GetMagick()->SetPageIndex(page);
+        QCOMPARE(IsInk(RenderedPage(f).pixelColor(100, 75)), page == 4);
+    }
+}
+
+void TestBrush::strokeCapacity() {
+    MakeForm(u"white.png"_s);
+    TMainForm& f = *FForm;
+    BrushOn();
+    f.spPenSize->setValue(2);
+    QTest::mousePress(f.imgView, Qt::LeftButton, {}, QPoint(0, 10));
+    for (int i = 1; i < 3100; ++i)
+        QTest::mouseMove(f.imgView, QPoint(i % 400, 10 + i / 400 * 20));
+    QCOMPARE(f.PointCount(), TMainForm::PointCapacity);
+    const PointInfo last = f.Points()[TMainForm::PointCapacity - 1];
+    QCOMPARE(last.x, double(2999 % 400));
+    QCOMPARE(last.y, double(10 + 2999 / 400 * 20));
+    QTest::mouseRelease(f.imgView, Qt::LeftButton, {}, QPoint(0, 290));
+    const QImage page = RenderedPage(f);
+    // Point 3000 lies on row 7 at x 199; the points after it are not burned.
+    QVERIFY(IsInk(page.pixelColor(150, 10 + 7 * 20)));
+    QCOMPARE(page.pixelColor(300, 10 + 7 * 20), Paper);
+}
+
+void TestBrush::releaseWithoutPressBurnsNothing() {
+    MakeForm(u"p5.pdf"_s);
+    TMainForm& f = *FForm;
+    BrushOn();
+    QTest::mousePress(f.imgView, Qt::LeftButton, {}, QPoint(20, 75));
+    QTest::mouseMove(f.imgView, QPoint(280, 75));
+    QTest::mouseRelease(f.imgView, Qt::LeftButton, {}, QPoint(280, 75));
+    QVERIFY(IsInk(RenderedPage(f).pixelColor(100, 75)));
+    f.acPageDownExecute();
+    // A second release with no press before it, as from a press elsewhere.
+    f.imgViewMouseUp(Qt::LeftButton, Qt::NoButton, 280, 75);
+    QCOMPARE(RenderedPage(f).pixelColor(100, 75), Paper);
+    QCOMPARE(ViewCursor(f), DefaultCursor);
+}
+
+void TestBrush::colourDialog() {
+    MakeForm(u"white.png"_s);
+    TMainForm& f = *FForm;
+    f.btnSetColor->SetButtonColor(QColor(192, 192, 192));
+    FDesktop.colorDialog->answer = QColor(0, 0, 255);
+    f.acSetColor->trigger();
+    QCOMPARE(FDesktop.colorDialog->initials, QList<QColor>{QColor(192, 192, 192)});
+    QCOMPARE(f.btnSetColor->ButtonColor(), QColor(0, 0, 255));
+    FDesktop.colorDialog->answer = QColor(); // cancel
+    QTest::mouseClick(f.btnSetColor, Qt::LeftButton);
+    QCOMPARE(FDesktop.colorDialog->initials.size(), 2);
+    QCOMPARE(FDesktop.colorDialog->initials[1], QColor(0, 0, 255));
+    QCOMPARE(f.btnSetColor->ButtonColor(), QColor(0, 0, 255));
+}
+
+void TestBrush::colourAndWidthTakeEffectAtPress() {
+    MakeForm(u"white.png"_s);
+    TMainForm& f = *FForm;
+    BrushOn();
+    f.spPenSize->setValue(6);
+    QTest::mousePress(f.imgView, Qt::LeftButton, {}, QPoint(20, 100));
+    QCOMPARE(f.imgView->Pen().color(), Ink);
+    QCOMPARE(f.imgView->Pen().width(), 6);
+    QTest::mouseMove(f.imgView, QPoint(60, 100));
+    // Changed in the middle of a stroke: the stroke keeps what it started with.
+    f.btnSetColor->SetButtonColor(QColor(0, 0, 255));
+    f.spPenSize->setValue(40);
+    QTest::mouseMove(f.imgView, QPoint(200, 100));
+    QTest::mouseRelease(f.imgView, Qt::LeftButton, {}, QPoint(200, 100));
+    const QImage page = RenderedPage(f);
+    QVERIFY(IsInk(page.pixelColor(100, 100)));
+    QCOMPARE(page.pixelColor(100, 110), Paper);
+    QTest::mousePress(f.imgView, Qt::LeftButton, {}, QPoint(20, 200));
+    QCOMPARE(f.imgView->Pen().color(), QColor(0, 0, 255));
+    QCOMPARE(f.imgView->Pen().width(), 40);
+    QTest::mouseRelease(f.imgView, Qt::LeftButton, {}, QPoint(20, 200));
+}
+
+void TestBrush::brushModeCursor() {
+    MakeForm(u"white.png"_s);
+    TMainForm& f = *FForm;
+    QCOMPARE(ViewCursor(f), DefaultCursor);
+    f.acDrawPolyline->trigger();
+    QCOMPARE(ViewCursor(f), Qt::CrossCursor);
+    QVERIFY(f.acDrawPolyline->isChecked());
+    f.acDrawPolyline->trigger();
+    QCOMPARE(ViewCursor(f), DefaultCursor);
+    QVERIFY(!f.DrawMode());
+    // Brush mode outlasts a new document, though the command is then disabled.
+    f.acDrawPolyline->trigger();
+    f.acFileNewExecute();
+    f.UpdateActions();
+    QVERIFY(!f.acDrawPolyline->isEnabled());
+    QVERIFY(f.DrawMode());
+    QVERIFY(f.acDrawPolyline->isChecked());
+}
+
+// ---------------------------------------------------------------------------------------
+// Panning
+
+void TestBrush::panningByDragDistance_data() {
+    QTest::addColumn<QPoint>("press");
+    QTest::addColumn<QPoint>("release");
+    QTest::addColumn<QPoint>("start"); // scroll positions before
+    QTest::addColumn<QPoint>("end");   // and after
+
+    QTest::newRow("left and down")
+        << QPoint(400, 400) << QPoint(360, 430) << QPoint(100, 100) << QPoint(140, 70);
+    QTest::newRow("clamped at the origin")
+        << QPoint(400, 400) << QPoint(500, 500) << QPoint(30, 40) << QPoint(0, 0);
+    QTest::newRow("clamped at the end") << QPoint(400, 400) << QPoint(1, 1) << QPoint(500, 1000)
+                                        << QPoint(-1, -1); // -1: the scroll bar's maximum
+}
+
+void TestBrush::panningByDragDistance() {
+    QFETCH(QPoint, press);
+    QFETCH(QPoint, release);
+    QFETCH(QPoint, start);
+    QFETCH(QPoint, end);
+    MakeForm(u"letter.png"_s);
+    TMainForm& f = *FForm;
+    QScrollBar* horz = f.ScrollBox1->horizontalScrollBar();
+    QScrollBar* vert = f.ScrollBox1->verticalScrollBar();
+    horz->setValue(start.x());
+    vert->setValue(start.y());
+    const QImage before = f.imgView->Bitmap().copy();
+    QTest::mousePress(f.imgView, Qt::LeftButton, {}, press);
+    QCOMPARE(ViewCursor(f), Qt::SizeAllCursor);
+    QTest::mouseMove(f.imgView, (press + release) / 2);
+    QCOMPARE(horz->value(), start.x()); // nothing moves during the drag
+    QTest::mouseRelease(f.imgView, Qt::LeftButton, {}, release);
+    QCOMPARE(horz->value(), end.x() < 0 ? horz->maximum() : end.x());
+    QCOMPARE(vert->value(), end.y() < 0 ? vert->maximum() : end.y());
+    QCOMPARE(ViewCursor(f), DefaultCursor);
+    QVERIFY(f.ScrollBox1->isEnabled());
+    QCOMPARE(f.imgView->Bitmap(), before);
+    QCOMPARE(RenderedPage(f), before);
+}
+
+void TestBrush::rightButtonPansInNormalMode() {
+    MakeForm(u"letter.png"_s);
+    TMainForm& f = *FForm;
+    QScrollBar* horz = f.ScrollBox1->horizontalScrollBar();
+    horz->setValue(100);
+    QTest::mousePress(f.imgView, Qt::RightButton, {}, QPoint(300, 300));
+    QTest::mouseMove(f.imgView, QPoint(280, 300));
+    QTest::mouseRelease(f.imgView, Qt::RightButton, {}, QPoint(250, 300));
+    QCOMPARE(horz->value(), 150);
+}
+
+void TestBrush::normalModeClickDoesNothing() {
+    MakeForm(u"letter.png"_s);
+    TMainForm& f = *FForm;
+    QScrollBar* vert = f.ScrollBox1->verticalScrollBar();
+    vert->setValue(200);
+    QTest::mousePress(f.imgView, Qt::LeftButton, {}, QPoint(300, 300));
+    QTest::mouseRelease(f.imgView, Qt::LeftButton, {}, QPoint(300, 300));
+    QCOMPARE(vert->value(), 200);
+    QCOMPARE(ViewCursor(f), DefaultCursor);
+    QCOMPARE(RenderedPage(f).pixelColor(300, 300), Paper);
+}
+
+QTEST_MAIN(TestBrush)
+#include "tst_mainform_brush.moc"

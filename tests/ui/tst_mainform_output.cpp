@@ -1,0 +1,333 @@
+// Taking the document out: Save As, clipboard copy, and the commands that hand over to the
+// print run, the About box and the online manual.
+
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include "identity.h"
+#include "mainform.h"
+#include "mainform_fakes.h"
+#include "pageview.h"
+#include "printing.h"
+#include "savename.h"
+
+using inkveil::TMainForm;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// A print dialog that is always cancelled; it records how it was prepared.
+class TCancelledPrint : public inkveil::TPrintSeam {
+public:
+    void SetTitle(const QString& value) override { title = value; }
+    void SetMinPage(int) override {}
+    void SetMaxPage(int page) override { maxPage = page; }
+    void SetFromPage(int) override {}
+    void SetToPage(int) override {}
+    bool Execute(QWidget*) override {
+        ++shown;
+        return false;
+    }
+    inkveil::TPrintRange PrintRange() const override { return inkveil::TPrintRange::prAllPages; }
+    int FromPage() const override { return 1; }
+    int ToPage() const override { return 1; }
+    int Copies() const override { return 1; }
+    void SetJobTitle(const QString&) override {}
+    void BeginDoc() override { QFAIL("no job may start"); }
+    void NewPage() override {}
+    void EndDoc() override {}
+    void Abort() override {}
+    QPainter& Canvas() override { return painter; }
+    int PageWidth() const override { return 100; }
+    int PageHeight() const override { return 100; }
+
+    QString title;
+    int maxPage = 0;
+    int shown = 0;
+    QPainter painter;
+};
+
+QByteArray Contents(const QString& fileName) {
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestOutput : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void proposal_data();
+    void proposal();
+    void saveAsWritesAndRenames();
+    void saveAsTwiceDoublesSuffix();
+    void saveAsCancelled();
+    void saveAsUnnamedDocument();
+    void saveAsFailedWrite_data();
+    void saveAsFailedWrite();
+
+    void copyAtZoom_data();
+    void copyAtZoom();
+    void copyCarriesPreview();
+
+    void printHandsOverDocument();
+    void aboutAndHelp();
+
+private:
+    QString Path(const QString& name) const { return FDir.filePath(name); }
+    void MakeForm(const QString& file);
+
+    QTemporaryDir FDir;
+    fakes::TDesktop FDesktop;
+    std::unique_ptr<TMainForm> FForm;
+};
+
+void TestOutput::initTestCase() {
+    QVERIFY(FDir.isValid());
+    fakes::WritePdf(Path(u"scan.pdf"_s),
+                    {fakes::PageColour(0), fakes::PageColour(1), fakes::PageColour(2)},
+                    QSizeF(2, 1));
+    fakes::WritePng(Path(u"a4.png"_s), 1241, 1754, Qt::white);
+}
+
+void TestOutput::init() {
+    FDesktop = fakes::TDesktop();
+}
+
+void TestOutput::cleanup() {
+    FForm.reset();
+}
+
+void TestOutput::MakeForm(const QString& file) {
+    FForm = std::make_unique<TMainForm>(FDesktop.Seams());
+    FForm->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
+    if (!file.isEmpty()) {
+        FDesktop.fileDialogs->openAnswers << Path(file);
+        FForm->acOpenExecute();
+        QVERIFY(FDesktop.errorBox->messages.isEmpty());
+    }
+    FForm->UpdateActions();
+}
+
+// ---------------------------------------------------------------------------------------
+// Save As
+
+void TestOutput::proposal_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("proposed");
+
+    QTest::newRow("pdf") << u"C:\\docs\\scan.pdf"_s << u"C:\\docs\\scan_cor.pdf"_s;
+    QTest::newRow("capitals kept") << u"C:\\docs\\SCAN.PDF"_s << u"C:\\docs\\SCAN_cor.PDF"_s;
+    QTest::newRow("suffix again") << u"C:\\docs\\scan_cor.pdf"_s << u"C:\\docs\\scan_cor_cor.pdf"_s;
+    QTest::newRow("last dot only")
+        << u"C:\\docs\\report.pdf.pdf"_s << u"C:\\docs\\report.pdf_cor.pdf"_s;
+    QTest::newRow("dot in folder only") << u"C:\\my.docs\\scan"_s << u"C:\\my.docs\\scan_cor"_s;
+    QTest::newRow("dot in folder and name")
+        << u"C:\\my.docs\\scan.png"_s << u"C:\\my.docs\\scan_cor.png"_s;
+    QTest::newRow("forward slashes") << u"/home/a.b/scan"_s << u"/home/a.b/scan_cor"_s;
+    QTest::newRow("relative") << u"scan.pdf"_s << u"scan_cor.pdf"_s;
+    QTest::newRow("drive only") << u"C:scan.pdf"_s << u"C:scan_cor.pdf"_s;
+    QTest::newRow("dot file") << u"/tmp/.pdf"_s << u"/tmp/_cor.pdf"_s;
+    QTest::newRow("trailing dot") << u"/tmp/scan."_s << u"/tmp/scan_cor."_s;
+}
+
+void TestOutput::proposal() {
+    QFETCH(QString, name);
+    QFETCH(QString, proposed);
+    QCOMPARE(inkveil::ProposeSaveName(name), proposed);
+}
+
+void TestOutput::saveAsWritesAndRenames() {
+    MakeForm(u"scan.pdf"_s);
+    TMainForm& f = *FForm;
+    f.GetMagick()->SetPageIndex(1);
+    const QString target = Path(u"out.pdf"_s);
+    FDesktop.fileDialogs->saveAnswers << target;
+    f.acSaveAs->trigger();
+    QVERIFY2(FDesktop.errorBox->messages.isEmpty(),
+             qPrintable(FDesktop.errorBox->messages.join(u'\n')));
+    QCOMPARE(FDesktop.fileDialogs->saveProposals, QStringList{Path(u"scan_cor.pdf"_s)});
+    QCOMPARE(f.FileName(), target);
+    QCOMPARE(f.windowTitle(), u"out.pdf - Inkveil"_s);
+    QCOMPARE(f.GetMagick()->GetPageIndex(), 1);
+    QVERIFY(Contents(target).startsWith("%PDF"));
+
+    // What was written reads back as the same three pages.
+    inkveil::TMyMagic copy;
+    copy.AddFile(target);
+    QCOMPARE(copy.GetPageCount(), 3);
+    QImage page;
+    copy.SetPageIndex(2);
+    copy.DrawToBitmap(page);
+    QCOMPARE(page.size(), QSize(300, 150));
+    const QColor c = page.pixelColor(150, 75);
+    QVERIFY(qAbs(c.red() - fakes::PageColour(2).red()) <= 3);
+}
+
+void TestOutput::saveAsTwiceDoublesSuffix() {
+    MakeForm(u"scan.pdf"_s);
+    TMainForm& f = *FForm;
+    FDesktop.fileDialogs->saveAnswers << Path(u"scan_cor.pdf"_s) << Path(u"scan_cor_cor.pdf"_s);
+    f.acSaveAsExecute();
+    f.acSaveAsExecute();
+    QVERIFY(FDesktop.errorBox->messages.isEmpty());
+    QCOMPARE(FDesktop.fileDialogs->saveProposals,
+             QStringList({Path(u"scan_cor.pdf"_s), Path(u"scan_cor_cor.pdf"_s)}));
+    QCOMPARE(f.windowTitle(), u"scan_cor_cor.pdf - Inkveil"_s);
+}
+
+void TestOutput::saveAsCancelled() {
+    MakeForm(u"scan.pdf"_s);
+    TMainForm& f = *FForm;
+    f.acSaveAsExecute(); // no answer: cancel
+    QCOMPARE(FDesktop.fileDialogs->saveProposals.size(), 1);
+    QCOMPARE(f.FileName(), Path(u"scan.pdf"_s));
+    QCOMPARE(f.windowTitle(), u"scan.pdf - Inkveil"_s);
+    QVERIFY(FDesktop.errorBox->messages.isEmpty());
+}
+
+void TestOutput::saveAsUnnamedDocument() {
+    MakeForm(QString());
+    TMainForm& f = *FForm;
+    FDesktop.fileDialogs->openAnswers << Path(u"scan.pdf"_s);
+    f.acAddExecute();
+    FDesktop.fileDialogs->saveAnswers << Path(u"named.png"_s);
+    f.acSaveAsExecute();
+    QVERIFY(FDesktop.errorBox->messages.isEmpty());
+    // The dialog keeps the name it had: nothing is preset.
+    QCOMPARE(FDesktop.fileDialogs->saveProposals, QStringList{QString()});
+    QCOMPARE(f.FileName(), Path(u"named.png"_s));
+    QCOMPARE(f.windowTitle(), u"named.png - Inkveil"_s);
+}
+
+void TestOutput::saveAsFailedWrite_data() {
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("exists");
+
+    QTest::newRow("missing folder") << u"no/such/folder/x.pdf"_s << false;
+    QTest::newRow("unwritable kind, file there") << u"keep.xyz"_s << true;
+    QTest::newRow("folder in the way") << u"folder.pdf"_s << false;
+}
+
+void TestOutput::saveAsFailedWrite() {
+    QFETCH(QString, target);
+    QFETCH(bool, exists);
+    const QString path = Path(target);
+    if (exists) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("precious");
+    }
+    if (target == u"folder.pdf"_s)
+        QVERIFY(QDir(FDir.path()).mkpath(target));
+    MakeForm(u"scan.pdf"_s);
+    TMainForm& f = *FForm;
+    FDesktop.fileDialogs->saveAnswers << path;
+    f.acSaveAsExecute();
+    QCOMPARE(FDesktop.errorBox->messages.size(), 1);
+    QVERIFY2(FDesktop.errorBox->messages[0].startsWith(u"An error ocurred. Description: "_s),
+             qPrintable(FDesktop.errorBox->messages[0]));
+    QCOMPARE(f.FileName(), Path(u"scan.pdf"_s));
+    QCOMPARE(f.windowTitle(), u"scan.pdf - Inkveil"_s);
+    QCOMPARE(f.GetMagick()->GetPageCount(), 3);
+    if (exists)
+        QCOMPARE(Contents(path), QByteArray("precious"));
+    else
+        QVERIFY(!QFileInfo(path).isFile());
+}
+
+// ---------------------------------------------------------------------------------------
+// Copy
+
+void TestOutput::copyAtZoom_data() {
+    QTest::addColumn<int>("zoom");
+    QTest::addColumn<QSize>("size");
+
+    // A page of 1241 x 1754 pixels, sizes truncated.
+    QTest::newRow("25%") << 0 << QSize(310, 438);
+    QTest::newRow("75%") << 2 << QSize(930, 1315);
+    QTest::newRow("100%") << 3 << QSize(1241, 1754);
+    QTest::newRow("200%") << 7 << QSize(2482, 3508);
+}
+
+void TestOutput::copyAtZoom() {
+    QFETCH(int, zoom);
+    QFETCH(QSize, size);
+    MakeForm(u"a4.png"_s);
+    TMainForm& f = *FForm;
+    f.cbScale->setCurrentIndex(zoom);
+    f.acCopy->trigger();
+    QCOMPARE(FDesktop.clipboard->assignments, 1);
+    QCOMPARE(FDesktop.clipboard->image.size(), size);
+    QCOMPARE(FDesktop.clipboard->image.pixelColor(size.width() / 2, size.height() / 2),
+             QColor(Qt::white));
+}
+
+void TestOutput::copyCarriesPreview() {
+    MakeForm(u"scan.pdf"_s);
+    TMainForm& f = *FForm;
+    f.cbScale->setCurrentIndex(7); // 200%
+    QImage& bitmap = f.imgView->Bitmap();
+    for (int y = 40; y < 60; ++y)
+        for (int x = 100; x < 120; ++x)
+            bitmap.setPixelColor(x, y, Qt::red); // as the brush preview draws
+    f.acCopyExecute();
+    const QImage& copied = FDesktop.clipboard->image;
+    QCOMPARE(copied.size(), QSize(600, 300));
+    QCOMPARE(copied.pixelColor(220, 100), QColor(Qt::red));
+    const QColor page = copied.pixelColor(20, 20);
+    QVERIFY(qAbs(page.red() - fakes::PageColour(0).red()) <= 3);
+    // The page itself never saw the preview.
+    QImage rendered;
+    f.GetMagick()->DrawToBitmap(rendered);
+    QVERIFY(rendered.pixelColor(110, 50) != QColor(Qt::red));
+}
+
+// ---------------------------------------------------------------------------------------
+// Hand-overs
+
+void TestOutput::printHandsOverDocument() {
+    auto print = std::make_shared<TCancelledPrint>();
+    inkveil::TDesktop desktop = FDesktop.Seams();
+    desktop.print = print;
+    FForm = std::make_unique<TMainForm>(desktop);
+    FDesktop.fileDialogs->openAnswers << Path(u"scan.pdf"_s);
+    FForm->acOpenExecute();
+    FForm->UpdateActions();
+    FForm->acPrint->trigger();
+    QCOMPARE(print->shown, 1);
+    QCOMPARE(print->title, u"Отпечатване на документ scan.pdf"_s);
+    QCOMPARE(print->maxPage, 3);
+    QVERIFY(FDesktop.errorBox->messages.isEmpty());
+}
+
+void TestOutput::aboutAndHelp() {
+    MakeForm(QString());
+    TMainForm& f = *FForm;
+    QDialog about;
+    f.SetAboutBox(&about);
+    bool shownModally = false;
+    QTimer::singleShot(0, &about, [&] {
+        shownModally = about.isVisible() && about.isModal();
+        about.reject();
+    });
+    f.acAbout->trigger();
+    QVERIFY(shownModally);
+    QVERIFY(!about.isVisible());
+
+    f.acHelpOnline->trigger();
+    QCOMPARE(FDesktop.shell->opened, QList<QUrl>{QUrl(inkveil::ManualAddress())});
+    QVERIFY(inkveil::ManualAddress().endsWith(u"/home/usermanual"_s));
+}
+
+QTEST_MAIN(TestOutput)
+#include "tst_mainform_output.moc"
