@@ -72,15 +72,23 @@ void TQtPrintSeam::SetToPage(int page) {
 }
 
 bool TQtPrintSeam::Execute(QWidget* parent) {
-    // With no printer installed and no file chosen there is nothing to confirm.
+#ifdef Q_OS_WIN
+    // With no printer installed there is nothing to confirm.
     if (!HasDevice())
         return false;
+#endif
     FPrinter.setPrintRange(static_cast<QPrinter::PrintRange>(ToQt(FRange)));
     FPrinter.setCopyCount(FCopies);
     QPrintDialog dialog(&FPrinter, parent);
     dialog.setWindowTitle(FTitle);
-    dialog.setOptions(QAbstractPrintDialog::PrintPageRange |
-                      QAbstractPrintDialog::PrintShowPageSize);
+    QAbstractPrintDialog::PrintDialogOptions options =
+        QAbstractPrintDialog::PrintPageRange | QAbstractPrintDialog::PrintShowPageSize;
+#ifndef Q_OS_WIN
+    // Outside Windows a desktop often has no printer queue at all: printing to a PDF file
+    // is then the only way to print.
+    options |= QAbstractPrintDialog::PrintToFile;
+#endif
+    dialog.setOptions(options);
     dialog.setMinMax(FMinPage, FMaxPage);
     dialog.setFromTo(FFromPage, FToPage);
     dialog.setPrintRange(ToQt(FRange));

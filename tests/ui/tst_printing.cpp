@@ -596,7 +596,11 @@ void TestPrinting::platformDialog() {
     QCOMPARE(shown.copies, 1);
     QVERIFY(shown.allPages);
     QVERIFY(!shown.selectionOffered);
+#ifdef Q_OS_WIN
     QVERIFY(!shown.fileOffered);
+#else
+    QVERIFY(shown.fileOffered); // often the only way to print on such a desktop
+#endif
     // Confirmed only when a printer was there to take the job.
     if (confirmed)
         QCOMPARE(seam.Copies(), 5);
@@ -617,14 +621,21 @@ void TestPrinting::platformDialog() {
     QCOMPARE(seam.Printer().copyCount(), 1);
 }
 
-// No printer installed and no file chosen: the dialog is not shown and nothing is confirmed.
+// No printer installed and no file chosen. On Windows the dialog is not shown and nothing
+// is confirmed; elsewhere it is shown, since a file can still be chosen there.
 void TestPrinting::noPrinter() {
     TQtPrintSeam seam;
     seam.Printer().setPrinterName(QString());
     seam.Printer().setOutputFileName(QString());
+#ifdef Q_OS_WIN
     auto [confirmed, shown] = RunDialog(seam, 2, true);
     QVERIFY(!confirmed);
     QVERIFY(!shown.opened);
+#else
+    auto [confirmed, shown] = RunDialog(seam, 2, false);
+    QVERIFY(!confirmed);
+    QVERIFY(shown.opened);
+#endif
 }
 
 QTEST_MAIN(TestPrinting)
