@@ -24,7 +24,6 @@ void TColorButton::SetButtonColor(const QColor& color) {
         return;
     FColor = color;
     update();
-    emit ColorChanged(FColor);
 }
 
 void TColorButton::ChooseColor() {

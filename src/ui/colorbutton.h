@@ -17,9 +17,6 @@ public:
     QColor ButtonColor() const { return FColor; }
     void SetButtonColor(const QColor& color);
 
-signals:
-    void ColorChanged(const QColor& color);
-
 protected:
     void paintEvent(QPaintEvent* event) override;
 
