@@ -12,7 +12,8 @@ packages=(
     libmagickwand-6.q16-dev ghostscript fonts-urw-base35 fonts-dejavu-core
     libqpdf-dev zlib1g-dev
     libgtest-dev libbenchmark-dev
-    xvfb xauth xdotool x11-apps poppler-utils
+    qt6-translations-l10n
+    xvfb xauth xdotool x11-apps imagemagick poppler-utils
     g++-mingw-w64-i686
 )
 

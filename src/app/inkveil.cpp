@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <memory>
 
 TfrmAbout* frmAbout = nullptr;
@@ -14,6 +16,10 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(inkveil::TMainForm::ApplicationTitle());
     inkveil::InitIcons();
+    // Qt's own dialogs (files, colours, printing) speak the program's language.
+    QTranslator qtTexts;
+    if (qtTexts.load(QStringLiteral("qtbase_bg"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTexts);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/app.svg")));
 
     const inkveil::TDesktop desktop = inkveil::TDesktop::Qt();

@@ -775,7 +775,11 @@ void TMainForm::acSaveAsExecute() {
         const QString fileName = FDesktop.fileDialogs->ExecuteSave(this, proposed);
         if (fileName.isEmpty())
             return;
-        GetMagick()->SaveToFile(fileName);
+        {
+            // Writing hundreds of pages takes a while: say so, as loading does.
+            const TBusyPointer busy{ScrollBox1, imgView, ToolBar1, this};
+            GetMagick()->SaveToFile(fileName);
+        }
         SetFileName(fileName);
     });
 }
