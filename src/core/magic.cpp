@@ -87,6 +87,12 @@ void PageDpi(const Image* image, double& dpiX, double& dpiY) {
     }
 }
 
+// A 16-bit channel of a pixel with the given opacity (0 opaque), laid over white paper.
+inline unsigned OverWhite(unsigned channel, unsigned opacity) {
+    const unsigned alpha = 65535u - opacity;
+    return (channel * alpha + 65535u * opacity + 32767u) / 65535u;
+}
+
 // One page as 8-bit RGB, partly transparent pixels laid over white.
 std::vector<std::uint8_t> PageRgb(const Image* image) {
     const std::size_t width = image->columns;
@@ -107,10 +113,9 @@ std::vector<std::uint8_t> PageRgb(const Image* image) {
         for (std::size_t x = 0; x < width; ++x, ++p) {
             unsigned r = p->red, g = p->green, b = p->blue;
             if (matte && p->opacity != 0) {
-                const unsigned a = 65535u - p->opacity;
-                r = (r * a + 65535u * (65535u - a) + 32767u) / 65535u;
-                g = (g * a + 65535u * (65535u - a) + 32767u) / 65535u;
-                b = (b * a + 65535u * (65535u - a) + 32767u) / 65535u;
+                r = OverWhite(r, p->opacity);
+                g = OverWhite(g, p->opacity);
+                b = OverWhite(b, p->opacity);
             }
             *out++ = std::uint8_t(r >> 8);
             *out++ = std::uint8_t(g >> 8);
@@ -382,10 +387,9 @@ void TMyMagic::DrawToBitmap(QImage& bitmap) const {
         } else {
             // Partly transparent pixels of image pages are shown laid over white paper.
             for (int x = 0; x < width; ++x, ++p) {
-                const unsigned a = 65535u - p->opacity;
-                const unsigned r = (p->red * a + 65535u * (65535u - a) + 32767u) / 65535u;
-                const unsigned g = (p->green * a + 65535u * (65535u - a) + 32767u) / 65535u;
-                const unsigned b = (p->blue * a + 65535u * (65535u - a) + 32767u) / 65535u;
+                const unsigned r = OverWhite(p->red, p->opacity);
+                const unsigned g = OverWhite(p->green, p->opacity);
+                const unsigned b = OverWhite(p->blue, p->opacity);
                 out[x] = 0xff000000u | ((r >> 8) << 16) | ((g >> 8) << 8) | (b >> 8);
             }
         }
