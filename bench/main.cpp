@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QRgba64>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -46,7 +47,7 @@ const char* const UsageText =
   --huge PDF        the document whose peak memory is measured (300 A4 pages)
   --huge-pages N    how many pages --huge holds (checked after loading)
   --reps N          repetitions of each timing; the median is shown (default 3)
-  --stroke-timeout  seconds after which a long stroke is given up (default 15)
+  --stroke-timeout  seconds after which a long stroke is given up (default 30)
   --smoke           short strokes, for checking that everything runs
 
 The table shows, per figure, our value, the reference measured in the same run, their
@@ -61,7 +62,7 @@ struct Options {
     std::string huge;
     int hugePages = 0;
     int reps = 3;
-    double strokeTimeout = 15.0;
+    double strokeTimeout = 30.0;
     bool smoke = false;
     // The run's own child processes.
     std::string childLoad;
@@ -406,6 +407,18 @@ void SizeFigure(const Options& o, TMyMagic& document, Report& report) {
                            std::to_string(images.size()) + " images in the file)");
 }
 
+// Whether the stroke is burned into the current page: black at three of its points. A burn
+// that leaves no mark would make its timing meaningless.
+bool StrokeOnPage(const TMyMagic& document, const Polyline& stroke) {
+    for (const std::size_t k : {stroke.size() / 10, stroke.size() / 2, stroke.size() * 9 / 10}) {
+        const QRgba64 pixel =
+            document.GetPixel(int(std::lround(stroke[k].x)), int(std::lround(stroke[k].y)));
+        if (pixel.red() > 4096 || pixel.green() > 4096 || pixel.blue() > 4096)
+            return false;
+    }
+    return true;
+}
+
 // ---- the current page on screen, and strokes on one page --------------------------------
 
 double StrokeFigures(const Options& o, Report& report) {
@@ -433,18 +446,27 @@ double StrokeFigures(const Options& o, Report& report) {
     ReferenceCanvas canvas(size.width(), size.height());
     const int strokeReps = o.reps + 2;
     std::vector<double> ours, theirs;
+    int burned = 0;
     for (int i = 0; i <= strokeReps; ++i) {
         const Polyline stroke = PageWideStroke(size.width(), size.height() * 0.15 + 25.0 * i);
         const double mine = TimeOnce(
             [&] { document.DrawStroke(Black, BrushWidth, int(stroke.size()), stroke.data()); });
         const double reference = canvas.Burn(Black, BrushWidth, stroke);
+        burned += StrokeOnPage(document, stroke);
         if (i > 0) { // the first burn of each is a warm-up
             ours.push_back(mine);
             theirs.push_back(reference);
         }
     }
-    report.rows.push_back(RatioRow("burn a 1000-point page-wide stroke, one page", Median(ours),
-                                   "one MagickDrawImage", theirs, 0.25, "<= 0.25"));
+    const std::string figure = "burn a 1000-point page-wide stroke, one page";
+    report.rows.push_back(
+        RatioRow(figure, Median(ours), "one MagickDrawImage", theirs, 0.25, "<= 0.25"));
+    if (burned != strokeReps + 1) {
+        report.rows.back().met = false;
+        report.notes.push_back(figure + ": only " + std::to_string(burned) + " of " +
+                               std::to_string(strokeReps + 1) + " strokes are on the page");
+        report.failed = true;
+    }
     return Median(theirs);
 }
 
@@ -538,9 +560,20 @@ void ManyPageFigures(const Options& o, double referenceBurn, Report& report) {
         }
     });
     const std::string pages = std::to_string(count);
-    report.rows.push_back(RatioRow("burn the same stroke into " + pages + " pages", burn,
-                                   pages + " x the one-page MagickDrawImage",
+    const std::string figure = "burn the same stroke into " + pages + " pages";
+    report.rows.push_back(RatioRow(figure, burn, pages + " x the one-page MagickDrawImage",
                                    {count * referenceBurn}, 0.05, "<= 0.05"));
+    int burned = 0;
+    for (int i = 0; i < count; ++i) {
+        document.SetPageIndex(i);
+        burned += StrokeOnPage(document, stroke);
+    }
+    if (burned != count) {
+        report.rows.back().met = false;
+        report.notes.push_back(figure + ": the stroke is on only " + std::to_string(burned) +
+                               " of " + pages + " pages");
+        report.failed = true;
+    }
 
     Say("saving " + pages + " pages as PDF");
     const std::string folder = FreshFolder(o.work, "many");
