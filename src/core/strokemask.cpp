@@ -2,8 +2,7 @@
 
 #include "magic.h"
 
-#include <QPainter>
-#include <QPainterPath>
+#include <QRectF>
 #include <algorithm>
 #include <cmath>
 
@@ -59,6 +58,59 @@ bool ClipSegment(const QRectF& r, QPointF& a, QPointF& b) {
     return true;
 }
 
+// Adds to the coverage the band of half-width radius around the segment a-b, with round
+// ends: the union of these capsules over a polyline is exactly its stroke with round caps
+// and round joins. Page pixel (x, y) has its centre at the point (x, y); a pixel's
+// coverage is estimated from the distance of its centre to the segment, and overlapping
+// capsules keep the largest coverage, so each pixel is painted once however often the
+// stroke passes over it.
+void AddCapsule(QImage& coverage, QPoint origin, QPointF a, QPointF b, double radius) {
+    const double reach = radius + 0.5; // beyond this distance a pixel is not touched
+    const double inner = std::max(0.0, radius - 0.5); // within it a pixel is fully covered
+    const double dx = b.x() - a.x();
+    const double dy = b.y() - a.y();
+    const double length2 = dx * dx + dy * dy;
+    const double length = std::sqrt(length2);
+    const int firstRow = std::max(origin.y(), int(std::ceil(std::min(a.y(), b.y()) - reach)));
+    const int lastRow = std::min(origin.y() + coverage.height() - 1,
+                                 int(std::floor(std::max(a.y(), b.y()) + reach)));
+    const int imageLeft = origin.x();
+    const int imageRight = origin.x() + coverage.width() - 1;
+    for (int y = firstRow; y <= lastRow; ++y) {
+        // The row meets the capsule in one interval: within the segment's x-range widened
+        // by the reach and, for a slanted segment, within the band around its line.
+        double from = std::min(a.x(), b.x()) - reach;
+        double to = std::max(a.x(), b.x()) + reach;
+        if (length > 0.0 && dy != 0.0) {
+            const double centre = a.x() + (y - a.y()) * dx / dy;
+            const double half = reach * length / std::abs(dy);
+            from = std::max(from, centre - half);
+            to = std::min(to, centre + half);
+        }
+        const int x0 = std::max(imageLeft, int(std::ceil(from)));
+        const int x1 = std::min(imageRight, int(std::floor(to)));
+        uchar* row = coverage.scanLine(y - origin.y());
+        for (int x = x0; x <= x1; ++x) {
+            double t = 0.0;
+            if (length2 > 0.0)
+                t = std::clamp(((x - a.x()) * dx + (y - a.y()) * dy) / length2, 0.0, 1.0);
+            const double px = a.x() + t * dx - x;
+            const double py = a.y() + t * dy - y;
+            const double distance2 = px * px + py * py;
+            if (distance2 >= reach * reach)
+                continue;
+            uchar& cell = row[x - imageLeft];
+            if (distance2 <= inner * inner) {
+                cell = 255;
+                continue;
+            }
+            const int value = int((reach - std::sqrt(distance2)) * 255.0 + 0.5);
+            if (value > cell)
+                cell = uchar(std::min(value, 255));
+        }
+    }
+}
+
 } // namespace
 
 bool TStrokeMask::Matches(int width, int pointCount, const PointInfo* points, int pageWidth,
@@ -90,45 +142,37 @@ void TStrokeMask::Build(int width, int pointCount, const PointInfo* points, int 
 
     // Segments are clipped to the page widened by more than half the stroke width: what
     // is cut away cannot reach the page, and coordinates far beyond it (up to infinities)
-    // cannot upset the rasteriser. Qt puts pixel centres at half-integers, the image
-    // library at integers.
+    // cannot upset the arithmetic.
     const double margin = width / 2.0 + 2.0;
     const QRectF area(-margin, -margin, pageWidth + 2 * margin, pageHeight + 2 * margin);
-    QPainterPath path;
-    QPointF last(qQNaN(), qQNaN());
+    std::vector<std::pair<QPointF, QPointF>> segments;
+    QRectF bounds;
     auto add = [&](QPointF a, QPointF b) {
         if (!ClipSegment(area, a, b))
             return;
-        if (a != last)
-            path.moveTo(a + QPointF(0.5, 0.5));
-        path.lineTo(b + QPointF(0.5, 0.5));
-        last = b;
+        segments.emplace_back(a, b);
+        bounds = bounds.united(QRectF(a, b).normalized().adjusted(-0.01, -0.01, 0.01, 0.01));
     };
     if (pointCount == 1)
         add(QPointF(points[0].x, points[0].y), QPointF(points[0].x, points[0].y));
     for (int i = 1; i < pointCount; ++i)
         add(QPointF(points[i - 1].x, points[i - 1].y), QPointF(points[i].x, points[i].y));
-    if (path.isEmpty())
+    if (segments.empty())
         return;
 
-    const double half = width / 2.0 + 1.0;
-    const QRectF reach = path.boundingRect().adjusted(-half, -half, half, half);
-    const int left = std::max(0, int(std::floor(reach.left())));
-    const int top = std::max(0, int(std::floor(reach.top())));
-    const int right = std::min(pageWidth, int(std::ceil(reach.right())));
-    const int bottom = std::min(pageHeight, int(std::ceil(reach.bottom())));
+    const double reach = width / 2.0 + 1.0;
+    const int left = std::max(0, int(std::floor(bounds.left() - reach)));
+    const int top = std::max(0, int(std::floor(bounds.top() - reach)));
+    const int right = std::min(pageWidth, int(std::ceil(bounds.right() + reach)) + 1);
+    const int bottom = std::min(pageHeight, int(std::ceil(bounds.bottom() + reach)) + 1);
     if (right <= left || bottom <= top)
         return;
 
     origin_ = QPoint(left, top);
     coverage_ = QImage(right - left, bottom - top, QImage::Format_Alpha8);
     coverage_.fill(0);
-    QPainter painter(&coverage_);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.translate(-left, -top);
-    painter.setPen(QPen(QColor(0, 0, 0, 255), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(path);
+    for (const auto& [a, b] : segments)
+        AddCapsule(coverage_, origin_, a, b, width / 2.0);
 }
 
 } // namespace inkveil
