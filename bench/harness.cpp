@@ -168,7 +168,7 @@ void PrintTable(const std::vector<Row>& rows) {
     for (const Row& row : rows) {
         char ratio[32] = "n/a";
         if (row.ratio && std::isfinite(*row.ratio))
-            std::snprintf(ratio, sizeof ratio, "%.3f", *row.ratio);
+            std::snprintf(ratio, sizeof ratio, "%s%.3f", row.ratioAtLeast ? ">" : "", *row.ratio);
         const char* verdict = !row.met ? "?" : *row.met ? "met" : "MISSED";
         cells.push_back(
             {row.figure, row.ours, row.reference, row.referenceValue, ratio, row.goal, verdict});

@@ -52,7 +52,8 @@ struct Row {
     std::string referenceValue; // its measured value, or "n/a"
     std::optional<double> ratio;
     std::string goal;
-    std::optional<bool> met; // empty when it could not be decided
+    std::optional<bool> met;   // empty when it could not be decided
+    bool ratioAtLeast = false; // ours was given up: the ratio is a lower bound
 };
 
 // Prints the rows as an aligned table on standard output.

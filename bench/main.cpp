@@ -532,8 +532,10 @@ void WorstStrokeFigure(const Options& o, Report& report) {
             worst <= SlowestStroke};
     if (reference) {
         row.referenceValue = (*reference >= o.strokeTimeout ? ">" : "") + FormatSeconds(*reference);
-        if (worst < o.strokeTimeout && *reference < o.strokeTimeout)
+        if (*reference < o.strokeTimeout) {
             row.ratio = worst / *reference;
+            row.ratioAtLeast = worst >= o.strokeTimeout;
+        }
     }
     report.rows.push_back(row);
 }
