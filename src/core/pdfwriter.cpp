@@ -67,16 +67,6 @@ unsigned long FilterRow(int type, const std::uint8_t* row, const std::uint8_t* p
     return cost;
 }
 
-std::string Deflate(const std::vector<std::uint8_t>& data, int level) {
-    uLongf size = compressBound(uLong(data.size()));
-    std::string deflated(size, '\0');
-    if (compress2(reinterpret_cast<Bytef*>(deflated.data()), &size, data.data(), uLong(data.size()),
-                  level) != Z_OK)
-        RaiseError("cannot compress page pixels");
-    deflated.resize(size);
-    return deflated;
-}
-
 } // namespace
 
 bool IsGrey(const std::uint8_t* rgb, std::size_t pixelCount) {
@@ -118,17 +108,13 @@ std::string DeflateRows(const std::uint8_t* pixels, int width, int height, int c
         out[0] = std::uint8_t(best);
     }
 
-    std::string adaptive = Deflate(filtered, Z_DEFAULT_COMPRESSION);
-
-    // Text and line art often pack better unfiltered, where deflate finds each repeated
-    // glyph as it stands, and with a longer search: keep whichever is smaller.
-    for (int y = 0; y < height; ++y) {
-        std::uint8_t* out = filtered.data() + (rowBytes + 1) * std::size_t(y);
-        out[0] = 0;
-        std::memcpy(out + 1, pixels + rowBytes * std::size_t(y), rowBytes);
-    }
-    std::string plain = Deflate(filtered, 8);
-    return plain.size() < adaptive.size() ? plain : adaptive;
+    uLongf size = compressBound(uLong(filtered.size()));
+    std::string deflated(size, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(deflated.data()), &size, filtered.data(),
+                  uLong(filtered.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
+        RaiseError("cannot compress page pixels");
+    deflated.resize(size);
+    return deflated;
 }
 
 QByteArray BuildPixelPdf(const std::vector<PdfPageImage>& pages) {

@@ -18,8 +18,7 @@ struct PdfPageImage {
 };
 
 // Compresses 8-bit rows (width * components bytes each, no padding) losslessly for a
-// PDF image stream (PNG row filters, then Flate): the smaller of each row with the filter
-// that suits it and all rows unfiltered.
+// PDF image stream: each row with the PNG filter that suits it, then Flate.
 std::string DeflateRows(const std::uint8_t* pixels, int width, int height, int components);
 
 // True when every pixel of the 8-bit RGB rows has red = green = blue.
