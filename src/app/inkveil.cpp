@@ -18,7 +18,8 @@ int main(int argc, char* argv[]) {
     inkveil::InitIcons();
     // Qt's own dialogs (files, colours, printing) speak the program's language.
     QTranslator qtTexts;
-    if (qtTexts.load(QStringLiteral("qtbase_bg"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    if (qtTexts.load(QStringLiteral("qtbase_bg"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtTexts);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/app.svg")));
 

@@ -4,7 +4,9 @@ namespace inkveil {
 
 namespace {
 
-bool IsSeparator(QChar c) { return c == u'\\' || c == u'/' || c == u':'; }
+bool IsSeparator(QChar c) {
+    return c == u'\\' || c == u'/' || c == u':';
+}
 
 } // namespace
 

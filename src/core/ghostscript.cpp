@@ -152,7 +152,7 @@ QString GhostscriptProgram() {
 }
 
 RasterResult RasterisePdfPages(const QString& path, int first, int last, int dpi,
-                      const std::function<void(const RgbPage&)>& sink) {
+                               const std::function<void(const RgbPage&)>& sink) {
     const std::string program = QFile::encodeName(GhostscriptProgram()).toStdString();
     const std::string file = QFile::encodeName(path).toStdString();
     // The arguments the image library itself hands Ghostscript for a PDF, with a raw
@@ -199,7 +199,8 @@ RasterResult RasterisePdfPages(const QString& path, int first, int last, int dpi
     posix_spawn_file_actions_adddup2(&actions, outWrite.get(), 1);
     posix_spawn_file_actions_adddup2(&actions, errWrite.get(), 2);
     pid_t pid = 0;
-    const int spawned = ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    const int spawned =
+        ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     outWrite.reset();
     errWrite.reset();

@@ -22,13 +22,14 @@ QString GhostscriptProgram();
 // Rasterises pages first..last (1-based, inclusive) of a PDF at dpi, anti-aliased and on
 // white, by running Ghostscript as a child process (argument vector, no shell, -dSAFER)
 // and reading its pixels from a pipe. sink receives the pages in order, on the calling
-// thread; the page's buffer is reused for the next one. Returns how many pages were delivered and what Ghostscript said; throws
-// (RaiseError) when the process cannot run or fails, with Ghostscript's own words.
+// thread; the page's buffer is reused for the next one. Returns how many pages were delivered and
+// what Ghostscript said; throws (RaiseError) when the process cannot run or fails, with
+// Ghostscript's own words.
 struct RasterResult {
     int delivered = 0;
     std::string messages;
 };
 RasterResult RasterisePdfPages(const QString& path, int first, int last, int dpi,
-                      const std::function<void(const RgbPage&)>& sink);
+                               const std::function<void(const RgbPage&)>& sink);
 
 } // namespace inkveil

@@ -23,9 +23,13 @@ namespace {
 
 constexpr double ReadResolution = 150.0;
 
-MagickWand* Wand(_MagickWand* wand) { return reinterpret_cast<MagickWand*>(wand); }
+MagickWand* Wand(_MagickWand* wand) {
+    return reinterpret_cast<MagickWand*>(wand);
+}
 
-std::string Utf8(const QString& text) { return text.toUtf8().toStdString(); }
+std::string Utf8(const QString& text) {
+    return text.toUtf8().toStdString();
+}
 
 // Reads a raster image file with its format given explicitly, from memory, so that
 // nothing in the file's name can choose a coder or reach another file.
@@ -161,8 +165,8 @@ QByteArray PdfOf(MagickWand* wand) {
             }
         }
     };
-    const unsigned threads =
-        std::max(1u, std::min<unsigned>(std::thread::hardware_concurrency(), unsigned(images.size())));
+    const unsigned threads = std::max(
+        1u, std::min<unsigned>(std::thread::hardware_concurrency(), unsigned(images.size())));
     std::vector<std::thread> pool;
     for (unsigned t = 1; t < threads; ++t)
         pool.emplace_back(work);
@@ -248,9 +252,13 @@ TMyMagic::TMyMagic()
     : FWand(reinterpret_cast<_MagickWand*>(NewMagickWand())),
       FStrokeMask(std::make_unique<TStrokeMask>()) {}
 
-TMyMagic::~TMyMagic() { DestroyMagickWand(Wand(FWand)); }
+TMyMagic::~TMyMagic() {
+    DestroyMagickWand(Wand(FWand));
+}
 
-void TMyMagic::Clear() { ClearMagickWand(Wand(FWand)); }
+void TMyMagic::Clear() {
+    ClearMagickWand(Wand(FWand));
+}
 
 void TMyMagic::AddFile(const QString& fileName) {
     const QFileInfo info(fileName);
@@ -315,7 +323,8 @@ void TMyMagic::SaveToFile(const QString& fileName) {
         for (int i = 0; i < count; ++i) {
             MagickSetIteratorIndex(Wand(FWand), i);
             MagickWandPtr page(MagickGetImage(Wand(FWand)));
-            files.emplace_back(NumberedName(fileName, std::size_t(i)), EncodedPage(page.get(), format));
+            files.emplace_back(NumberedName(fileName, std::size_t(i)),
+                               EncodedPage(page.get(), format));
         }
     }
     CommitFiles(files);
@@ -332,7 +341,9 @@ void TMyMagic::SetPageIndex(int index) {
         MagickClearException(Wand(FWand));
 }
 
-int TMyMagic::GetPageCount() const { return int(MagickGetNumberImages(Wand(FWand))); }
+int TMyMagic::GetPageCount() const {
+    return int(MagickGetNumberImages(Wand(FWand)));
+}
 
 QSize TMyMagic::GetPageSize() const {
     if (GetPageCount() == 0)
@@ -352,7 +363,9 @@ QRgba64 TMyMagic::GetPixel(int x, int y) const {
     return QRgba64::fromRgba64(pixel.red, pixel.green, pixel.blue, alpha);
 }
 
-void TMyMagic::RaiseWandError(_MagickWand* wand) { RaiseError(WandErrorText(Wand(wand))); }
+void TMyMagic::RaiseWandError(_MagickWand* wand) {
+    RaiseError(WandErrorText(Wand(wand)));
+}
 
 void TMyMagic::DrawToBitmap(QImage& bitmap) const {
     const Image* page = GetPageCount() > 0 ? GetImageFromMagickWand(Wand(FWand)) : nullptr;
@@ -374,7 +387,8 @@ void TMyMagic::DrawToBitmap(QImage& bitmap) const {
     const bool matte = page->matte != MagickFalse;
     bool failed = false;
     for (int y = 0; y < height && !failed; ++y) {
-        const PixelPacket* p = GetCacheViewVirtualPixels(view, 0, y, std::size_t(width), 1, exception);
+        const PixelPacket* p =
+            GetCacheViewVirtualPixels(view, 0, y, std::size_t(width), 1, exception);
         if (!p) {
             failed = true;
             break;
@@ -401,7 +415,8 @@ void TMyMagic::DrawToBitmap(QImage& bitmap) const {
         RaiseError(reason.empty() ? "cannot read the page's pixels" : reason);
 }
 
-void TMyMagic::DrawStroke(std::uint32_t colour, int width, int pointCount, const PointInfo* points) {
+void TMyMagic::DrawStroke(std::uint32_t colour, int width, int pointCount,
+                          const PointInfo* points) {
     if (GetPageCount() == 0 || pointCount < 1 || !points)
         return;
     Image* page = GetImageFromMagickWand(Wand(FWand));
@@ -495,8 +510,8 @@ void TMyMagic::DrawBox(std::uint32_t colour, double x, double y, double w, doubl
     ExceptionInfo* exception = AcquireExceptionInfo();
     CacheView* view = AcquireAuthenticCacheView(page, exception);
     for (long row = top; row < bottom; ++row) {
-        PixelPacket* p = GetCacheViewAuthenticPixels(view, left, row, std::size_t(right - left), 1,
-                                                     exception);
+        PixelPacket* p =
+            GetCacheViewAuthenticPixels(view, left, row, std::size_t(right - left), 1, exception);
         if (!p)
             break;
         for (long col = left; col < right; ++col, ++p) {

@@ -44,6 +44,8 @@ void InitMagick() {
     MagickWandGenesis();
 }
 
-void DoneMagick() { MagickWandTerminus(); }
+void DoneMagick() {
+    MagickWandTerminus();
+}
 
 } // namespace inkveil

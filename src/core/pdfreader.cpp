@@ -106,9 +106,8 @@ void ReadPdfPages(_MagickWand* into, const QString& fileName, int dpi) {
     if (count <= 0)
         RaiseError(fileName.toStdString() + ": the document has no pages");
 
-    const int processes = std::clamp(std::min(int(std::thread::hardware_concurrency()),
-                                              count / PagesPerProcess),
-                                     1, 8);
+    const int processes = std::clamp(
+        std::min(int(std::thread::hardware_concurrency()), count / PagesPerProcess), 1, 8);
     std::vector<PageRange> ranges(static_cast<std::size_t>(processes));
     for (int i = 0; i < processes; ++i) {
         ranges[std::size_t(i)].first = 1 + count * i / processes;
@@ -116,9 +115,10 @@ void ReadPdfPages(_MagickWand* into, const QString& fileName, int dpi) {
     }
     auto render = [&path, dpi](PageRange& range) {
         try {
-            range.result = RasterisePdfPages(path, range.first, range.last, dpi, [&](const RgbPage& page) {
-                AppendRgbPage(range.pages.get(), page, dpi);
-            });
+            range.result =
+                RasterisePdfPages(path, range.first, range.last, dpi, [&](const RgbPage& page) {
+                    AppendRgbPage(range.pages.get(), page, dpi);
+                });
         } catch (...) {
             range.failure = std::current_exception();
         }
@@ -137,9 +137,10 @@ void ReadPdfPages(_MagickWand* into, const QString& fileName, int dpi) {
     for (const PageRange& range : ranges) {
         const int expected = range.last - range.first + 1;
         if (range.result.delivered < expected) {
-            std::string text = QFile::encodeName(fileName).toStdString() + ": Ghostscript delivered " +
-                               std::to_string(range.result.delivered) + " of pages " +
-                               std::to_string(range.first) + "-" + std::to_string(range.last);
+            std::string text = QFile::encodeName(fileName).toStdString() +
+                               ": Ghostscript delivered " + std::to_string(range.result.delivered) +
+                               " of pages " + std::to_string(range.first) + "-" +
+                               std::to_string(range.last);
             if (!range.result.messages.empty())
                 text += ": " + range.result.messages;
             RaiseError(text);

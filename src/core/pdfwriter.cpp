@@ -27,13 +27,15 @@ inline int Paeth(int a, int b, int c) {
     return pb <= pc ? b : c;
 }
 
-inline unsigned Cost(std::uint8_t v) { return v < 128 ? v : 256u - v; }
+inline unsigned Cost(std::uint8_t v) {
+    return v < 128 ? v : 256u - v;
+}
 
 // Filters one row with the PNG filter `type` into out (the type byte excluded) and
 // returns the sum of the filtered bytes taken as signed values: the usual estimate of
 // how well the row will pack. prior is an all-zero row for the first row.
-unsigned long FilterRow(int type, const std::uint8_t* row, const std::uint8_t* prior,
-                        std::size_t n, std::size_t bpp, std::uint8_t* out) {
+unsigned long FilterRow(int type, const std::uint8_t* row, const std::uint8_t* prior, std::size_t n,
+                        std::size_t bpp, std::uint8_t* out) {
     unsigned long cost = 0;
     std::size_t i = 0;
     switch (type) {
@@ -61,7 +63,8 @@ unsigned long FilterRow(int type, const std::uint8_t* row, const std::uint8_t* p
         for (; i < bpp && i < n; ++i)
             cost += Cost(out[i] = std::uint8_t(row[i] - prior[i]));
         for (; i < n; ++i)
-            cost += Cost(out[i] = std::uint8_t(row[i] - Paeth(row[i - bpp], prior[i], prior[i - bpp])));
+            cost +=
+                Cost(out[i] = std::uint8_t(row[i] - Paeth(row[i - bpp], prior[i], prior[i - bpp])));
         break;
     }
     return cost;
@@ -137,9 +140,9 @@ QByteArray BuildPixelPdf(const std::vector<PdfPageImage>& pages) {
             dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
             dict.replaceKey("/Width", QPDFObjectHandle::newInteger(page.width));
             dict.replaceKey("/Height", QPDFObjectHandle::newInteger(page.height));
-            dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName(page.components == 1
-                                                                          ? "/DeviceGray"
-                                                                          : "/DeviceRGB"));
+            dict.replaceKey(
+                "/ColorSpace",
+                QPDFObjectHandle::newName(page.components == 1 ? "/DeviceGray" : "/DeviceRGB"));
             dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
             dict.replaceKey("/Filter", QPDFObjectHandle::newName("/FlateDecode"));
             dict.replaceKey("/DecodeParms", params);
@@ -152,9 +155,9 @@ QByteArray BuildPixelPdf(const std::vector<PdfPageImage>& pages) {
             QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
             resources.replaceKey("/XObject", xobjects);
 
-            QPDFObjectHandle pageObject = pdf.makeIndirectObject(QPDFObjectHandle::parse(
-                "<< /Type /Page /MediaBox [0 0 " + std::to_string(widthPt) + " " +
-                std::to_string(heightPt) + "] >>"));
+            QPDFObjectHandle pageObject = pdf.makeIndirectObject(
+                QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 " + std::to_string(widthPt) +
+                                        " " + std::to_string(heightPt) + "] >>"));
             pageObject.replaceKey("/Resources", resources);
             pageObject.replaceKey("/Contents",
                                   QPDFObjectHandle::newStream(&pdf, std::string(content)));

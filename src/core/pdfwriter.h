@@ -11,8 +11,8 @@ namespace inkveil {
 struct PdfPageImage {
     int width = 0;
     int height = 0;
-    int components = 3;  // 1 grey, 3 RGB
-    double dpiX = 72.0;  // the page's resolution: its size in points is pixels * 72 / dpi
+    int components = 3; // 1 grey, 3 RGB
+    double dpiX = 72.0; // the page's resolution: its size in points is pixels * 72 / dpi
     double dpiY = 72.0;
     std::string deflated; // PNG-predicted rows (PDF predictor 15), zlib-compressed
 };

@@ -65,7 +65,7 @@ bool ClipSegment(const QRectF& r, QPointF& a, QPointF& b) {
 // capsules keep the largest coverage, so each pixel is painted once however often the
 // stroke passes over it.
 void AddCapsule(QImage& coverage, QPoint origin, QPointF a, QPointF b, double radius) {
-    const double reach = radius + 0.5; // beyond this distance a pixel is not touched
+    const double reach = radius + 0.5;                // beyond this distance a pixel is not touched
     const double inner = std::max(0.0, radius - 0.5); // within it a pixel is fully covered
     const double dx = b.x() - a.x();
     const double dy = b.y() - a.y();
@@ -119,7 +119,8 @@ bool TStrokeMask::Matches(int width, int pointCount, const PointInfo* points, in
         points_.size() != std::size_t(pointCount) * 2)
         return false;
     for (int i = 0; i < pointCount; ++i) {
-        if (points_[std::size_t(i) * 2] != points[i].x || points_[std::size_t(i) * 2 + 1] != points[i].y)
+        if (points_[std::size_t(i) * 2] != points[i].x ||
+            points_[std::size_t(i) * 2 + 1] != points[i].y)
             return false;
     }
     return true;

@@ -22,7 +22,9 @@ public:
 
 } // namespace
 
-QString DataFile(const QString& name) { return QStringLiteral(INKVEIL_TEST_DATA "/") + name; }
+QString DataFile(const QString& name) {
+    return QStringLiteral(INKVEIL_TEST_DATA "/") + name;
+}
 
 int Run(const QString& program, const QStringList& args, QByteArray* out, QByteArray* err) {
     QProcess process;

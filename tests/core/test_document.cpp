@@ -183,8 +183,9 @@ TEST_F(DocumentTest, HostileAndBrokenFilesAreRefusedAndChangeNothing) {
         {"header-only.pdf", "%PDF-1.4\n%%EOF\n"},
         {"folder.pdf", {}},
         {"text.png", "just some words, not an image\n"},
-        {"script.png", QByteArray("push graphic-context\nviewbox 0 0 100 100\nimage over 0,0 100,100 'text:") +
-                           secret.toUtf8() + "'\npop graphic-context\n"},
+        {"script.png",
+         QByteArray("push graphic-context\nviewbox 0 0 100 100\nimage over 0,0 100,100 'text:") +
+             secret.toUtf8() + "'\npop graphic-context\n"},
         {"script.svg", QByteArray("<svg xmlns='http://www.w3.org/2000/svg'><image href='text:") +
                            secret.toUtf8() + "'/></svg>"},
         {"list.png", "@" + secret.toUtf8()},

@@ -70,15 +70,15 @@ TEST_F(OutputTest, PdfHoldsExactlyThePagePixelsAndNothingElse) {
     EXPECT_TRUE(images.contains(" rgb ")) << images.toStdString();
 
     const QByteArray bytes = fixtures::ReadAll(out);
-    for (const char* leak : {"Confidential", "patient", "Secret", "Account", "Helvetica",
-                             "/Info", "/Title", "/Author", "/Annots", "/Font"})
+    for (const char* leak : {"Confidential", "patient", "Secret", "Account", "Helvetica", "/Info",
+                             "/Title", "/Author", "/Annots", "/Font"})
         EXPECT_FALSE(bytes.contains(leak)) << leak;
 }
 
 TEST_F(OutputTest, PageSizeInPointsFollowsPixelsAndResolution) {
     TMyMagic doc;
     doc.AddFile(fixtures::DataFile("pages3.pdf")); // 150 dpi: 1275 x 1650 px is 612 x 792 pt
-    doc.AddFile(fixtures::DataFile("photo.jpg"));  // read at 150 dpi: 64 x 48 px is 30.72 x 23.04 pt
+    doc.AddFile(fixtures::DataFile("photo.jpg")); // read at 150 dpi: 64 x 48 px is 30.72 x 23.04 pt
     const QString out = Path("sizes.pdf");
     doc.SaveToFile(out);
     QByteArray info;
@@ -160,8 +160,8 @@ TEST_F(OutputTest, FailedSaveLeavesTheExistingFileUntouched) {
         signal(SIGXFSZ, oldHandler);
 
         EXPECT_EQ(fixtures::ReadAll(target), original);
-        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files),
-                  QStringList{"report.pdf"}) << "no partial file";
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"report.pdf"})
+            << "no partial file";
         EXPECT_EQ(doc.GetPageCount(), 3);
     }
 }

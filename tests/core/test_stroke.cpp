@@ -5,8 +5,8 @@
 
 #include <QImage>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 #include <cmath>
+#include <gtest/gtest.h>
 
 using inkveil::PointInfo;
 using inkveil::TMyMagic;
@@ -23,7 +23,9 @@ void LoadWhitePages(TMyMagic& doc, QTemporaryDir& dir, int count) {
         doc.AddFile(path);
 }
 
-bool IsWhite(const QRgba64& p) { return p.red() == 65535 && p.green() == 65535 && p.blue() == 65535; }
+bool IsWhite(const QRgba64& p) {
+    return p.red() == 65535 && p.green() == 65535 && p.blue() == 65535;
+}
 
 TEST(StrokeTest, TwoPointsBurnARoundEndedBandOfTheWidth) {
     QTemporaryDir dir;

@@ -5,8 +5,8 @@
 
 #include <QImage>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <random>
 
 using inkveil::PointInfo;
@@ -15,10 +15,10 @@ using inkveil::TMyMagic;
 namespace {
 
 struct Difference {
-    int worst = 0;     // largest channel difference, 16-bit units
-    int changed = 0;   // pixels that differ at all
-    int farApart = 0;  // pixels that differ by more than a quarter of the range
-    int touched = 0;   // pixels either burn changed
+    int worst = 0;    // largest channel difference, 16-bit units
+    int changed = 0;  // pixels that differ at all
+    int farApart = 0; // pixels that differ by more than a quarter of the range
+    int touched = 0;  // pixels either burn changed
 };
 
 // Burns the stroke on two copies of a page, once each way, and compares them.
