@@ -68,9 +68,12 @@ void FlattenPages(MagickWand* wand) {
     for (std::size_t n = MagickGetNumberImages(wand); n > 0; --n) {
         MagickSetLastIterator(wand);
         MagickWandPtr merged(MagickMergeImageLayers(wand, MergeLayer));
+        // The unflattened page is removed below: without its flattened copy it would be
+        // lost, so a failed merge fails the whole read.
+        if (!merged)
+            RaiseError(WandErrorText(wand));
         MagickSetFirstIterator(wand);
-        if (merged)
-            MagickAddImage(wand, merged.get());
+        MagickAddImage(wand, merged.get());
         merged.reset();
         MagickSetLastIterator(wand);
         MagickRemoveImage(wand);
