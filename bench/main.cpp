@@ -201,18 +201,18 @@ Row RatioRow(std::string figure, double ours, std::string reference,
     return row;
 }
 
-std::vector<std::string> GhostscriptArgs(const std::string& pdf) {
-    return {"gs",
-            "-q",
-            "-dSAFER",
-            "-dBATCH",
-            "-dNOPAUSE",
-            "-sDEVICE=ppmraw",
-            "-r150",
-            "-dTextAlphaBits=4",
-            "-dGraphicsAlphaBits=4",
-            "-sOutputFile=/dev/null",
-            pdf};
+// One Ghostscript process: plain, as the figure's reference is given, or with the
+// anti-aliasing the program asks for.
+std::vector<std::string> GhostscriptArgs(const std::string& pdf, bool antiAliased) {
+    std::vector<std::string> args = {
+        "gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=ppmraw", "-r150"};
+    if (antiAliased) {
+        args.push_back("-dTextAlphaBits=4");
+        args.push_back("-dGraphicsAlphaBits=4");
+    }
+    args.push_back("-sOutputFile=/dev/null");
+    args.push_back(pdf);
+    return args;
 }
 
 std::vector<std::string> MutoolArgs(const std::string& pdf) {
@@ -267,7 +267,7 @@ std::unique_ptr<TMyMagic> OpenFigures(const Options& o, Report& report) {
     const std::string name = BaseName(o.text);
     Say("opening " + name + ": ours, gs and mutool, " + std::to_string(o.reps) + " times each");
     const bool haveMutool = OnPath("mutool");
-    std::vector<double> ours, gs, mutool;
+    std::vector<double> ours, gs, gsAntiAliased, mutool;
     std::string gsFailure, mutoolFailure;
     std::unique_ptr<TMyMagic> document;
     // Interleaved, so that a change in the machine's load falls on all three alike.
@@ -277,11 +277,16 @@ std::unique_ptr<TMyMagic> OpenFigures(const Options& o, Report& report) {
         ours.push_back(TimeOnce([&] { fresh->AddFile(Q(o.text)); }));
         document = std::move(fresh);
 
-        const ProcessResult g = RunProcess(GhostscriptArgs(o.text));
+        const ProcessResult g = RunProcess(GhostscriptArgs(o.text, false));
         if (g.exitCode == 0)
             gs.push_back(g.seconds);
         else
             gsFailure = g.errorText;
+        const ProcessResult ga = RunProcess(GhostscriptArgs(o.text, true));
+        if (ga.exitCode == 0)
+            gsAntiAliased.push_back(ga.seconds);
+        else
+            gsFailure = ga.errorText;
         if (haveMutool) {
             const ProcessResult m = RunProcess(MutoolArgs(o.text));
             if (m.exitCode == 0)
@@ -295,6 +300,8 @@ std::unique_ptr<TMyMagic> OpenFigures(const Options& o, Report& report) {
         "open " + name + ", " + std::to_string(document->GetPageCount()) + " pages (AddFile)";
     report.rows.push_back(
         RatioRow(figure, median, "gs ppmraw -r150, one process", gs, 0.7, "<= 0.7"));
+    report.rows.push_back(RatioRow("  the same", median, "that gs with alpha bits 4 (as ours)",
+                                   gsAntiAliased, 0.7, "<= 0.7"));
     report.rows.push_back(
         RatioRow("  the same", median, "mutool draw -r 150", mutool, 1.5, "<= 1.5"));
     if (!gsFailure.empty())
