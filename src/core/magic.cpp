@@ -212,6 +212,9 @@ QByteArray EncodedPage(MagickWand* pages, const char* format) {
     MagickResetIterator(copy.get());
     while (MagickNextImage(copy.get()) != MagickFalse) {
         MagickStripImage(copy.get());
+        // The resolution is the page's own, not the source's: keep it, so that the page
+        // keeps its size in print.
+        MagickSetImageArtifact(copy.get(), "png:include-chunk", "pHYs");
         MagickSetImageFormat(copy.get(), format);
     }
     MagickSetFormat(copy.get(), format);

@@ -99,6 +99,16 @@ TEST_F(OutputTest, PngAndJpegTakeOnePageEachAsNumberedFiles) {
         EXPECT_EQ(page.pixel(10, 10), colours[i]);
     }
 
+    // PDF pages keep their 150 dpi in PNG files.
+    TMyMagic pdf;
+    pdf.AddFile(fixtures::DataFile("pages3.pdf"));
+    pdf.SaveToFile(dir.filePath("sub-page.png"));
+    const QImage rendered(Path("sub-page-0.png"));
+    EXPECT_EQ(rendered.size(), QSize(1275, 1650));
+    EXPECT_NEAR(rendered.dotsPerMeterX(), 150 / 0.0254, 1);
+    for (int i = 0; i < 3; ++i)
+        QFile::remove(Path(QString("sub-page-%1.png").arg(i)));
+
     TMyMagic single;
     single.AddFile(fixtures::DataFile("photo.jpg"));
     single.SaveToFile(Path("one.JPG"));
