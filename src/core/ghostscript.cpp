@@ -45,7 +45,8 @@ private:
 // Buffered reading of the raw PPM stream that Ghostscript writes page after page.
 class PpmReader {
 public:
-    explicit PpmReader(int fd) : fd_(fd) {}
+    PpmReader(int fd, long maxWidth, long maxHeight)
+        : fd_(fd), maxWidth_(maxWidth), maxHeight_(maxHeight) {}
 
     // Reads the next page; false at a clean end of the stream.
     bool Next(RgbPage& page) {
@@ -57,8 +58,13 @@ public:
         const long width = Number();
         const long height = Number();
         const long maxval = Number();
-        if (width <= 0 || height <= 0 || maxval != 255 || width > 1000000 || height > 1000000)
+        if (width <= 0 || height <= 0 || maxval != 255)
             RaiseError("Ghostscript produced unreadable page data");
+        // Refused before its pixels are read: a page can be far larger than memory.
+        if (width > maxWidth_ || height > maxHeight_)
+            RaiseError("a page of " + std::to_string(width) + " x " + std::to_string(height) +
+                       " pixels is larger than the " + std::to_string(maxWidth_) + " x " +
+                       std::to_string(maxHeight_) + " pixels a page may have");
         // Exactly one whitespace character separates the header from the pixels.
         page.width = int(width);
         page.height = int(height);
@@ -126,6 +132,8 @@ private:
     }
 
     int fd_;
+    long maxWidth_;
+    long maxHeight_;
     std::array<std::uint8_t, 65536> buffer_{};
     std::size_t pos_ = 0;
     std::size_t len_ = 0;
@@ -151,7 +159,7 @@ QString GhostscriptProgram() {
     return ghostscriptProgram;
 }
 
-RasterResult RasterisePdfPages(const QString& path, int first, int last, int dpi,
+RasterResult RasterisePdfPages(const QString& path, int first, int last, int dpi, QSize maxSize,
                                const std::function<void(const RgbPage&)>& sink) {
     const std::string program = QFile::encodeName(GhostscriptProgram()).toStdString();
     const std::string file = QFile::encodeName(path).toStdString();
@@ -226,7 +234,7 @@ RasterResult RasterisePdfPages(const QString& path, int first, int last, int dpi
     int delivered = 0;
     std::exception_ptr failure;
     try {
-        PpmReader reader(outRead.get());
+        PpmReader reader(outRead.get(), maxSize.width(), maxSize.height());
         RgbPage page;
         while (reader.Next(page)) {
             ++delivered;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -29,7 +30,8 @@ struct RasterResult {
     int delivered = 0;
     std::string messages;
 };
-RasterResult RasterisePdfPages(const QString& path, int first, int last, int dpi,
+// Pages wider or taller than maxSize are refused as soon as Ghostscript announces them.
+RasterResult RasterisePdfPages(const QString& path, int first, int last, int dpi, QSize maxSize,
                                const std::function<void(const RgbPage&)>& sink);
 
 } // namespace inkveil

@@ -10,6 +10,7 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <sys/mman.h>
 #include <thread>
@@ -113,12 +114,15 @@ void ReadPdfPages(_MagickWand* into, const QString& fileName, int dpi) {
         ranges[std::size_t(i)].first = 1 + count * i / processes;
         ranges[std::size_t(i)].last = count * (i + 1) / processes;
     }
-    auto render = [&path, dpi](PageRange& range) {
+    // The image library's own limits on a page's width and height.
+    const QSize maxSize(
+        int(std::min<MagickSizeType>(GetMagickResourceLimit(WidthResource), INT_MAX)),
+        int(std::min<MagickSizeType>(GetMagickResourceLimit(HeightResource), INT_MAX)));
+    auto render = [&path, dpi, maxSize](PageRange& range) {
         try {
-            range.result =
-                RasterisePdfPages(path, range.first, range.last, dpi, [&](const RgbPage& page) {
-                    AppendRgbPage(range.pages.get(), page, dpi);
-                });
+            range.result = RasterisePdfPages(
+                path, range.first, range.last, dpi, maxSize,
+                [&](const RgbPage& page) { AppendRgbPage(range.pages.get(), page, dpi); });
         } catch (...) {
             range.failure = std::current_exception();
         }

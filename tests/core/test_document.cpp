@@ -262,3 +262,20 @@ TEST_F(DocumentTest, ARasteriserThatDeliversTooFewPagesIsAFailure) {
 }
 
 } // namespace
+
+namespace {
+
+// A page beyond the image library's width limit is refused as Ghostscript announces it,
+// before its pixels are read.
+TEST_F(DocumentTest, PageTooLargeToHoldIsRefused) {
+    const QString banner = Path("banner.pdf");
+    fixtures::MakeNumberedPdf(banner, 1, 20000, 200); // 41667 x 417 pixels at 150 dpi
+    TMyMagic doc;
+    doc.AddFile(fixtures::DataFile("photo.jpg"));
+    const std::string description = ExpectProgramError([&] { doc.AddFile(banner); });
+    EXPECT_NE(description.find("larger than"), std::string::npos) << description;
+    EXPECT_EQ(doc.GetPageCount(), 1);
+    EXPECT_EQ(doc.GetPageIndex(), 0);
+}
+
+} // namespace
