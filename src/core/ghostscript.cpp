@@ -197,6 +197,10 @@ RasterResult RasterisePdfPages(const QString& path, int first, int last, int dpi
     if (::pipe2(outPipe, O_CLOEXEC) != 0)
         RaiseError(std::string("cannot start Ghostscript: ") + std::strerror(errno));
     Fd outRead(outPipe[0]), outWrite(outPipe[1]);
+#ifdef F_SETPIPE_SZ
+    // A larger pipe lets Ghostscript run ahead while a page is being taken in.
+    ::fcntl(outWrite.get(), F_SETPIPE_SZ, 1 << 20);
+#endif
     if (::pipe2(errPipe, O_CLOEXEC) != 0)
         RaiseError(std::string("cannot start Ghostscript: ") + std::strerror(errno));
     Fd errRead(errPipe[0]), errWrite(errPipe[1]);
