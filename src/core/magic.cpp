@@ -94,6 +94,17 @@ void PageDpi(const Image* image, double& dpiX, double& dpiY) {
     }
 }
 
+// A colour value of the GUI (red in bits 0-7, green 8-15, blue 16-23) as an opaque page
+// pixel: each 8-bit channel widened to 16 bits as v * 257.
+PixelPacket PagePixelOf(std::uint32_t colour) {
+    PixelPacket pixel{};
+    pixel.red = Quantum((colour & 0xff) * 257);
+    pixel.green = Quantum(((colour >> 8) & 0xff) * 257);
+    pixel.blue = Quantum(((colour >> 16) & 0xff) * 257);
+    pixel.opacity = 0;
+    return pixel;
+}
+
 // A 16-bit channel of a pixel with the given opacity (0 opaque), laid over white paper.
 inline unsigned OverWhite(unsigned channel, unsigned opacity) {
     const unsigned alpha = 65535u - opacity;
@@ -436,9 +447,10 @@ void TMyMagic::DrawStroke(std::uint32_t colour, int width, int pointCount,
 
     // Each covered pixel moves towards the stroke colour by its coverage; fully covered
     // pixels take exactly the colour, widened to 16 bits as v * 257, and become opaque.
-    const unsigned red = (colour & 0xff) * 257;
-    const unsigned green = ((colour >> 8) & 0xff) * 257;
-    const unsigned blue = ((colour >> 16) & 0xff) * 257;
+    const PixelPacket ink = PagePixelOf(colour);
+    const unsigned red = ink.red;
+    const unsigned green = ink.green;
+    const unsigned blue = ink.blue;
     const QPoint origin = FStrokeMask->origin();
     ExceptionInfo* exception = AcquireExceptionInfo();
     CacheView* view = AcquireAuthenticCacheView(page, exception);
@@ -479,11 +491,7 @@ void TMyMagic::DrawStrokeByLibrary(std::uint32_t colour, int width, int pointCou
         return;
     DrawingWandPtr draw(NewDrawingWand());
     PixelWandPtr pixel(NewPixelWand());
-    PixelPacket stroke{};
-    stroke.red = Quantum((colour & 0xff) * 257);
-    stroke.green = Quantum(((colour >> 8) & 0xff) * 257);
-    stroke.blue = Quantum(((colour >> 16) & 0xff) * 257);
-    stroke.opacity = 0;
+    const PixelPacket stroke = PagePixelOf(colour);
     DrawSetStrokeWidth(draw.get(), double(width));
     DrawSetStrokeLineCap(draw.get(), RoundCap);
     DrawSetStrokeLineJoin(draw.get(), RoundJoin);
@@ -510,9 +518,7 @@ void TMyMagic::DrawBox(std::uint32_t colour, double x, double y, double w, doubl
     const long bottom = clamp(y + h, page->rows);
     if (right <= left || bottom <= top)
         return;
-    const Quantum red = Quantum((colour & 0xff) * 257);
-    const Quantum green = Quantum(((colour >> 8) & 0xff) * 257);
-    const Quantum blue = Quantum(((colour >> 16) & 0xff) * 257);
+    const PixelPacket ink = PagePixelOf(colour);
     ExceptionInfo* exception = AcquireExceptionInfo();
     CacheView* view = AcquireAuthenticCacheView(page, exception);
     for (long row = top; row < bottom; ++row) {
@@ -520,12 +526,8 @@ void TMyMagic::DrawBox(std::uint32_t colour, double x, double y, double w, doubl
             GetCacheViewAuthenticPixels(view, left, row, std::size_t(right - left), 1, exception);
         if (!p)
             break;
-        for (long col = left; col < right; ++col, ++p) {
-            p->red = red;
-            p->green = green;
-            p->blue = blue;
-            p->opacity = 0;
-        }
+        for (long col = left; col < right; ++col, ++p)
+            *p = ink;
         if (SyncCacheViewAuthenticPixels(view, exception) == MagickFalse)
             break;
     }
