@@ -134,13 +134,7 @@ Options ParseOptions(int argc, char* argv[]) {
 }
 
 // The image library from start to shut-down; declared before any page document.
-class MagickSession {
-public:
-    MagickSession() { inkveil::InitMagick(); }
-    ~MagickSession() { inkveil::DoneMagick(); }
-    MagickSession(const MagickSession&) = delete;
-    MagickSession& operator=(const MagickSession&) = delete;
-};
+using MagickSession = inkveil::TMagickSession;
 
 QString Q(const std::string& path) {
     return QFile::decodeName(path.c_str());

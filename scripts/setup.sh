@@ -13,7 +13,7 @@ packages=(
     libqpdf-dev zlib1g-dev
     libgtest-dev libbenchmark-dev
     qt6-translations-l10n
-    xvfb xauth xdotool x11-apps imagemagick poppler-utils
+    xvfb xauth xdotool x11-apps imagemagick poppler-utils locales
     g++-mingw-w64-i686
 )
 
@@ -27,6 +27,16 @@ if ((${#missing[@]})); then
     echo "Installing: ${missing[*]}"
     "${sudo[@]}" apt-get update -q
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# The tests run in the users' locale, Bulgarian (a decimal comma): generate it if missing.
+if ! locale -a 2>/dev/null | grep -qi '^bg_BG\.utf-\?8$'; then
+    sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    echo "Generating the bg_BG.UTF-8 locale"
+    "${sudo[@]}" sed -i 's/^# *\(bg_BG\.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+    grep -q '^bg_BG\.UTF-8 UTF-8' /etc/locale.gen || echo 'bg_BG.UTF-8 UTF-8' | "${sudo[@]}" tee -a /etc/locale.gen >/dev/null
+    "${sudo[@]}" locale-gen
 fi
 
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo

@@ -24,16 +24,6 @@ using namespace inkveil::cli;
 
 namespace {
 
-// The image library from start to shut-down. Declared before the page document, so the
-// document is freed first, whichever way the run ends.
-class MagickSession {
-public:
-    MagickSession() { InitMagick(); }
-    ~MagickSession() { DoneMagick(); }
-    MagickSession(const MagickSession&) = delete;
-    MagickSession& operator=(const MagickSession&) = delete;
-};
-
 void Write(std::FILE* stream, const QString& text) {
     std::fputs(text.toUtf8().constData(), stream);
 }
@@ -110,7 +100,8 @@ void Redact(TMyMagic& document, const CommandLine& commandLine) {
 
 int Run(const CommandLine& commandLine) {
     try {
-        MagickSession session;
+        // Declared before the page document, so the document is freed first.
+        TMagickSession session;
         TMyMagic document;
         LoadFiles(document, commandLine.files);
         if (commandLine.command == CommandLine::Command::Info) {

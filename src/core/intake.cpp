@@ -3,9 +3,8 @@
 namespace inkveil {
 
 FileKind SniffFileKind(const QByteArray& head) {
-    // A PDF header may follow some leading bytes; readers accept it in the first kilobyte.
-    if (head.left(1024).contains("%PDF-"))
-        return FileKind::Pdf;
+    // An image's signature stands at its very start, so it is decided first: a PNG or JPEG
+    // whose comment happens to hold the PDF marker is still that image.
     if (head.startsWith("\x89PNG\r\n\x1a\n"))
         return FileKind::Png;
     if (head.startsWith("\xff\xd8\xff"))
@@ -17,6 +16,9 @@ FileKind SniffFileKind(const QByteArray& head) {
         return FileKind::Gif;
     if (head.startsWith("BM") && head.size() >= 26)
         return FileKind::Bmp;
+    // A PDF header may follow some leading bytes; readers accept it in the first kilobyte.
+    if (head.left(1024).contains("%PDF-"))
+        return FileKind::Pdf;
     return FileKind::Unknown;
 }
 

@@ -2,30 +2,24 @@
 
 #include "errors.h"
 #include "filenames.h"
-#include "ghostscript.h"
 #include "intake.h"
+#include "pageoutput.h"
+#include "pagepixels.h"
 #include "pdfreader.h"
-#include "pdfwriter.h"
 #include "strokemask.h"
 #include "wandptr.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QSaveFile>
 #include <algorithm>
-#include <atomic>
-#include <thread>
+#include <cmath>
 
 namespace inkveil {
 
 namespace {
 
 constexpr double ReadResolution = 150.0;
-
-MagickWand* Wand(_MagickWand* wand) {
-    return reinterpret_cast<MagickWand*>(wand);
-}
 
 std::string Utf8(const QString& text) {
     return text.toUtf8().toStdString();
@@ -34,6 +28,7 @@ std::string Utf8(const QString& text) {
 // Reads a raster image file with its format given explicitly, from memory, so that
 // nothing in the file's name can choose a coder or reach another file.
 void ReadImageFile(MagickWand* into, const QString& fileName, FileKind kind) {
+    const TCNumbers numbers;
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         RaiseError(Utf8(fileName) + ": " + Utf8(file.errorString()));
@@ -46,11 +41,22 @@ void ReadImageFile(MagickWand* into, const QString& fileName, FileKind kind) {
         RaiseError(Utf8(fileName) + ": " + WandErrorText(into));
     ExceptionType severity = UndefinedException;
     MagickTextPtr recorded(MagickGetException(into, &severity));
+    const std::string said = recorded && *recorded ? recorded.get() : "";
     if (severity >= ErrorException)
-        RaiseError(Utf8(fileName) + ": " + (recorded ? recorded.get() : "read error"));
+        RaiseError(Utf8(fileName) + ": " + (said.empty() ? "read error" : said));
     MagickClearException(into);
     if (MagickGetNumberImages(into) == 0)
         RaiseError(Utf8(fileName) + ": the file holds no image");
+    // A reader that gives up on damaged data may still hand over an image without pixels,
+    // with only a warning: that is a failed read, in the reader's own words.
+    MagickResetIterator(into);
+    while (MagickNextImage(into) != MagickFalse) {
+        const Image* image = GetImageFromMagickWand(into);
+        if (image->columns == 0 || image->rows == 0)
+            RaiseError(
+                Utf8(fileName) + ": " +
+                (said.empty() ? ReasonOf(&image->exception, "an image without pixels") : said));
+    }
 }
 
 bool AnyPageHasAlpha(MagickWand* wand) {
@@ -69,191 +75,34 @@ void FlattenPages(MagickWand* wand) {
         MagickSetLastIterator(wand);
         MagickWandPtr merged(MagickMergeImageLayers(wand, MergeLayer));
         // The unflattened page is removed below: without its flattened copy it would be
-        // lost, so a failed merge fails the whole read.
+        // lost, so a failed step fails the whole read.
         if (!merged)
             RaiseError(WandErrorText(wand));
         MagickSetFirstIterator(wand);
-        MagickAddImage(wand, merged.get());
+        if (MagickAddImage(wand, merged.get()) == MagickFalse)
+            RaiseError(WandErrorText(wand));
         merged.reset();
         MagickSetLastIterator(wand);
-        MagickRemoveImage(wand);
+        if (MagickRemoveImage(wand) == MagickFalse)
+            RaiseError(WandErrorText(wand));
     }
 }
 
-// The page's resolution in dots per inch; 72 where the image has none.
-void PageDpi(const Image* image, double& dpiX, double& dpiY) {
-    dpiX = image->x_resolution;
-    dpiY = image->y_resolution;
-    if (image->units == PixelsPerCentimeterResolution) {
-        dpiX *= 2.54;
-        dpiY *= 2.54;
-    }
-    if (!(dpiX > 0.0) || !(dpiY > 0.0)) {
-        dpiX = 72.0;
-        dpiY = 72.0;
-    }
-}
-
-// A colour value of the GUI (red in bits 0-7, green 8-15, blue 16-23) as an opaque page
-// pixel: each 8-bit channel widened to 16 bits as v * 257.
-PixelPacket PagePixelOf(std::uint32_t colour) {
-    PixelPacket pixel{};
-    pixel.red = Quantum((colour & 0xff) * 257);
-    pixel.green = Quantum(((colour >> 8) & 0xff) * 257);
-    pixel.blue = Quantum(((colour >> 16) & 0xff) * 257);
-    pixel.opacity = 0;
-    return pixel;
-}
-
-// A 16-bit channel of a pixel with the given opacity (0 opaque), laid over white paper.
-inline unsigned OverWhite(unsigned channel, unsigned opacity) {
-    const unsigned alpha = 65535u - opacity;
-    return (channel * alpha + 65535u * opacity + 32767u) / 65535u;
-}
-
-// One page as 8-bit RGB, partly transparent pixels laid over white.
-std::vector<std::uint8_t> PageRgb(const Image* image) {
-    const std::size_t width = image->columns;
-    const std::size_t height = image->rows;
-    std::vector<std::uint8_t> rgb(width * height * 3);
-    ExceptionInfo* exception = AcquireExceptionInfo();
-    CacheView* view = AcquireVirtualCacheView(image, exception);
-    std::uint8_t* out = rgb.data();
-    const bool matte = image->matte != MagickFalse;
-    for (std::size_t y = 0; y < height; ++y) {
-        const PixelPacket* p = GetCacheViewVirtualPixels(view, 0, ssize_t(y), width, 1, exception);
-        if (!p) {
-            DestroyCacheView(view);
-            std::string text = exception->reason ? exception->reason : "cannot read page pixels";
-            DestroyExceptionInfo(exception);
-            RaiseError(text);
-        }
-        for (std::size_t x = 0; x < width; ++x, ++p) {
-            unsigned r = p->red, g = p->green, b = p->blue;
-            if (matte && p->opacity != 0) {
-                r = OverWhite(r, p->opacity);
-                g = OverWhite(g, p->opacity);
-                b = OverWhite(b, p->opacity);
-            }
-            *out++ = std::uint8_t(r >> 8);
-            *out++ = std::uint8_t(g >> 8);
-            *out++ = std::uint8_t(b >> 8);
-        }
-    }
-    DestroyCacheView(view);
-    DestroyExceptionInfo(exception);
-    return rgb;
-}
-
-std::vector<const Image*> PagesOf(MagickWand* wand) {
-    std::vector<const Image*> pages;
+// Makes every image of the list a page of the one page model.
+void MakePagesOfModel(MagickWand* wand) {
     MagickResetIterator(wand);
     while (MagickNextImage(wand) != MagickFalse)
-        pages.push_back(GetImageFromMagickWand(wand));
-    return pages;
+        MakePageModel(GetImageFromMagickWand(wand));
 }
 
-// The pixel-only PDF of all pages, compressed on every core.
-QByteArray PdfOf(MagickWand* wand) {
-    const std::vector<const Image*> images = PagesOf(wand);
-    std::vector<PdfPageImage> pages(images.size());
-    std::vector<std::exception_ptr> failures(images.size());
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-        for (std::size_t i = next++; i < images.size(); i = next++) {
-            try {
-                PdfPageImage& page = pages[i];
-                page.width = int(images[i]->columns);
-                page.height = int(images[i]->rows);
-                PageDpi(images[i], page.dpiX, page.dpiY);
-                std::vector<std::uint8_t> rgb = PageRgb(images[i]);
-                const std::size_t count = std::size_t(page.width) * std::size_t(page.height);
-                if (IsGrey(rgb.data(), count)) {
-                    for (std::size_t k = 0; k < count; ++k)
-                        rgb[k] = rgb[k * 3];
-                    page.components = 1;
-                }
-                page.deflated = DeflateRows(rgb.data(), page.width, page.height, page.components);
-            } catch (...) {
-                failures[i] = std::current_exception();
-            }
-        }
-    };
-    const unsigned threads = std::max(
-        1u, std::min<unsigned>(std::thread::hardware_concurrency(), unsigned(images.size())));
-    std::vector<std::thread> pool;
-    for (unsigned t = 1; t < threads; ++t)
-        pool.emplace_back(work);
-    work();
-    for (std::thread& t : pool)
-        t.join();
-    for (const std::exception_ptr& failure : failures) {
-        if (failure)
-            std::rethrow_exception(failure);
-    }
-    return BuildPixelPdf(pages);
-}
-
-// Output formats written by the image library, by upper-case extension.
-const char* RasterFormatFor(const QString& upperExt, bool& multiPage) {
-    multiPage = false;
-    if (upperExt == u".PNG")
-        return "PNG";
-    if (upperExt == u".JPG" || upperExt == u".JPEG" || upperExt == u".JPE")
-        return "JPEG";
-    if (upperExt == u".BMP")
-        return "BMP";
-    multiPage = true;
-    if (upperExt == u".TIF" || upperExt == u".TIFF")
-        return "TIFF";
-    return nullptr;
-}
-
-// The image library's naming of several images in a single-image format: the scene
-// number after a hyphen, before the extension (out.png gives out-0.png, out-1.png, ...).
-QString NumberedName(const QString& fileName, std::size_t scene) {
-    const QString ext = ExtractFileExt(fileName);
-    return fileName.left(fileName.size() - ext.size()) + u'-' + QString::number(scene) + ext;
-}
-
-// An encoded copy of the page, stripped of profiles, comments and every other property
-// that did not come from its pixels.
-QByteArray EncodedPage(MagickWand* pages, const char* format) {
-    MagickWandPtr copy(CloneMagickWand(pages));
-    MagickResetIterator(copy.get());
-    while (MagickNextImage(copy.get()) != MagickFalse) {
-        MagickStripImage(copy.get());
-        // The resolution is the page's own, not the source's: keep it, so that the page
-        // keeps its size in print.
-        MagickSetImageArtifact(copy.get(), "png:include-chunk", "pHYs");
-        MagickSetImageFormat(copy.get(), format);
-    }
-    MagickSetFormat(copy.get(), format);
-    std::size_t length = 0;
-    MagickResetIterator(copy.get());
-    using BlobPtr = std::unique_ptr<unsigned char, Deleter<&MagickRelinquishMemory>>;
-    BlobPtr blob(MagickGetImagesBlob(copy.get(), &length));
-    if (!blob || length == 0)
-        RaiseError(WandErrorText(copy.get()));
-    return QByteArray(reinterpret_cast<const char*>(blob.get()), qsizetype(length));
-}
-
-// Writes all files or none: each goes to a temporary file beside its target and is
-// renamed over it only after every one has been written.
-void CommitFiles(const std::vector<std::pair<QString, QByteArray>>& files) {
-    std::vector<std::unique_ptr<QSaveFile>> outputs;
-    for (const auto& [name, bytes] : files) {
-        auto out = std::make_unique<QSaveFile>(name);
-        if (!out->open(QIODevice::WriteOnly))
-            RaiseError(Utf8(name) + ": " + Utf8(out->errorString()));
-        if (out->write(bytes) != bytes.size())
-            RaiseError(Utf8(name) + ": " + Utf8(out->errorString()));
-        outputs.push_back(std::move(out));
-    }
-    for (auto& out : outputs) {
-        if (!out->commit())
-            RaiseError(Utf8(out->fileName()) + ": " + Utf8(out->errorString()));
-    }
+// A colour value of the GUI (red in bits 0-7, green 8-15, blue 16-23) as 8-bit channels.
+struct Rgb8 {
+    unsigned red;
+    unsigned green;
+    unsigned blue;
+};
+Rgb8 Rgb8Of(std::uint32_t colour) {
+    return {colour & 0xff, (colour >> 8) & 0xff, (colour >> 16) & 0xff};
 }
 
 } // namespace
@@ -267,14 +116,15 @@ std::string WandErrorText(MagickWand* wand) {
 
 TMyMagic::TMyMagic()
     : FWand(reinterpret_cast<_MagickWand*>(NewMagickWand())),
-      FStrokeMask(std::make_unique<TStrokeMask>()) {}
-
-TMyMagic::~TMyMagic() {
-    DestroyMagickWand(Wand(FWand));
+      FStrokeMask(std::make_unique<TStrokeMask>()) {
+    if (!FWand)
+        RaiseError("cannot start a page list");
 }
 
+TMyMagic::~TMyMagic() = default;
+
 void TMyMagic::Clear() {
-    ClearMagickWand(Wand(FWand));
+    ClearMagickWand(Wand(List()));
 }
 
 void TMyMagic::AddFile(const QString& fileName) {
@@ -292,92 +142,68 @@ void TMyMagic::AddFile(const QString& fileName) {
     MagickWandPtr temporary(NewMagickWand());
     MagickSetResolution(temporary.get(), ReadResolution, ReadResolution);
     if (kind == FileKind::Pdf)
-        ReadPdfPages(temporary.get(), fileName, int(ReadResolution));
+        ReadPdfPages(reinterpret_cast<_MagickWand*>(temporary.get()), fileName,
+                     int(ReadResolution));
     else if (kind != FileKind::Unknown)
         ReadImageFile(temporary.get(), fileName, kind);
     else
         RaiseError(Utf8(fileName) +
                    ": not a PDF document or a supported image (JPEG, PNG, TIFF, GIF, BMP)");
 
-    const int index = GetPageIndex();
     // Pages rendered onto white are opaque already: flattening them changes no pixel.
     if (IsPdfName(fileName) && AnyPageHasAlpha(temporary.get()))
         FlattenPages(temporary.get());
+    MakePagesOfModel(temporary.get());
 
-    MagickSetLastIterator(Wand(FWand));
-    MagickAddImage(Wand(FWand), temporary.get());
+    const int index = GetPageIndex();
+    MagickWand* wand = Wand(List());
+    MagickSetLastIterator(wand);
+    if (MagickAddImage(wand, temporary.get()) == MagickFalse) {
+        const std::string reason = WandErrorText(wand);
+        MagickClearException(wand);
+        SetPageIndex(std::max(index, 0));
+        RaiseError(Utf8(fileName) + ": " + reason);
+    }
     temporary.reset();
 
     if (GetPageCount() > 0)
         SetPageIndex(std::max(index, 0));
 }
 
-void TMyMagic::SaveToFile(const QString& fileName) {
-    if (GetPageCount() == 0)
-        RaiseError(Utf8(fileName) + ": the document has no pages");
-    QString ext = ExtractFileExt(fileName).toUpper();
-    const int current = GetPageIndex();
-    struct RestoreIndex {
-        TMyMagic* doc;
-        int index;
-        ~RestoreIndex() { doc->SetPageIndex(index); }
-    } restore{this, current};
-
-    if (ext == u".PDF") {
-        CommitFiles({{fileName, PdfOf(Wand(FWand))}});
-        return;
-    }
-    bool multiPage = false;
-    const char* format = RasterFormatFor(ext, multiPage);
-    if (!format)
-        RaiseError(Utf8(fileName) + ": cannot write this kind of file; choose a name ending in " +
-                   ".pdf, .png or .jpg");
-    std::vector<std::pair<QString, QByteArray>> files;
-    const int count = GetPageCount();
-    if (multiPage || count == 1) {
-        files.emplace_back(fileName, EncodedPage(Wand(FWand), format));
-    } else {
-        for (int i = 0; i < count; ++i) {
-            MagickSetIteratorIndex(Wand(FWand), i);
-            MagickWandPtr page(MagickGetImage(Wand(FWand)));
-            files.emplace_back(NumberedName(fileName, std::size_t(i)),
-                               EncodedPage(page.get(), format));
-        }
-    }
-    CommitFiles(files);
+QString TMyMagic::SaveToFile(const QString& fileName) {
+    return WritePages(List(), fileName);
 }
 
 int TMyMagic::GetPageIndex() const {
     if (GetPageCount() == 0)
         return -1;
-    return int(MagickGetIteratorIndex(Wand(FWand)));
+    return int(MagickGetIteratorIndex(Wand(List())));
 }
 
 void TMyMagic::SetPageIndex(int index) {
-    if (MagickSetIteratorIndex(Wand(FWand), index) == MagickFalse)
-        MagickClearException(Wand(FWand));
+    if (index < 0 || index >= GetPageCount())
+        return;
+    if (MagickSetIteratorIndex(Wand(List()), index) == MagickFalse)
+        MagickClearException(Wand(List()));
 }
 
 int TMyMagic::GetPageCount() const {
-    return int(MagickGetNumberImages(Wand(FWand)));
+    return int(MagickGetNumberImages(Wand(List())));
 }
 
 QSize TMyMagic::GetPageSize() const {
     if (GetPageCount() == 0)
         return {0, 0};
-    return QSize(int(MagickGetImageWidth(Wand(FWand))), int(MagickGetImageHeight(Wand(FWand))));
+    return QSize(int(MagickGetImageWidth(Wand(List()))), int(MagickGetImageHeight(Wand(List()))));
 }
 
 QRgba64 TMyMagic::GetPixel(int x, int y) const {
-    const Image* page = GetPageCount() > 0 ? GetImageFromMagickWand(Wand(FWand)) : nullptr;
+    const Image* page = GetPageCount() > 0 ? GetImageFromMagickWand(Wand(List())) : nullptr;
     if (!page || x < 0 || y < 0 || std::size_t(x) >= page->columns || std::size_t(y) >= page->rows)
         RaiseError("no page pixel at " + std::to_string(x) + ", " + std::to_string(y));
-    PixelPacket pixel{};
-    ExceptionInfo* exception = AcquireExceptionInfo();
-    GetOneVirtualPixel(page, x, y, &pixel, exception);
-    DestroyExceptionInfo(exception);
-    const quint16 alpha = page->matte != MagickFalse ? quint16(65535 - pixel.opacity) : 65535;
-    return QRgba64::fromRgba64(pixel.red, pixel.green, pixel.blue, alpha);
+    TPagePixels pixels(page);
+    const PixelPacket* p = pixels.Row(y, x, 1);
+    return QRgba64::fromRgba64(p->red, p->green, p->blue, 65535);
 }
 
 void TMyMagic::RaiseWandError(_MagickWand* wand) {
@@ -385,7 +211,7 @@ void TMyMagic::RaiseWandError(_MagickWand* wand) {
 }
 
 void TMyMagic::DrawToBitmap(QImage& bitmap) const {
-    const Image* page = GetPageCount() > 0 ? GetImageFromMagickWand(Wand(FWand)) : nullptr;
+    const Image* page = GetPageCount() > 0 ? GetImageFromMagickWand(Wand(List())) : nullptr;
     if (!page) {
         bitmap = QImage();
         return;
@@ -399,44 +225,21 @@ void TMyMagic::DrawToBitmap(QImage& bitmap) const {
         RaiseError("not enough memory to show a page of " + std::to_string(width) + " x " +
                    std::to_string(height) + " pixels");
 
-    ExceptionInfo* exception = AcquireExceptionInfo();
-    CacheView* view = AcquireVirtualCacheView(page, exception);
-    const bool matte = page->matte != MagickFalse;
-    bool failed = false;
-    for (int y = 0; y < height && !failed; ++y) {
-        const PixelPacket* p =
-            GetCacheViewVirtualPixels(view, 0, y, std::size_t(width), 1, exception);
-        if (!p) {
-            failed = true;
-            break;
-        }
+    TPagePixels pixels(page);
+    for (int y = 0; y < height; ++y) {
+        const PixelPacket* p = pixels.Row(y);
         auto* out = reinterpret_cast<QRgb*>(bitmap.scanLine(y));
-        if (!matte) {
-            for (int x = 0; x < width; ++x, ++p)
-                out[x] = 0xff000000u | (unsigned(p->red >> 8) << 16) |
-                         (unsigned(p->green >> 8) << 8) | unsigned(p->blue >> 8);
-        } else {
-            // Partly transparent pixels of image pages are shown laid over white paper.
-            for (int x = 0; x < width; ++x, ++p) {
-                const unsigned r = OverWhite(p->red, p->opacity);
-                const unsigned g = OverWhite(p->green, p->opacity);
-                const unsigned b = OverWhite(p->blue, p->opacity);
-                out[x] = 0xff000000u | ((r >> 8) << 16) | ((g >> 8) << 8) | (b >> 8);
-            }
-        }
+        for (int x = 0; x < width; ++x, ++p)
+            out[x] = 0xff000000u | (unsigned(Channel8(p->red)) << 16) |
+                     (unsigned(Channel8(p->green)) << 8) | unsigned(Channel8(p->blue));
     }
-    DestroyCacheView(view);
-    std::string reason = failed && exception->reason ? exception->reason : "";
-    DestroyExceptionInfo(exception);
-    if (failed)
-        RaiseError(reason.empty() ? "cannot read the page's pixels" : reason);
 }
 
 void TMyMagic::DrawStroke(std::uint32_t colour, int width, int pointCount,
                           const PointInfo* points) {
     if (GetPageCount() == 0 || pointCount < 1 || !points)
         return;
-    Image* page = GetImageFromMagickWand(Wand(FWand));
+    Image* page = GetImageFromMagickWand(Wand(List()));
     const int pageWidth = int(page->columns);
     const int pageHeight = int(page->rows);
     if (!FStrokeMask->Matches(width, pointCount, points, pageWidth, pageHeight))
@@ -445,43 +248,25 @@ void TMyMagic::DrawStroke(std::uint32_t colour, int width, int pointCount,
     if (coverage.isNull())
         return;
 
-    // Each covered pixel moves towards the stroke colour by its coverage; fully covered
-    // pixels take exactly the colour, widened to 16 bits as v * 257, and become opaque.
-    const PixelPacket ink = PagePixelOf(colour);
-    const unsigned red = ink.red;
-    const unsigned green = ink.green;
-    const unsigned blue = ink.blue;
+    // Each covered pixel moves towards the stroke colour by its coverage, in 8-bit steps as
+    // every page pixel is; fully covered pixels take exactly the colour.
+    const Rgb8 ink = Rgb8Of(colour);
     const QPoint origin = FStrokeMask->origin();
-    ExceptionInfo* exception = AcquireExceptionInfo();
-    CacheView* view = AcquireAuthenticCacheView(page, exception);
+    TPagePixels pixels(page, TPagePixels::Writable{});
     for (int y = 0; y < coverage.height(); ++y) {
         const uchar* a = coverage.constScanLine(y);
-        PixelPacket* p = GetCacheViewAuthenticPixels(view, origin.x(), origin.y() + y,
-                                                     std::size_t(coverage.width()), 1, exception);
-        if (!p)
-            break;
+        PixelPacket* p = pixels.EditRow(origin.y() + y, origin.x(), coverage.width());
         for (int x = 0; x < coverage.width(); ++x, ++p) {
             const unsigned k = a[x];
             if (k == 0)
                 continue;
-            if (k == 255) {
-                p->red = Quantum(red);
-                p->green = Quantum(green);
-                p->blue = Quantum(blue);
-                p->opacity = 0;
-                continue;
-            }
             const unsigned rest = 255 - k;
-            p->red = Quantum((p->red * rest + red * k + 127) / 255);
-            p->green = Quantum((p->green * rest + green * k + 127) / 255);
-            p->blue = Quantum((p->blue * rest + blue * k + 127) / 255);
-            p->opacity = Quantum((p->opacity * rest + 127) / 255);
+            p->red = Quantum8((Channel8(p->red) * rest + ink.red * k + 127) / 255);
+            p->green = Quantum8((Channel8(p->green) * rest + ink.green * k + 127) / 255);
+            p->blue = Quantum8((Channel8(p->blue) * rest + ink.blue * k + 127) / 255);
         }
-        if (SyncCacheViewAuthenticPixels(view, exception) == MagickFalse)
-            break;
+        pixels.Commit();
     }
-    DestroyCacheView(view);
-    DestroyExceptionInfo(exception);
 }
 
 void TMyMagic::DrawStrokeByLibrary(std::uint32_t colour, int width, int pointCount,
@@ -489,9 +274,15 @@ void TMyMagic::DrawStrokeByLibrary(std::uint32_t colour, int width, int pointCou
     static_assert(sizeof(PointInfo) == sizeof(::PointInfo));
     if (GetPageCount() == 0 || pointCount < 1 || !points)
         return;
+    const TCNumbers numbers;
     DrawingWandPtr draw(NewDrawingWand());
     PixelWandPtr pixel(NewPixelWand());
-    const PixelPacket stroke = PagePixelOf(colour);
+    const Rgb8 ink = Rgb8Of(colour);
+    PixelPacket stroke{};
+    stroke.red = Quantum8(ink.red);
+    stroke.green = Quantum8(ink.green);
+    stroke.blue = Quantum8(ink.blue);
+    stroke.opacity = OpaqueOpacity;
     DrawSetStrokeWidth(draw.get(), double(width));
     DrawSetStrokeLineCap(draw.get(), RoundCap);
     DrawSetStrokeLineJoin(draw.get(), RoundJoin);
@@ -500,39 +291,36 @@ void TMyMagic::DrawStrokeByLibrary(std::uint32_t colour, int width, int pointCou
     PixelSetColor(pixel.get(), "none");
     DrawSetFillColor(draw.get(), pixel.get());
     DrawPolyline(draw.get(), std::size_t(pointCount), reinterpret_cast<const ::PointInfo*>(points));
-    if (MagickDrawImage(Wand(FWand), draw.get()) == MagickFalse)
-        MagickClearException(Wand(FWand));
+    if (MagickDrawImage(Wand(List()), draw.get()) == MagickFalse)
+        MagickClearException(Wand(List()));
 }
 
 void TMyMagic::DrawBox(std::uint32_t colour, double x, double y, double w, double h) {
     if (GetPageCount() == 0)
         return;
-    Image* page = GetImageFromMagickWand(Wand(FWand));
+    Image* page = GetImageFromMagickWand(Wand(List()));
     // Clamped to the page before rounding, so that no edge can overflow.
     const auto clamp = [](double v, std::size_t limit) {
-        return long(std::lround(std::clamp(v, 0.0, double(limit))));
+        return int(std::lround(std::clamp(v, 0.0, double(limit))));
     };
-    const long left = clamp(x, page->columns);
-    const long top = clamp(y, page->rows);
-    const long right = clamp(x + w, page->columns);
-    const long bottom = clamp(y + h, page->rows);
+    const int left = clamp(x, page->columns);
+    const int top = clamp(y, page->rows);
+    const int right = clamp(x + w, page->columns);
+    const int bottom = clamp(y + h, page->rows);
     if (right <= left || bottom <= top)
         return;
-    const PixelPacket ink = PagePixelOf(colour);
-    ExceptionInfo* exception = AcquireExceptionInfo();
-    CacheView* view = AcquireAuthenticCacheView(page, exception);
-    for (long row = top; row < bottom; ++row) {
-        PixelPacket* p =
-            GetCacheViewAuthenticPixels(view, left, row, std::size_t(right - left), 1, exception);
-        if (!p)
-            break;
-        for (long col = left; col < right; ++col, ++p)
-            *p = ink;
-        if (SyncCacheViewAuthenticPixels(view, exception) == MagickFalse)
-            break;
+    const Rgb8 ink = Rgb8Of(colour);
+    TPagePixels pixels(page, TPagePixels::Writable{});
+    for (int row = top; row < bottom; ++row) {
+        PixelPacket* p = pixels.EditRow(row, left, right - left);
+        for (int col = left; col < right; ++col, ++p) {
+            p->red = Quantum8(ink.red);
+            p->green = Quantum8(ink.green);
+            p->blue = Quantum8(ink.blue);
+            p->opacity = OpaqueOpacity;
+        }
+        pixels.Commit();
     }
-    DestroyCacheView(view);
-    DestroyExceptionInfo(exception);
 }
 
 } // namespace inkveil

@@ -23,9 +23,17 @@ struct PointInfo {
     double y;
 };
 
+// Frees the page document's image list; defined beside the library's headers.
+struct TWandDeleter {
+    void operator()(_MagickWand* wand) const noexcept;
+};
+
 // The page document: an ordered list of page rasters with one current page, held in
-// one image-library image list. Every failure is a std::runtime_error whose message is
-// "An error ocurred. Description: %s" with the library's (or reader's) own words.
+// one image-library image list. Every page is the same kind of raster whatever it came
+// from: sRGB, opaque (transparent images laid over white), one value per 8-bit step in
+// each 16-bit channel, so that the window, every output and GetPixel see the same pixels. Every
+// failure is a std::runtime_error whose message is "An error ocurred. Description: %s" with the
+// library's (or reader's) own words.
 class TMyMagic {
 public:
     // A new, empty document. The image library must have been started (InitMagick).
@@ -38,25 +46,29 @@ public:
     void Clear();
 
     // Reads a PDF (rasterised at 150 dpi onto white) or a raster image file, recognised
-    // by its first bytes, and appends its pages. An empty document makes the first new
-    // page current; otherwise the current page stays. Throws and leaves the document
-    // untouched when the file cannot be read completely.
+    // by its first bytes, and appends its pages, each made a page of the one page model. An empty
+    // document makes the first new page current; otherwise the current page stays. Throws and
+    // leaves the document untouched when the file cannot be read completely.
     void AddFile(const QString& fileName);
 
-    // Writes every page to the file, its format chosen by the name's extension: PDF (one
-    // lossless image per page, nothing else), PNG or JPEG (several pages into numbered
-    // files). The target is replaced only when the whole write succeeded. Throws on failure.
-    void SaveToFile(const QString& fileName);
+    // Writes every page to the file, its format chosen by the name's extension: PDF or
+    // TIFF (one lossless image per page, nothing else), PNG, JPEG or BMP (several pages into
+    // numbered files name-0.png, name-1.png, ..., zero-padded so that they sort in page
+    // order). Targets are replaced only when the whole write succeeded. Returns the name of
+    // the (first) file written. Throws on failure, and refuses a numbered save that would
+    // leave numbered files of an earlier save beside the new ones.
+    QString SaveToFile(const QString& fileName);
 
     // 0-based index of the current page, -1 when the document is empty.
     int GetPageIndex() const;
-    // Makes the page current; an index outside 0..count-1 is refused silently.
+    // Makes the page current; an index outside 0..count-1 is refused silently (the
+    // image library itself would count negative indexes from the end).
     void SetPageIndex(int index);
     int GetPageCount() const;
     // Pixel size of the current page; 0 x 0 when the document is empty.
     QSize GetPageSize() const;
-    // The current page's pixel at (x, y) in page pixels, 16 bits per channel, alpha 65535
-    // for opaque. Throws when there is no page or the point lies outside it.
+    // The current page's pixel at (x, y) in page pixels, 16 bits per channel (each a
+    // multiple of 257), alpha 65535. Throws when there is no page or the point lies outside it.
     QRgba64 GetPixel(int x, int y) const;
 
     // Throws the error the image library recorded on the list; never returns.
@@ -64,13 +76,14 @@ public:
 
     // Renders the current page into the bitmap at one bitmap pixel per page pixel
     // (8 bits per channel, the high byte of each 16-bit channel, opaque). An empty
-    // document leaves the bitmap null (0 x 0).
+    // document leaves the bitmap null (0 x 0). Throws when the pixels cannot be read.
     void DrawToBitmap(QImage& bitmap) const;
 
     // Burns a stroked polyline (round caps and joins, not filled) into the current page.
-    // colour: red in bits 0-7, green 8-15, blue 16-23; width and points in page pixels.
-    // Never throws for a drawing failure. The stroke is rasterised once and reused while
-    // the same stroke is burned into further pages of the same size.
+    // colour: red in bits 0-7, green 8-15, blue 16-23; width and points in page pixels;
+    // the stroke is clipped to the page. Throws when the page's pixels cannot all be
+    // written. The stroke is rasterised once and reused while the same stroke is burned
+    // into further pages of the same size.
     void DrawStroke(std::uint32_t colour, int width, int pointCount, const PointInfo* points);
 
     // The same burn drawn by the image library's own polyline drawing: the reference the
@@ -80,10 +93,13 @@ public:
 
     // Fills the rectangle (page pixels, clipped to the page) of the current page with the
     // colour, edges exactly on pixel boundaries (x and y are rounded to whole pixels).
+    // Throws when the page's pixels cannot all be written.
     void DrawBox(std::uint32_t colour, double x, double y, double w, double h);
 
 private:
-    _MagickWand* FWand;
+    _MagickWand* List() const { return FWand.get(); }
+
+    std::unique_ptr<_MagickWand, TWandDeleter> FWand;
     std::unique_ptr<TStrokeMask> FStrokeMask;
 };
 
@@ -92,6 +108,17 @@ private:
 void InitMagick();
 // Shuts the image library down; every page document must have been freed before.
 void DoneMagick();
+
+// The image library from start to shut-down: the program, the command-line tool and the
+// tests all start it through this object. Sessions may nest; the library starts with the
+// first and shuts down with the last. Page documents must not outlive the last session.
+class TMagickSession {
+public:
+    TMagickSession();
+    ~TMagickSession();
+    TMagickSession(const TMagickSession&) = delete;
+    TMagickSession& operator=(const TMagickSession&) = delete;
+};
 
 // The folder of the running executable, with its trailing separator.
 QString ProgramFolder();

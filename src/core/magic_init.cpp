@@ -48,4 +48,20 @@ void DoneMagick() {
     MagickWandTerminus();
 }
 
+namespace {
+// Sessions alive; the program's threads start and end sessions on one thread only.
+int SessionCount = 0;
+} // namespace
+
+TMagickSession::TMagickSession() {
+    if (SessionCount == 0)
+        InitMagick();
+    ++SessionCount;
+}
+
+TMagickSession::~TMagickSession() {
+    if (--SessionCount == 0)
+        DoneMagick();
+}
+
 } // namespace inkveil

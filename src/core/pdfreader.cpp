@@ -2,6 +2,7 @@
 
 #include "errors.h"
 #include "ghostscript.h"
+#include "pagepixels.h"
 #include "wandptr.h"
 
 #include <QFile>
@@ -12,7 +13,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
-#include <sys/mman.h>
 #include <thread>
 
 namespace inkveil {
@@ -30,62 +30,13 @@ struct PageRange {
     std::exception_ptr failure;
 };
 
-// A page's pixels are written once, front to back, into fresh memory: backing them with
-// huge pages where the system offers them saves thousands of page faults per page.
-void AdviseHugePages(void* start, std::size_t length) {
-#ifdef MADV_HUGEPAGE
-    const std::uintptr_t huge = 2u << 20;
-    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(start) + huge - 1) & ~(huge - 1);
-    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(start) + length) & ~(huge - 1);
-    if (end > begin)
-        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-    (void)start;
-    (void)length;
-#endif
-}
-
-// Adds an 8-bit RGB page to the list as an opaque 16-bit image at dpi, each channel
-// widened as v * 257.
+// Adds an 8-bit RGB page to the list as a page of the model at dpi.
 void AppendRgbPage(MagickWand* wand, const RgbPage& page, int dpi) {
-    ExceptionInfo* exception = AcquireExceptionInfo();
-    ImageInfo* info = AcquireImageInfo();
-    Image* image = AcquireImage(info);
-    DestroyImageInfo(info);
-    auto fail = [&](const char* what) {
-        std::string text = exception->reason ? exception->reason : what;
-        DestroyImage(image);
-        DestroyExceptionInfo(exception);
-        RaiseError(text);
-    };
-    if (SetImageExtent(image, std::size_t(page.width), std::size_t(page.height)) == MagickFalse) {
-        InheritException(exception, &image->exception);
-        fail("cannot hold the page's pixels");
-    }
-    image->depth = 8;
-    image->units = PixelsPerInchResolution;
-    image->x_resolution = dpi;
-    image->y_resolution = dpi;
-    const std::size_t pixelCount = std::size_t(page.width) * std::size_t(page.height);
-    PixelPacket* p = QueueAuthenticPixels(image, 0, 0, std::size_t(page.width),
-                                          std::size_t(page.height), exception);
-    if (!p)
-        fail("cannot hold the page's pixels");
-    AdviseHugePages(p, pixelCount * sizeof(PixelPacket));
-    const std::uint8_t* in = page.pixels.data();
-    for (std::size_t i = 0; i < pixelCount; ++i, ++p, in += 3) {
-        p->red = Quantum(in[0] * 257);
-        p->green = Quantum(in[1] * 257);
-        p->blue = Quantum(in[2] * 257);
-        p->opacity = 0;
-    }
-    if (SyncAuthenticPixels(image, exception) == MagickFalse)
-        fail("cannot hold the page's pixels");
-    DestroyExceptionInfo(exception);
-    MagickWandPtr single(NewMagickWandFromImage(image));
-    DestroyImage(image);
+    const ImagePtr image = NewRgbPage(page, dpi);
+    const MagickWandPtr single(NewMagickWandFromImage(image.get()));
     MagickSetLastIterator(wand);
-    MagickAddImage(wand, single.get());
+    if (!single || MagickAddImage(wand, single.get()) == MagickFalse)
+        RaiseError(WandErrorText(wand));
 }
 
 } // namespace
@@ -150,10 +101,11 @@ void ReadPdfPages(_MagickWand* into, const QString& fileName, int dpi) {
             RaiseError(text);
         }
     }
-    MagickWand* list = reinterpret_cast<MagickWand*>(into);
+    MagickWand* list = Wand(into);
     for (PageRange& range : ranges) {
         MagickSetLastIterator(list);
-        MagickAddImage(list, range.pages.get());
+        if (MagickAddImage(list, range.pages.get()) == MagickFalse)
+            RaiseError(WandErrorText(list));
     }
 }
 

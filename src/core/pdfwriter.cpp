@@ -9,6 +9,7 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <zlib.h>
@@ -25,6 +26,23 @@ inline int Paeth(int a, int b, int c) {
     if (pa <= pb && pa <= pc)
         return a;
     return pb <= pc ? b : c;
+}
+
+// A number as PDF writes it: a full stop for the decimal point whatever the locale,
+// four places at most, no trailing zeros.
+std::string PdfNumber(double value) {
+    char text[64];
+    const auto [end, error] =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 4);
+    if (error != std::errc())
+        RaiseError("cannot write the number " + std::to_string(value) + " into the PDF");
+    std::string number(text, end);
+    if (number.find('.') != std::string::npos) {
+        number.erase(number.find_last_not_of('0') + 1);
+        if (number.back() == '.')
+            number.pop_back();
+    }
+    return number;
 }
 
 inline unsigned Cost(std::uint8_t v) {
@@ -147,20 +165,18 @@ QByteArray BuildPixelPdf(const std::vector<PdfPageImage>& pages) {
             dict.replaceKey("/Filter", QPDFObjectHandle::newName("/FlateDecode"));
             dict.replaceKey("/DecodeParms", params);
 
-            char content[160];
-            std::snprintf(content, sizeof content, "q %.4f 0 0 %.4f 0 0 cm /Im0 Do Q\n", widthPt,
-                          heightPt);
+            const std::string width = PdfNumber(widthPt);
+            const std::string height = PdfNumber(heightPt);
+            const std::string content = "q " + width + " 0 0 " + height + " 0 0 cm /Im0 Do Q\n";
             QPDFObjectHandle xobjects = QPDFObjectHandle::newDictionary();
             xobjects.replaceKey("/Im0", image);
             QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
             resources.replaceKey("/XObject", xobjects);
 
-            QPDFObjectHandle pageObject = pdf.makeIndirectObject(
-                QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 " + std::to_string(widthPt) +
-                                        " " + std::to_string(heightPt) + "] >>"));
+            QPDFObjectHandle pageObject = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+                "<< /Type /Page /MediaBox [0 0 " + width + " " + height + "] >>"));
             pageObject.replaceKey("/Resources", resources);
-            pageObject.replaceKey("/Contents",
-                                  QPDFObjectHandle::newStream(&pdf, std::string(content)));
+            pageObject.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, content));
             document.addPage(QPDFPageObjectHelper(pageObject), false);
         }
 

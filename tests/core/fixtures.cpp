@@ -4,17 +4,28 @@
 
 #include <QFile>
 #include <QProcess>
+#include <clocale>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace fixtures {
 
 namespace {
 
-// The image library runs for the whole test program, as it does for the application.
+// The image library runs for the whole test program, as it does for the application, and
+// the C library follows the locale of the environment, as it does under Qt: the suite
+// runs in the users' locale (a decimal comma) as well as in C.
 class MagickEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override { inkveil::InitMagick(); }
-    void TearDown() override { inkveil::DoneMagick(); }
+    void SetUp() override {
+        ASSERT_NE(std::setlocale(LC_ALL, ""), nullptr)
+            << "the locale the environment names is not installed";
+        session.emplace();
+    }
+    void TearDown() override { session.reset(); }
+
+private:
+    std::optional<inkveil::TMagickSession> session;
 };
 
 [[maybe_unused]] ::testing::Environment* const magickEnvironment =
@@ -27,7 +38,13 @@ QString DataFile(const QString& name) {
 }
 
 int Run(const QString& program, const QStringList& args, QByteArray* out, QByteArray* err) {
+    // The tools the tests run speak in the C locale, and use their own image-library
+    // policy, not the program's.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("MAGICK_CONFIGURE_PATH"));
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
     QProcess process;
+    process.setProcessEnvironment(environment);
     process.start(program, args);
     if (!process.waitForStarted(30000))
         return -1;

@@ -9,8 +9,9 @@ namespace fixtures {
 // Folder of the small files kept with the tests.
 QString DataFile(const QString& name);
 
-// Runs a program with an argument vector; returns its exit code (-1 when it could not
-// start), standard output in out when given.
+// Runs a tool with an argument vector, in the C locale and with the system's image-library
+// policy; returns its exit code (-1 when it could not start), standard output in out when
+// given.
 int Run(const QString& program, const QStringList& args, QByteArray* out = nullptr,
         QByteArray* err = nullptr);
 

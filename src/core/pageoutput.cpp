@@ -1,0 +1,260 @@
+#include "pageoutput.h"
+
+#include "errors.h"
+#include "filenames.h"
+#include "pagepixels.h"
+#include "pdfwriter.h"
+#include "wandptr.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSet>
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace inkveil {
+
+namespace {
+
+std::string Utf8(const QString& text) {
+    return text.toUtf8().toStdString();
+}
+
+// The page's resolution in dots per inch; 72 where the image has none.
+void PageDpi(const Image* image, double& dpiX, double& dpiY) {
+    dpiX = image->x_resolution;
+    dpiY = image->y_resolution;
+    if (image->units == PixelsPerCentimeterResolution) {
+        dpiX *= 2.54;
+        dpiY *= 2.54;
+    }
+    if (!(dpiX > 0.0) || !(dpiY > 0.0)) {
+        dpiX = 72.0;
+        dpiY = 72.0;
+    }
+}
+
+// One page as 8-bit RGB rows.
+std::vector<std::uint8_t> PageRgb(const Image* image) {
+    TPagePixels pixels(image);
+    const std::size_t rowBytes = std::size_t(pixels.Width()) * 3;
+    std::vector<std::uint8_t> rgb(rowBytes * std::size_t(pixels.Height()));
+    for (int y = 0; y < pixels.Height(); ++y)
+        pixels.RgbRow(y, rgb.data() + rowBytes * std::size_t(y));
+    return rgb;
+}
+
+std::vector<const Image*> PagesOf(MagickWand* wand) {
+    std::vector<const Image*> pages;
+    MagickResetIterator(wand);
+    while (MagickNextImage(wand) != MagickFalse)
+        pages.push_back(GetImageFromMagickWand(wand));
+    return pages;
+}
+
+// The pixel-only PDF of all pages, compressed on every core.
+QByteArray PdfOf(MagickWand* wand) {
+    const std::vector<const Image*> images = PagesOf(wand);
+    std::vector<PdfPageImage> pages(images.size());
+    std::vector<std::exception_ptr> failures(images.size());
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i = next++; i < images.size(); i = next++) {
+            try {
+                PdfPageImage& page = pages[i];
+                page.width = int(images[i]->columns);
+                page.height = int(images[i]->rows);
+                PageDpi(images[i], page.dpiX, page.dpiY);
+                std::vector<std::uint8_t> rgb = PageRgb(images[i]);
+                const std::size_t count = std::size_t(page.width) * std::size_t(page.height);
+                if (IsGrey(rgb.data(), count)) {
+                    for (std::size_t k = 0; k < count; ++k)
+                        rgb[k] = rgb[k * 3];
+                    page.components = 1;
+                }
+                page.deflated = DeflateRows(rgb.data(), page.width, page.height, page.components);
+            } catch (...) {
+                failures[i] = std::current_exception();
+            }
+        }
+    };
+    const unsigned threads = std::max(
+        1u, std::min<unsigned>(std::thread::hardware_concurrency(), unsigned(images.size())));
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < threads; ++t)
+        pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool)
+        t.join();
+    for (const std::exception_ptr& failure : failures) {
+        if (failure)
+            std::rethrow_exception(failure);
+    }
+    return BuildPixelPdf(pages);
+}
+
+// Output formats written by the image library, by upper-case extension.
+const char* RasterFormatFor(const QString& upperExt, bool& multiPage) {
+    multiPage = false;
+    if (upperExt == u".PNG")
+        return "PNG";
+    if (upperExt == u".JPG" || upperExt == u".JPEG" || upperExt == u".JPE")
+        return "JPEG";
+    if (upperExt == u".BMP")
+        return "BMP";
+    multiPage = true;
+    if (upperExt == u".TIF" || upperExt == u".TIFF")
+        return "TIFF";
+    return nullptr;
+}
+
+// An encoded copy of the pages, stripped of profiles, comments and every other property
+// that did not come from their pixels.
+QByteArray EncodedPages(MagickWand* pages, const char* format) {
+    const TCNumbers numbers;
+    MagickWandPtr copy(CloneMagickWand(pages));
+    if (!copy)
+        RaiseError(WandErrorText(pages));
+    MagickResetIterator(copy.get());
+    while (MagickNextImage(copy.get()) != MagickFalse) {
+        MagickStripImage(copy.get());
+        // The resolution is the page's own, not the source's: keep it, so that the page
+        // keeps its size in print.
+        MagickSetImageArtifact(copy.get(), "png:include-chunk", "pHYs");
+        MagickSetImageFormat(copy.get(), format);
+    }
+    MagickSetFormat(copy.get(), format);
+    std::size_t length = 0;
+    MagickResetIterator(copy.get());
+    MagickBlobPtr blob(MagickGetImagesBlob(copy.get(), &length));
+    if (!blob || length == 0)
+        RaiseError(WandErrorText(copy.get()));
+    return QByteArray(reinterpret_cast<const char*>(blob.get()), qsizetype(length));
+}
+
+// Numbered files of an earlier save beside fileName that this save would not replace:
+// left there, they would mix pages of two documents.
+QStringList StaleNumberedFiles(const QString& fileName, const QSet<QString>& written) {
+    const QFileInfo target(fileName);
+    const QString name = ExtractFileName(fileName);
+    const QString ext = ExtractFileExt(name);
+    const QString stem = name.left(name.size() - ext.size());
+    const QRegularExpression numbered(u'^' + QRegularExpression::escape(stem) + u"-[0-9]+"_qs +
+                                      QRegularExpression::escape(ext) + u'$');
+    QStringList stale;
+    const QDir folder = target.absoluteDir();
+    for (const QString& entry : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (numbered.match(entry).hasMatch() && !written.contains(folder.absoluteFilePath(entry)))
+            stale << entry;
+    }
+    std::sort(stale.begin(), stale.end());
+    return stale;
+}
+
+// Writes all files or none: each goes to a temporary file beside its target and is
+// renamed over it only after every one has been written.
+void CommitFiles(const std::vector<std::pair<QString, QByteArray>>& files) {
+    std::vector<std::unique_ptr<QSaveFile>> outputs;
+    for (const auto& [name, bytes] : files) {
+        auto out = std::make_unique<QSaveFile>(name);
+        if (!out->open(QIODevice::WriteOnly))
+            RaiseError(Utf8(name) + ": " + Utf8(out->errorString()));
+        if (out->write(bytes) != bytes.size())
+            RaiseError(Utf8(name) + ": " + Utf8(out->errorString()));
+        outputs.push_back(std::move(out));
+    }
+    for (auto& out : outputs) {
+        if (!out->commit())
+            RaiseError(Utf8(out->fileName()) + ": " + Utf8(out->errorString()));
+    }
+}
+
+// Puts the list's current image back however the write ends.
+class TKeepIndex {
+public:
+    explicit TKeepIndex(MagickWand* wand) : FWand(wand), FIndex(MagickGetIteratorIndex(wand)) {}
+    ~TKeepIndex() {
+        if (MagickSetIteratorIndex(FWand, FIndex) == MagickFalse)
+            MagickClearException(FWand);
+    }
+    TKeepIndex(const TKeepIndex&) = delete;
+    TKeepIndex& operator=(const TKeepIndex&) = delete;
+
+private:
+    MagickWand* FWand;
+    ssize_t FIndex;
+};
+
+} // namespace
+
+QString NumberedName(const QString& fileName, int index, int count) {
+    const QString ext = ExtractFileExt(fileName);
+    const int width = int(QString::number(std::max(count - 1, 0)).size());
+    return fileName.left(fileName.size() - ext.size()) + u'-' +
+           QStringLiteral("%1").arg(index, width, 10, QLatin1Char('0')) + ext;
+}
+
+QString WritePages(_MagickWand* list, const QString& fileName) {
+    MagickWand* wand = Wand(list);
+    const int count = int(MagickGetNumberImages(wand));
+    if (count == 0)
+        RaiseError(Utf8(fileName) + ": the document has no pages");
+    const TKeepIndex keep(wand);
+    const QString ext = ExtractFileExt(fileName).toUpper();
+    if (ext == u".PDF") {
+        CommitFiles({{fileName, PdfOf(wand)}});
+        return fileName;
+    }
+    bool multiPage = false;
+    const char* format = RasterFormatFor(ext, multiPage);
+    if (!format)
+        RaiseError(Utf8(fileName) + ": cannot write this kind of file; choose a name ending in " +
+                   ".pdf, .png or .jpg");
+
+    const bool numbered = !multiPage && count > 1;
+    QStringList names;
+    if (numbered) {
+        for (int i = 0; i < count; ++i)
+            names << NumberedName(fileName, i, count);
+    } else {
+        names << fileName;
+    }
+    if (!multiPage) {
+        QSet<QString> written;
+        for (const QString& name : names)
+            written.insert(QFileInfo(name).absoluteFilePath());
+        const QStringList stale = StaleNumberedFiles(fileName, written);
+        if (!stale.isEmpty()) {
+            constexpr int Shown = 5;
+            QString list = stale.mid(0, Shown).join(u", ");
+            if (stale.size() > Shown)
+                list += QStringLiteral(" and %1 more").arg(stale.size() - Shown);
+            RaiseError(Utf8(fileName) + ": the folder holds " + Utf8(list) +
+                       " of an earlier save, which this save of " + std::to_string(count) +
+                       (count == 1 ? " page" : " pages") +
+                       " would leave beside its own; remove them or choose another name");
+        }
+    }
+
+    std::vector<std::pair<QString, QByteArray>> files;
+    if (!numbered) {
+        files.emplace_back(fileName, EncodedPages(wand, format));
+    } else {
+        for (int i = 0; i < count; ++i) {
+            MagickSetIteratorIndex(wand, i);
+            MagickWandPtr page(MagickGetImage(wand));
+            if (!page)
+                RaiseError(WandErrorText(wand));
+            files.emplace_back(names[i], EncodedPages(page.get(), format));
+        }
+    }
+    CommitFiles(files);
+    return files.front().first;
+}
+
+} // namespace inkveil

@@ -1,0 +1,22 @@
+#pragma once
+
+// Private to the core's .cpp files: writing the pages of an image list to files.
+
+#include <QString>
+
+struct _MagickWand;
+
+namespace inkveil {
+
+// Writes every page of the list to fileName, its format chosen by the name's extension
+// (PDF, TIFF, PNG, JPEG or BMP), and returns the name of the (first) file written; see
+// TMyMagic::SaveToFile. Leaves the list's current image where it was. Throws the
+// program's error; nothing is replaced unless every file was written.
+QString WritePages(_MagickWand* pages, const QString& fileName);
+
+// The name of page `index` of a numbered save: the number, zero-padded to the width of the
+// last page's number, after a hyphen before the extension (out.png gives out-0.png, or
+// out-00.png ... out-11.png for twelve pages).
+QString NumberedName(const QString& fileName, int index, int count);
+
+} // namespace inkveil

@@ -1,0 +1,63 @@
+#pragma once
+
+// Private to the core's .cpp files: the one place where page pixels are made, read and
+// written. Every page of the document is a page of one model: DirectClass, sRGB, opaque,
+// each 16-bit channel holding one value per 8-bit step (v * 257). Display, output, strokes
+// and boxes read and write pixels through this module only.
+
+#include "wandptr.h"
+
+#include <cstdint>
+
+namespace inkveil {
+
+struct RgbPage;
+
+static_assert(QuantumRange == 65535, "pages are held with 16-bit channels");
+
+// The 8-bit value of a page channel, and the page channel of an 8-bit value.
+inline std::uint8_t Channel8(Quantum q) {
+    return std::uint8_t(unsigned(q) >> 8);
+}
+inline Quantum Quantum8(unsigned v) {
+    return Quantum(v * 257u);
+}
+
+// Makes an image read from a file a page of the model: CMYK and other colour spaces
+// converted to sRGB, palette and grey images made DirectClass RGB, transparent pixels
+// laid over white, every channel cut to its 8-bit value, no offset on a virtual canvas.
+// Throws (the program's error) with the library's words when a step fails.
+void MakePageModel(Image* image);
+
+// A new page of the model from 8-bit RGB rows, at dpi.
+ImagePtr NewRgbPage(const RgbPage& page, int dpi);
+
+// Row access to one page's pixels (page pixels, origin top-left). Throws the program's
+// error with the library's words when rows cannot be had or written back.
+class TPagePixels {
+public:
+    // Reading only.
+    explicit TPagePixels(const Image* page);
+    // Reading and writing: rows from EditRow are written back by Commit.
+    struct Writable {};
+    TPagePixels(Image* page, Writable);
+
+    int Width() const { return int(FPage->columns); }
+    int Height() const { return int(FPage->rows); }
+
+    // Pixels x .. x + width - 1 of row y.
+    const PixelPacket* Row(int y, int x = 0, int width = -1);
+    PixelPacket* EditRow(int y, int x = 0, int width = -1);
+    // Writes the row last given by EditRow back into the page.
+    void Commit();
+
+    // Row y as 8-bit RGB triplets, width * 3 bytes.
+    void RgbRow(int y, std::uint8_t* out);
+
+private:
+    const Image* FPage;
+    ExceptionInfoPtr FException;
+    CacheViewPtr FView;
+};
+
+} // namespace inkveil

@@ -1,0 +1,270 @@
+// One page model for every kind of input and output: the pixels the window shows are the
+// pixels every written file holds, whatever the source was (grey, palette, CMYK, 16-bit,
+// transparent, PDF) and whatever the target is (PDF, PNG, JPEG, TIFF, BMP).
+
+#include "fixtures.h"
+#include "magic.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <clocale>
+#include <gtest/gtest.h>
+#include <string>
+
+using inkveil::TMyMagic;
+
+namespace {
+
+// The picture every input kind carries, 128 x 80 pixels: white paper, a black bar of ink,
+// and (in the transparent kinds) black colour hidden under fully transparent pixels.
+constexpr int Width = 128;
+constexpr int Height = 80;
+const QRect InkBar(8, 8, 112, 16);
+const QRect Hidden(8, 48, 48, 24);
+// Burned into every page after it is read.
+const QRect Burn(64, 40, 40, 32);
+constexpr std::uint32_t BurnColour = 0x0000FF; // red in the low byte
+
+// Points well inside each area, clear of JPEG's 8 x 8 blocks along their edges.
+const QPoint InkPoint(48, 16);
+const QPoint HiddenPoint(28, 60);
+const QPoint PaperPoint(116, 64);
+const QPoint BurnPoint(84, 56);
+
+QImage Picture(bool withHiddenInk) {
+    QImage image(Width, Height, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.fillRect(InkBar, Qt::black);
+    painter.end();
+    if (withHiddenInk) {
+        for (int y = Hidden.top(); y <= Hidden.bottom(); ++y)
+            for (int x = Hidden.left(); x <= Hidden.right(); ++x)
+                image.setPixel(x, y, qRgba(0, 0, 0, 0)); // black, fully transparent
+    }
+    return image;
+}
+
+// The image library's command-line tool makes the kinds Qt cannot write.
+void Convert(const QStringList& args) {
+    QByteArray err;
+    ASSERT_EQ(fixtures::Run("convert", args, nullptr, &err), 0) << err.toStdString();
+}
+
+struct InputKind {
+    const char* name;
+    // Writes the input into the folder and returns its path.
+    QString (*make)(const QDir& dir);
+    bool lossy; // JPEG inputs: compare within a tolerance
+};
+
+QString SavedPicture(const QDir& dir, const char* name, bool hidden) {
+    const QString path = dir.filePath(name);
+    Picture(hidden).save(path);
+    return path;
+}
+
+const InputKind Inputs[] = {
+    {"RgbPng",
+     [](const QDir& d) {
+         const QString opaque = SavedPicture(d, "base.png", false);
+         Convert({opaque, "PNG24:" + d.filePath("rgb.png")});
+         return d.filePath("rgb.png");
+     },
+     false},
+    {"GreyPng",
+     [](const QDir& d) {
+         Convert({SavedPicture(d, "base.png", false), "-colorspace", "Gray", "-type", "Grayscale",
+                  "PNG:" + d.filePath("grey.png")});
+         return d.filePath("grey.png");
+     },
+     false},
+    {"PalettePng",
+     [](const QDir& d) {
+         Convert({SavedPicture(d, "base.png", false), "PNG8:" + d.filePath("palette.png")});
+         return d.filePath("palette.png");
+     },
+     false},
+    {"Deep16Png",
+     [](const QDir& d) {
+         Convert({SavedPicture(d, "base.png", false), "-depth", "16",
+                  "PNG48:" + d.filePath("deep.png")});
+         return d.filePath("deep.png");
+     },
+     false},
+    {"AlphaPngWithHiddenInk",
+     [](const QDir& d) {
+         const QString path = d.filePath("alpha.png");
+         Picture(true).save(path);
+         return path;
+     },
+     false},
+    {"Gif",
+     [](const QDir& d) {
+         Convert({SavedPicture(d, "base.png", false), "GIF:" + d.filePath("pic.gif")});
+         return d.filePath("pic.gif");
+     },
+     false},
+    {"TransparentGif",
+     [](const QDir& d) {
+         Convert({SavedPicture(d, "base.png", true), "GIF:" + d.filePath("clear.gif")});
+         return d.filePath("clear.gif");
+     },
+     false},
+    {"GreyJpeg",
+     [](const QDir& d) {
+         Convert({SavedPicture(d, "base.png", false), "-colorspace", "Gray", "-quality", "95",
+                  "JPEG:" + d.filePath("grey.jpg")});
+         return d.filePath("grey.jpg");
+     },
+     true},
+    {"CmykJpeg",
+     [](const QDir& d) {
+         Convert({SavedPicture(d, "base.png", false), "-colorspace", "CMYK", "-quality", "95",
+                  "JPEG:" + d.filePath("cmyk.jpg")});
+         return d.filePath("cmyk.jpg");
+     },
+     true},
+    {"CmykTiff",
+     [](const QDir& d) {
+         Convert({SavedPicture(d, "base.png", false), "-colorspace", "CMYK",
+                  "TIFF:" + d.filePath("cmyk.tif")});
+         return d.filePath("cmyk.tif");
+     },
+     false},
+    {"Bmp",
+     [](const QDir& d) {
+         Convert({SavedPicture(d, "base.png", false), "BMP3:" + d.filePath("pic.bmp")});
+         return d.filePath("pic.bmp");
+     },
+     false},
+    {"Pdf",
+     [](const QDir& d) {
+         // 128 x 80 pixels at 150 dpi; PostScript counts from the bottom.
+         const QString path = d.filePath("page.pdf");
+         fixtures::MakePdfFromPostScript(path, R"(%!PS
+<< /PageSize [61.44 38.4] >> setpagedevice
+72 150 div dup scale
+0 setgray 8 56 112 16 rectfill
+showpage
+)");
+         return path;
+     },
+     false},
+};
+
+struct OutputKind {
+    const char* name;
+    const char* extension;
+    bool lossy;
+};
+
+const OutputKind Outputs[] = {
+    {"Pdf", ".pdf", false},  {"Png", ".png", false}, {"Jpeg", ".jpg", true},
+    {"Tiff", ".tif", false}, {"Bmp", ".bmp", false},
+};
+
+// A written file decoded by tools other than ours, every alpha channel dropped: whatever
+// colour a transparent pixel hides shows up here. A PDF's page image is taken out as it is
+// stored.
+QImage DecodedElsewhere(const QString& path, const QDir& work) {
+    QString image = path;
+    if (path.endsWith(".pdf")) {
+        const QString prefix = work.filePath("extracted");
+        QByteArray err;
+        if (fixtures::Run("pdfimages", {"-png", path, prefix}, nullptr, &err) != 0)
+            return {};
+        image = prefix + "-000.png";
+    }
+    QByteArray ppm, err;
+    if (fixtures::Run("convert",
+                      {image, "-alpha", "off", "-colorspace", "sRGB", "-depth", "8", "PPM:-"}, &ppm,
+                      &err) != 0)
+        return {};
+    return QImage::fromData(ppm, "PPM").convertToFormat(QImage::Format_RGB32);
+}
+
+int Distance(QRgb a, QRgb b) {
+    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                     std::abs(qBlue(a) - qBlue(b))});
+}
+
+class OutputKinds : public ::testing::TestWithParam<std::tuple<InputKind, OutputKind>> {
+protected:
+    QTemporaryDir dir;
+};
+
+TEST_P(OutputKinds, WrittenFileHoldsWhatTheWindowShows) {
+    const auto& [input, output] = GetParam();
+    const QDir folder(dir.path());
+    const QString source = input.make(folder);
+    ASSERT_FALSE(testing::Test::HasFatalFailure());
+
+    TMyMagic doc;
+    doc.AddFile(source);
+    ASSERT_EQ(doc.GetPageSize(), QSize(Width, Height));
+    doc.DrawBox(BurnColour, Burn.x(), Burn.y(), Burn.width(), Burn.height());
+    QImage shown;
+    doc.DrawToBitmap(shown);
+
+    // What the window shows: paper white, ink black, hidden ink not shown, the burn red.
+    const int inputTolerance = input.lossy ? 24 : 0;
+    EXPECT_LE(Distance(shown.pixel(PaperPoint), qRgb(255, 255, 255)), inputTolerance);
+    EXPECT_LE(Distance(shown.pixel(InkPoint), qRgb(0, 0, 0)), inputTolerance);
+    EXPECT_LE(Distance(shown.pixel(HiddenPoint), qRgb(255, 255, 255)), inputTolerance);
+    EXPECT_EQ(shown.pixel(BurnPoint), qRgb(255, 0, 0));
+    // GetPixel reads the same pixels.
+    const QRgba64 ink = doc.GetPixel(InkPoint.x(), InkPoint.y());
+    EXPECT_EQ(qRgb(ink.red8(), ink.green8(), ink.blue8()), shown.pixel(InkPoint));
+
+    const QString target = folder.filePath(QString("out") + output.extension);
+    EXPECT_EQ(doc.SaveToFile(target), target);
+    const QImage written = DecodedElsewhere(target, folder);
+    ASSERT_EQ(written.size(), QSize(Width, Height)) << "could not decode " << target.toStdString();
+    if (!output.lossy) {
+        EXPECT_EQ(written, shown) << "a lossless file holds exactly the shown pixels";
+    } else {
+        for (const QPoint& p : {PaperPoint, InkPoint, HiddenPoint, BurnPoint})
+            EXPECT_LE(Distance(written.pixel(p), shown.pixel(p)), 40)
+                << "at " << p.x() << "," << p.y();
+    }
+}
+
+std::string KindName(const testing::TestParamInfo<std::tuple<InputKind, OutputKind>>& info) {
+    return std::string(std::get<0>(info.param).name) + "To" + std::get<1>(info.param).name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Every, OutputKinds,
+                         testing::Combine(testing::ValuesIn(Inputs), testing::ValuesIn(Outputs)),
+                         KindName);
+
+// The PDF is written the same way whatever decimal separator the user's locale has.
+TEST(LocaleTest, PdfIsWrittenTheSameUnderADecimalComma) {
+    QTemporaryDir dir;
+    TMyMagic doc;
+    doc.AddFile(fixtures::DataFile("photo.jpg")); // 64 x 48 at 150 dpi: 30.72 x 23.04 pt
+
+    const std::string saved = std::setlocale(LC_ALL, nullptr);
+    ASSERT_NE(std::setlocale(LC_ALL, "C"), nullptr);
+    doc.SaveToFile(dir.filePath("c.pdf"));
+    ASSERT_NE(std::setlocale(LC_ALL, "bg_BG.UTF-8"), nullptr) << "bg_BG.UTF-8 is not installed";
+    ASSERT_STREQ(std::localeconv()->decimal_point, ",");
+    const auto restore = [&] { std::setlocale(LC_ALL, saved.c_str()); };
+    try {
+        doc.SaveToFile(dir.filePath("bg.pdf"));
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+
+    EXPECT_EQ(fixtures::ReadAll(dir.filePath("bg.pdf")), fixtures::ReadAll(dir.filePath("c.pdf")));
+    QByteArray info;
+    ASSERT_EQ(fixtures::Run("pdfinfo", {dir.filePath("bg.pdf")}, &info), 0);
+    EXPECT_TRUE(info.contains(" 30.72 x 23.04 pts")) << info.toStdString();
+}
+
+} // namespace
