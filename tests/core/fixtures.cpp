@@ -95,6 +95,14 @@ QByteArray ReadAll(const QString& path) {
     return file.readAll();
 }
 
+QByteArray BadHuffmanJpeg() {
+    QByteArray jpeg = ReadAll(DataFile("photo.jpg"));
+    const qsizetype table = jpeg.indexOf("\xff\xc4");
+    for (int k = 0; table > 0 && k < 16; ++k)
+        jpeg[table + 5 + k] = '\xff';
+    return jpeg;
+}
+
 void WriteAll(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();

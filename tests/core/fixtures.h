@@ -23,6 +23,10 @@ void MakePdfFromPostScript(const QString& pdfPath, const QByteArray& postscript)
 void MakeNumberedPdf(const QString& pdfPath, int count, int width = 612, int height = 792);
 
 QByteArray ReadAll(const QString& path);
+
+// photo.jpg with its first Huffman table's code counts made impossible: the JPEG reader
+// gives up on it with a warning and an image of 0 x 0 pixels.
+QByteArray BadHuffmanJpeg();
 void WriteAll(const QString& path, const QByteArray& bytes);
 
 } // namespace fixtures

@@ -10,6 +10,8 @@
 #include <QRect>
 #include <QTemporaryDir>
 
+#include "fixtures.h"
+
 #include <array>
 #include <cerrno>
 #include <fcntl.h>
@@ -442,8 +444,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CliTest, UnreadableOrUnwritableFilesFailWithTheMessage) {
     const std::string missing = Path("missing.pdf");
     const std::string out = Path("out.pdf");
+    const QTemporaryDir inputs;
+    const std::string badJpeg = inputs.filePath("bad.jpg").toStdString();
+    ::fixtures::WriteAll(QString::fromStdString(badJpeg), ::fixtures::BadHuffmanJpeg());
     const std::vector<std::vector<std::string>> cases = {
         {"info", missing},
+        {"info", fixtures.whitePng, badJpeg, fixtures.whitePng},
         {"info", fixtures.whitePng, fixtures.textAsPdf},
         {"redact", "-o", out, missing},
         {"redact", "-o", out, fixtures.whitePng, fixtures.textAsPdf},

@@ -90,8 +90,10 @@ TEST_F(DocumentTest, AddingKeepsTheCurrentPageAndAppends) {
     // The new pages follow the old ones: page n of a numbered file has grey level n*20.
     doc.SetPageIndex(6);
     EXPECT_EQ(qRed(Bitmap(doc).pixel(110 * 150 / 72, 1650 - 70 * 150 / 72)), 40);
-    doc.SetPageIndex(7);
-    EXPECT_EQ(doc.GetPageIndex(), 6) << "an index at the count is refused";
+    for (const int outside : {7, 8, -1, -2, -7, -8}) {
+        doc.SetPageIndex(outside);
+        EXPECT_EQ(doc.GetPageIndex(), 6) << "index " << outside << " is refused";
+    }
     doc.Clear();
     EXPECT_EQ(doc.GetPageCount(), 0);
     EXPECT_EQ(doc.GetPageIndex(), -1);
@@ -193,6 +195,8 @@ TEST_F(DocumentTest, HostileAndBrokenFilesAreRefusedAndChangeNothing) {
                            secret.toUtf8() + "'/></svg>"},
         {"list.png", "@" + secret.toUtf8()},
         {"fake.png", "\x89PNG\r\n\x1a\n broken"},
+        // The JPEG reader gives up on it with a warning and an image of 0 x 0 pixels.
+        {"bad-huffman.jpg", fixtures::BadHuffmanJpeg()},
         {"ps.pdf.ps", "%!PS\n(hello) print showpage\n"},
     };
     for (const Case& c : cases) {
@@ -211,6 +215,36 @@ TEST_F(DocumentTest, HostileAndBrokenFilesAreRefusedAndChangeNothing) {
         EXPECT_EQ(description.find("TOP SECRET"), std::string::npos);
         EXPECT_EQ(doc.GetPageCount(), 3);
         EXPECT_EQ(doc.GetPageIndex(), 1);
+    }
+}
+
+// An unreadable image among good ones stops the read there: nothing of it is appended,
+// and the reader's words say why.
+TEST_F(DocumentTest, UnreadableJpegIsAnErrorNotAMissingPage) {
+    const QString bad = Path("bad.jpg");
+    fixtures::WriteAll(bad, fixtures::BadHuffmanJpeg());
+    TMyMagic doc;
+    doc.AddFile(fixtures::DataFile("alpha.png"));
+    const std::string description = ExpectProgramError([&] { doc.AddFile(bad); });
+    EXPECT_NE(description.find("Huffman"), std::string::npos) << description;
+    doc.AddFile(fixtures::DataFile("alpha.png"));
+    EXPECT_EQ(doc.GetPageCount(), 2);
+}
+
+// An image is told by the signature at its start, before any PDF marker further in.
+TEST_F(DocumentTest, ImageWhoseCommentHoldsThePdfMarkerIsThatImage) {
+    QImage picture(30, 20, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    picture.setText("Comment", "%PDF-1.7 quoted in a comment");
+    const QString png = Path("quoted.png");
+    ASSERT_TRUE(picture.save(png));
+    const QString jpeg = Path("quoted.jpg");
+    ASSERT_TRUE(picture.save(jpeg, "JPEG", 95));
+    for (const QString& path : {png, jpeg}) {
+        ASSERT_TRUE(fixtures::ReadAll(path).left(1024).contains("%PDF-")) << path.toStdString();
+        TMyMagic doc;
+        doc.AddFile(path);
+        EXPECT_EQ(doc.GetPageSize(), QSize(30, 20)) << path.toStdString();
     }
 }
 

@@ -117,6 +117,49 @@ TEST_F(OutputTest, PngAndJpegTakeOnePageEachAsNumberedFiles) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 4) << "no other file left";
 }
 
+// Numbered page files sort in page order, and a save never leaves pages of an earlier save
+// of another length beside its own.
+TEST_F(OutputTest, NumberedPagesNeverMixDocuments) {
+    const QString twelve = Path("twelve.pdf");
+    fixtures::MakeNumberedPdf(twelve, 12, 100, 100);
+    TMyMagic big;
+    big.AddFile(twelve);
+    EXPECT_EQ(big.SaveToFile(Path("doc.png")), Path("doc-00.png"));
+    QStringList expected;
+    for (int i = 0; i < 12; ++i)
+        expected << QString("doc-%1.png").arg(i, 2, 10, QChar('0'));
+    expected << "twelve.pdf";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files, QDir::Name), expected);
+
+    // A shorter document saved under the same name would leave doc-10.png and doc-11.png
+    // (and, numbered otherwise, every one of them) beside its pages: refused, naming them,
+    // with nothing written or removed.
+    TMyMagic small;
+    small.AddFile(fixtures::DataFile("frames3.tif"));
+    const QByteArray lastPage = fixtures::ReadAll(Path("doc-11.png"));
+    try {
+        small.SaveToFile(Path("doc.png"));
+        ADD_FAILURE() << "the save was not refused";
+    } catch (const std::runtime_error& e) {
+        const std::string message = e.what();
+        EXPECT_NE(message.find("doc-00.png, doc-01.png"), std::string::npos) << message;
+        EXPECT_NE(message.find("and 7 more"), std::string::npos) << message;
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files, QDir::Name), expected);
+    EXPECT_EQ(fixtures::ReadAll(Path("doc-11.png")), lastPage);
+
+    // The same number of pages replaces them all; another name is free.
+    EXPECT_EQ(big.SaveToFile(Path("doc.png")), Path("doc-00.png"));
+    EXPECT_EQ(small.SaveToFile(Path("other.png")), Path("other-0.png"));
+    EXPECT_TRUE(QFile::exists(Path("other-2.png")));
+    // A single page saved as doc.png would sit beside twelve pages of another document.
+    TMyMagic one;
+    one.AddFile(fixtures::DataFile("photo.jpg"));
+    EXPECT_THROW(one.SaveToFile(Path("doc.png")), std::runtime_error);
+    EXPECT_FALSE(QFile::exists(Path("doc.png")));
+    EXPECT_EQ(one.SaveToFile(Path("doc.jpg")), Path("doc.jpg")) << "other extensions are apart";
+}
+
 TEST_F(OutputTest, WrittenImagesCarryNoMetadataOfTheSource) {
     // A PNG with a comment naming its source.
     QImage source(20, 10, QImage::Format_RGB32);
