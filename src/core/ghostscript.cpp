@@ -1,6 +1,7 @@
 #include "ghostscript.h"
 
 #include "errors.h"
+#include "progress.h"
 
 #include <QFile>
 #include <QMutex>
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <string>
@@ -45,8 +47,8 @@ private:
 // Buffered reading of the raw PPM stream that Ghostscript writes page after page.
 class PpmReader {
 public:
-    PpmReader(int fd, long maxWidth, long maxHeight)
-        : fd_(fd), maxWidth_(maxWidth), maxHeight_(maxHeight) {}
+    PpmReader(int fd, long maxWidth, long maxHeight, const std::function<bool()>& stop)
+        : fd_(fd), maxWidth_(maxWidth), maxHeight_(maxHeight), stop_(stop) {}
 
     // Reads the next page; false at a clean end of the stream.
     bool Next(RgbPage& page) {
@@ -108,6 +110,7 @@ private:
         pos_ += buffered;
         std::size_t done = buffered;
         while (done < n) {
+            WaitForData();
             const ssize_t got = ::read(fd_, out + done, n - done);
             if (got < 0 && errno == EINTR)
                 continue;
@@ -118,8 +121,22 @@ private:
         return true;
     }
 
+    // Waits until the pipe has data or has closed, looking at the stop request all the
+    // while: a page can take Ghostscript a long time.
+    void WaitForData() {
+        for (;;) {
+            if (stop_ && stop_())
+                throw TCancelled();
+            pollfd pipe{fd_, POLLIN, 0};
+            const int ready = ::poll(&pipe, 1, 50);
+            if (ready > 0 || (ready < 0 && errno != EINTR))
+                return;
+        }
+    }
+
     bool Fill() {
         for (;;) {
+            WaitForData();
             const ssize_t got = ::read(fd_, buffer_.data(), buffer_.size());
             if (got < 0 && errno == EINTR)
                 continue;
@@ -134,6 +151,7 @@ private:
     int fd_;
     long maxWidth_;
     long maxHeight_;
+    const std::function<bool()>& stop_;
     std::array<std::uint8_t, 65536> buffer_{};
     std::size_t pos_ = 0;
     std::size_t len_ = 0;
@@ -160,7 +178,8 @@ QString GhostscriptProgram() {
 }
 
 RasterResult RasterisePdfPages(const QString& path, int first, int last, int dpi, QSize maxSize,
-                               const std::function<void(const RgbPage&)>& sink) {
+                               const std::function<void(const RgbPage&)>& sink,
+                               const std::function<bool()>& stop) {
     const std::string program = QFile::encodeName(GhostscriptProgram()).toStdString();
     const std::string file = QFile::encodeName(path).toStdString();
     // The arguments the image library itself hands Ghostscript for a PDF, with a raw
@@ -238,7 +257,7 @@ RasterResult RasterisePdfPages(const QString& path, int first, int last, int dpi
     int delivered = 0;
     std::exception_ptr failure;
     try {
-        PpmReader reader(outRead.get(), maxSize.width(), maxSize.height());
+        PpmReader reader(outRead.get(), maxSize.width(), maxSize.height(), stop);
         RgbPage page;
         while (reader.Next(page)) {
             ++delivered;

@@ -31,7 +31,10 @@ struct RasterResult {
     std::string messages;
 };
 // Pages wider or taller than maxSize are refused as soon as Ghostscript announces them.
+// stop (may be empty) is asked while Ghostscript works: once it answers true, Ghostscript
+// is ended and TCancelled thrown. A sink that throws ends Ghostscript too.
 RasterResult RasterisePdfPages(const QString& path, int first, int last, int dpi, QSize maxSize,
-                               const std::function<void(const RgbPage&)>& sink);
+                               const std::function<void(const RgbPage&)>& sink,
+                               const std::function<bool()>& stop = {});
 
 } // namespace inkveil

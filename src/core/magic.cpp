@@ -6,6 +6,7 @@
 #include "pageoutput.h"
 #include "pagepixels.h"
 #include "pdfreader.h"
+#include "progress.h"
 #include "strokemask.h"
 #include "wandptr.h"
 
@@ -89,10 +90,16 @@ void FlattenPages(MagickWand* wand) {
 }
 
 // Makes every image of the list a page of the one page model.
-void MakePagesOfModel(MagickWand* wand) {
+void MakePagesOfModel(MagickWand* wand, TProgress* progress) {
+    const int count = int(MagickGetNumberImages(wand));
+    int done = 0;
     MagickResetIterator(wand);
-    while (MagickNextImage(wand) != MagickFalse)
+    while (MagickNextImage(wand) != MagickFalse) {
+        CheckStop(progress);
         MakePageModel(GetImageFromMagickWand(wand));
+        if (progress)
+            progress->Report(++done, count);
+    }
 }
 
 // A colour value of the GUI (red in bits 0-7, green 8-15, blue 16-23) as 8-bit channels.
@@ -127,7 +134,7 @@ void TMyMagic::Clear() {
     ClearMagickWand(Wand(List()));
 }
 
-void TMyMagic::AddFile(const QString& fileName) {
+void TMyMagic::AddFile(const QString& fileName, TProgress* progress) {
     const QFileInfo info(fileName);
     if (!info.exists())
         RaiseError(Utf8(fileName) + ": no such file");
@@ -141,37 +148,49 @@ void TMyMagic::AddFile(const QString& fileName) {
 
     MagickWandPtr temporary(NewMagickWand());
     MagickSetResolution(temporary.get(), ReadResolution, ReadResolution);
-    if (kind == FileKind::Pdf)
-        ReadPdfPages(reinterpret_cast<_MagickWand*>(temporary.get()), fileName,
-                     int(ReadResolution));
-    else if (kind != FileKind::Unknown)
+    if (kind == FileKind::Pdf) {
+        ReadPdfPages(reinterpret_cast<_MagickWand*>(temporary.get()), fileName, int(ReadResolution),
+                     progress);
+    } else if (kind != FileKind::Unknown) {
+        if (progress)
+            progress->Report(0, 1);
         ReadImageFile(temporary.get(), fileName, kind);
-    else
+    } else {
         RaiseError(Utf8(fileName) +
                    ": not a PDF document or a supported image (JPEG, PNG, TIFF, GIF, BMP)");
+    }
+    CheckStop(progress);
 
     // Pages rendered onto white are opaque already: flattening them changes no pixel.
     if (IsPdfName(fileName) && AnyPageHasAlpha(temporary.get()))
         FlattenPages(temporary.get());
-    MakePagesOfModel(temporary.get());
+    MakePagesOfModel(temporary.get(), progress);
+    AppendList(reinterpret_cast<_MagickWand*>(temporary.get()), fileName);
+}
 
+void TMyMagic::AddPages(TMyMagic& from) {
+    if (from.GetPageCount() == 0)
+        return;
+    AppendList(from.List(), QString());
+    from.Clear();
+}
+
+void TMyMagic::AppendList(_MagickWand* list, const QString& source) {
     const int index = GetPageIndex();
     MagickWand* wand = Wand(List());
     MagickSetLastIterator(wand);
-    if (MagickAddImage(wand, temporary.get()) == MagickFalse) {
+    if (MagickAddImage(wand, Wand(list)) == MagickFalse) {
         const std::string reason = WandErrorText(wand);
         MagickClearException(wand);
         SetPageIndex(std::max(index, 0));
-        RaiseError(Utf8(fileName) + ": " + reason);
+        RaiseError(source.isEmpty() ? reason : Utf8(source) + ": " + reason);
     }
-    temporary.reset();
-
     if (GetPageCount() > 0)
         SetPageIndex(std::max(index, 0));
 }
 
-QString TMyMagic::SaveToFile(const QString& fileName) {
-    return WritePages(List(), fileName);
+QString TMyMagic::SaveToFile(const QString& fileName, TProgress* progress) {
+    return WritePages(List(), fileName, progress);
 }
 
 int TMyMagic::GetPageIndex() const {
@@ -235,18 +254,26 @@ void TMyMagic::DrawToBitmap(QImage& bitmap) const {
     }
 }
 
-void TMyMagic::DrawStroke(std::uint32_t colour, int width, int pointCount,
-                          const PointInfo* points) {
+QRect TMyMagic::StrokeBounds(int width, int pointCount, const PointInfo* points) {
     if (GetPageCount() == 0 || pointCount < 1 || !points)
-        return;
-    Image* page = GetImageFromMagickWand(Wand(List()));
+        return {};
+    const Image* page = GetImageFromMagickWand(Wand(List()));
     const int pageWidth = int(page->columns);
     const int pageHeight = int(page->rows);
     if (!FStrokeMask->Matches(width, pointCount, points, pageWidth, pageHeight))
         FStrokeMask->Build(width, pointCount, points, pageWidth, pageHeight);
+    if (FStrokeMask->coverage().isNull())
+        return {};
+    return QRect(FStrokeMask->origin(), FStrokeMask->coverage().size());
+}
+
+QRect TMyMagic::DrawStroke(std::uint32_t colour, int width, int pointCount,
+                           const PointInfo* points) {
+    const QRect bounds = StrokeBounds(width, pointCount, points);
+    if (bounds.isEmpty())
+        return {};
+    Image* page = GetImageFromMagickWand(Wand(List()));
     const QImage& coverage = FStrokeMask->coverage();
-    if (coverage.isNull())
-        return;
 
     // Each covered pixel moves towards the stroke colour by its coverage, in 8-bit steps as
     // every page pixel is; fully covered pixels take exactly the colour.
@@ -267,6 +294,7 @@ void TMyMagic::DrawStroke(std::uint32_t colour, int width, int pointCount,
         }
         pixels.Commit();
     }
+    return bounds;
 }
 
 void TMyMagic::DrawStrokeByLibrary(std::uint32_t colour, int width, int pointCount,
@@ -295,9 +323,9 @@ void TMyMagic::DrawStrokeByLibrary(std::uint32_t colour, int width, int pointCou
         MagickClearException(Wand(List()));
 }
 
-void TMyMagic::DrawBox(std::uint32_t colour, double x, double y, double w, double h) {
+QRect TMyMagic::DrawBox(std::uint32_t colour, double x, double y, double w, double h) {
     if (GetPageCount() == 0)
-        return;
+        return {};
     Image* page = GetImageFromMagickWand(Wand(List()));
     // Clamped to the page before rounding, so that no edge can overflow.
     const auto clamp = [](double v, std::size_t limit) {
@@ -308,7 +336,7 @@ void TMyMagic::DrawBox(std::uint32_t colour, double x, double y, double w, doubl
     const int right = clamp(x + w, page->columns);
     const int bottom = clamp(y + h, page->rows);
     if (right <= left || bottom <= top)
-        return;
+        return {};
     const Rgb8 ink = Rgb8Of(colour);
     TPagePixels pixels(page, TPagePixels::Writable{});
     for (int row = top; row < bottom; ++row) {
@@ -317,6 +345,54 @@ void TMyMagic::DrawBox(std::uint32_t colour, double x, double y, double w, doubl
             p->red = Quantum8(ink.red);
             p->green = Quantum8(ink.green);
             p->blue = Quantum8(ink.blue);
+            p->opacity = OpaqueOpacity;
+        }
+        pixels.Commit();
+    }
+    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+}
+
+QImage TMyMagic::GetPixels(const QRect& rect) const {
+    if (GetPageCount() == 0)
+        return {};
+    const Image* page = GetImageFromMagickWand(Wand(List()));
+    const QRect area = rect & QRect(0, 0, int(page->columns), int(page->rows));
+    if (area.isEmpty())
+        return {};
+    QImage copy(area.size(), QImage::Format_RGB888);
+    if (copy.isNull())
+        RaiseError("not enough memory to copy " + std::to_string(area.width()) + " x " +
+                   std::to_string(area.height()) + " page pixels");
+    TPagePixels pixels(page);
+    for (int y = 0; y < area.height(); ++y) {
+        const PixelPacket* p = pixels.Row(area.top() + y, area.left(), area.width());
+        uchar* out = copy.scanLine(y);
+        for (int x = 0; x < area.width(); ++x, ++p) {
+            *out++ = Channel8(p->red);
+            *out++ = Channel8(p->green);
+            *out++ = Channel8(p->blue);
+        }
+    }
+    return copy;
+}
+
+void TMyMagic::SetPixels(const QPoint& topLeft, const QImage& source) {
+    if (GetPageCount() == 0 || source.isNull())
+        return;
+    Image* page = GetImageFromMagickWand(Wand(List()));
+    const QRect area =
+        QRect(topLeft, source.size()) & QRect(0, 0, int(page->columns), int(page->rows));
+    if (area.isEmpty())
+        return;
+    const QImage rgb = source.convertToFormat(QImage::Format_RGB888);
+    TPagePixels pixels(page, TPagePixels::Writable{});
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        PixelPacket* p = pixels.EditRow(y, area.left(), area.width());
+        const uchar* in = rgb.constScanLine(y - topLeft.y()) + 3 * (area.left() - topLeft.x());
+        for (int x = 0; x < area.width(); ++x, ++p, in += 3) {
+            p->red = Quantum8(in[0]);
+            p->green = Quantum8(in[1]);
+            p->blue = Quantum8(in[2]);
             p->opacity = OpaqueOpacity;
         }
         pixels.Commit();

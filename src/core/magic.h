@@ -2,6 +2,7 @@
 
 #include "magic_register.h" // RegisterComponents, RegisterImageMagick, RegisterGhostscript
 
+#include <QRect>
 #include <QRgba64>
 #include <QSize>
 #include <QString>
@@ -13,6 +14,7 @@ struct _MagickWand;
 
 namespace inkveil {
 
+class TProgress;
 class TRegistry;
 class TStrokeMask;
 
@@ -49,15 +51,22 @@ public:
     // by its first bytes, and appends its pages, each made a page of the one page model. An empty
     // document makes the first new page current; otherwise the current page stays. Throws and
     // leaves the document untouched when the file cannot be read completely.
-    void AddFile(const QString& fileName);
+    // Reports pages as they arrive and stops with TCancelled when progress (may be null)
+    // asks it to, the document untouched.
+    void AddFile(const QString& fileName, TProgress* progress = nullptr);
+
+    // Appends the pages of another document after the last page, by the same rule for the
+    // current page as AddFile; `from` is left empty. Throws, changing neither, on failure.
+    void AddPages(TMyMagic& from);
 
     // Writes every page to the file, its format chosen by the name's extension: PDF or
     // TIFF (one lossless image per page, nothing else), PNG, JPEG or BMP (several pages into
     // numbered files name-0.png, name-1.png, ..., zero-padded so that they sort in page
     // order). Targets are replaced only when the whole write succeeded. Returns the name of
     // the (first) file written. Throws on failure, and refuses a numbered save that would
-    // leave numbered files of an earlier save beside the new ones.
-    QString SaveToFile(const QString& fileName);
+    // leave numbered files of an earlier save beside the new ones. Reports pages as they
+    // are written; stops with TCancelled, writing nothing, when progress asks it to.
+    QString SaveToFile(const QString& fileName, TProgress* progress = nullptr);
 
     // 0-based index of the current page, -1 when the document is empty.
     int GetPageIndex() const;
@@ -67,6 +76,14 @@ public:
     int GetPageCount() const;
     // Pixel size of the current page; 0 x 0 when the document is empty.
     QSize GetPageSize() const;
+    // A copy of the current page's pixels in the rectangle (page pixels, clipped to the
+    // page), 8 bits per channel (Format_RGB888). Null when nothing of it is on the page.
+    QImage GetPixels(const QRect& rect) const;
+    // Writes the pixels into the current page with their top-left corner at the point
+    // (page pixels); what falls outside the page is left out. Throws when they cannot be
+    // written.
+    void SetPixels(const QPoint& topLeft, const QImage& pixels);
+
     // The current page's pixel at (x, y) in page pixels, 16 bits per channel (each a
     // multiple of 257), alpha 65535. Throws when there is no page or the point lies outside it.
     QRgba64 GetPixel(int x, int y) const;
@@ -84,7 +101,10 @@ public:
     // the stroke is clipped to the page. Throws when the page's pixels cannot all be
     // written. The stroke is rasterised once and reused while the same stroke is burned
     // into further pages of the same size.
-    void DrawStroke(std::uint32_t colour, int width, int pointCount, const PointInfo* points);
+    // Returns the page-pixel rectangle it changed (empty when it missed the page).
+    QRect DrawStroke(std::uint32_t colour, int width, int pointCount, const PointInfo* points);
+    // The rectangle DrawStroke would change on the current page, without changing it.
+    QRect StrokeBounds(int width, int pointCount, const PointInfo* points);
 
     // The same burn drawn by the image library's own polyline drawing: the reference the
     // faster DrawStroke is checked and measured against.
@@ -93,11 +113,13 @@ public:
 
     // Fills the rectangle (page pixels, clipped to the page) of the current page with the
     // colour, edges exactly on pixel boundaries (x and y are rounded to whole pixels).
-    // Throws when the page's pixels cannot all be written.
-    void DrawBox(std::uint32_t colour, double x, double y, double w, double h);
+    // Throws when the page's pixels cannot all be written. Returns the rectangle it filled.
+    QRect DrawBox(std::uint32_t colour, double x, double y, double w, double h);
 
 private:
     _MagickWand* List() const { return FWand.get(); }
+    // Appends copies of every image of the list; source names it in a message.
+    void AppendList(_MagickWand* list, const QString& source);
 
     std::unique_ptr<_MagickWand, TWandDeleter> FWand;
     std::unique_ptr<TStrokeMask> FStrokeMask;

@@ -4,6 +4,7 @@
 #include "filenames.h"
 #include "pagepixels.h"
 #include "pdfwriter.h"
+#include "progress.h"
 #include "wandptr.h"
 
 #include <QDir>
@@ -58,14 +59,17 @@ std::vector<const Image*> PagesOf(MagickWand* wand) {
 }
 
 // The pixel-only PDF of all pages, compressed on every core.
-QByteArray PdfOf(MagickWand* wand) {
+QByteArray PdfOf(MagickWand* wand, TProgress* progress) {
     const std::vector<const Image*> images = PagesOf(wand);
     std::vector<PdfPageImage> pages(images.size());
     std::vector<std::exception_ptr> failures(images.size());
     std::atomic<std::size_t> next{0};
+    std::atomic<int> done{0};
+    std::atomic<bool> stop{false};
     auto work = [&] {
-        for (std::size_t i = next++; i < images.size(); i = next++) {
+        for (std::size_t i = next++; i < images.size() && !stop; i = next++) {
             try {
+                CheckStop(progress);
                 PdfPageImage& page = pages[i];
                 page.width = int(images[i]->columns);
                 page.height = int(images[i]->rows);
@@ -78,8 +82,11 @@ QByteArray PdfOf(MagickWand* wand) {
                     page.components = 1;
                 }
                 page.deflated = DeflateRows(rgb.data(), page.width, page.height, page.components);
+                if (progress)
+                    progress->Report(++done, int(images.size()));
             } catch (...) {
                 failures[i] = std::current_exception();
+                stop = true;
             }
         }
     };
@@ -199,7 +206,7 @@ QString NumberedName(const QString& fileName, int index, int count) {
            QStringLiteral("%1").arg(index, width, 10, QLatin1Char('0')) + ext;
 }
 
-QString WritePages(_MagickWand* list, const QString& fileName) {
+QString WritePages(_MagickWand* list, const QString& fileName, TProgress* progress) {
     MagickWand* wand = Wand(list);
     const int count = int(MagickGetNumberImages(wand));
     if (count == 0)
@@ -207,7 +214,7 @@ QString WritePages(_MagickWand* list, const QString& fileName) {
     const TKeepIndex keep(wand);
     const QString ext = ExtractFileExt(fileName).toUpper();
     if (ext == u".PDF") {
-        CommitFiles({{fileName, PdfOf(wand)}});
+        CommitFiles({{fileName, PdfOf(wand, progress)}});
         return fileName;
     }
     bool multiPage = false;
@@ -243,9 +250,16 @@ QString WritePages(_MagickWand* list, const QString& fileName) {
 
     std::vector<std::pair<QString, QByteArray>> files;
     if (!numbered) {
+        if (progress)
+            progress->Report(0, 1);
         files.emplace_back(fileName, EncodedPages(wand, format));
+        if (progress)
+            progress->Report(1, 1);
     } else {
         for (int i = 0; i < count; ++i) {
+            CheckStop(progress);
+            if (progress)
+                progress->Report(i, count);
             MagickSetIteratorIndex(wand, i);
             MagickWandPtr page(MagickGetImage(wand));
             if (!page)
@@ -253,6 +267,7 @@ QString WritePages(_MagickWand* list, const QString& fileName) {
             files.emplace_back(names[i], EncodedPages(page.get(), format));
         }
     }
+    CheckStop(progress);
     CommitFiles(files);
     return files.front().first;
 }

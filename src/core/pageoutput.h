@@ -8,11 +8,15 @@ struct _MagickWand;
 
 namespace inkveil {
 
+class TProgress;
+
 // Writes every page of the list to fileName, its format chosen by the name's extension
 // (PDF, TIFF, PNG, JPEG or BMP), and returns the name of the (first) file written; see
 // TMyMagic::SaveToFile. Leaves the list's current image where it was. Throws the
 // program's error; nothing is replaced unless every file was written.
-QString WritePages(_MagickWand* pages, const QString& fileName);
+// Reports pages as they are encoded; TCancelled, with nothing written, when progress (may
+// be null) asks to stop.
+QString WritePages(_MagickWand* pages, const QString& fileName, TProgress* progress = nullptr);
 
 // The name of page `index` of a numbered save: the number, zero-padded to the width of the
 // last page's number, after a hyphen before the extension (out.png gives out-0.png, or

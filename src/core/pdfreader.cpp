@@ -3,6 +3,7 @@
 #include "errors.h"
 #include "ghostscript.h"
 #include "pagepixels.h"
+#include "progress.h"
 #include "wandptr.h"
 
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <thread>
@@ -52,7 +54,7 @@ int CountPdfPages(const QString& fileName) {
     }
 }
 
-void ReadPdfPages(_MagickWand* into, const QString& fileName, int dpi) {
+void ReadPdfPages(_MagickWand* into, const QString& fileName, int dpi, TProgress* progress) {
     const QString path = QFileInfo(fileName).absoluteFilePath();
     const int count = CountPdfPages(path);
     if (count <= 0)
@@ -69,13 +71,27 @@ void ReadPdfPages(_MagickWand* into, const QString& fileName, int dpi) {
     const QSize maxSize(
         int(std::min<MagickSizeType>(GetMagickResourceLimit(WidthResource), INT_MAX)),
         int(std::min<MagickSizeType>(GetMagickResourceLimit(HeightResource), INT_MAX)));
-    auto render = [&path, dpi, maxSize](PageRange& range) {
+    // A range that fails stops the others: the read has failed whatever they deliver.
+    std::atomic<bool> failed{false};
+    std::atomic<int> delivered{0};
+    const std::function<bool()> stop = [&failed, progress] {
+        return failed.load() || (progress && progress->StopRequested());
+    };
+    if (progress)
+        progress->Report(0, count);
+    auto render = [&](PageRange& range) {
         try {
             range.result = RasterisePdfPages(
                 path, range.first, range.last, dpi, maxSize,
-                [&](const RgbPage& page) { AppendRgbPage(range.pages.get(), page, dpi); });
+                [&](const RgbPage& page) {
+                    AppendRgbPage(range.pages.get(), page, dpi);
+                    if (progress)
+                        progress->Report(++delivered, count);
+                },
+                stop);
         } catch (...) {
             range.failure = std::current_exception();
+            failed = true;
         }
     };
     std::vector<std::thread> workers;
@@ -85,10 +101,19 @@ void ReadPdfPages(_MagickWand* into, const QString& fileName, int dpi) {
     for (std::thread& worker : workers)
         worker.join();
 
+    // The range that failed of itself says why; the others only stopped.
+    std::exception_ptr stopped;
     for (const PageRange& range : ranges) {
-        if (range.failure)
+        if (!range.failure)
+            continue;
+        try {
             std::rethrow_exception(range.failure);
+        } catch (const TCancelled&) {
+            stopped = range.failure;
+        }
     }
+    if (stopped)
+        std::rethrow_exception(stopped);
     for (const PageRange& range : ranges) {
         const int expected = range.last - range.first + 1;
         if (range.result.delivered < expected) {

@@ -10,9 +10,13 @@ namespace inkveil {
 // not a readable PDF.
 int CountPdfPages(const QString& fileName);
 
+class TProgress;
+
 // Appends every page of the PDF, rasterised by Ghostscript at dpi onto white, to the
 // image list, each page at that resolution. Large documents are split into page ranges
-// rendered side by side. Throws, leaving the list as it was, unless every page arrived.
-void ReadPdfPages(_MagickWand* into, const QString& fileName, int dpi);
+// rendered side by side. Throws, leaving the list as it was, unless every page arrived;
+// TCancelled when progress (may be null) asks to stop. Pages are reported as they arrive.
+void ReadPdfPages(_MagickWand* into, const QString& fileName, int dpi,
+                  TProgress* progress = nullptr);
 
 } // namespace inkveil

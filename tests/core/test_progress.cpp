@@ -1,0 +1,159 @@
+// Long work of the page document reports how far it is and stops when asked, leaving the
+// document and the disk as they were; pixels of a rectangle can be taken out and put back.
+
+#include "fixtures.h"
+#include "magic.h"
+#include "progress.h"
+
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <vector>
+
+using inkveil::PointInfo;
+using inkveil::TCancelled;
+using inkveil::TMyMagic;
+using inkveil::TProgress;
+
+namespace {
+
+// Records what is reported; asks to stop once `stopAfter` steps were reported.
+class TRecorder : public TProgress {
+public:
+    explicit TRecorder(int stopAfter = -1) : FStopAfter(stopAfter) {}
+
+    void Report(int done, int total) override {
+        const std::lock_guard lock(FLock);
+        reports.emplace_back(done, total);
+        if (FStopAfter >= 0 && done >= FStopAfter)
+            FStop = true;
+    }
+    bool StopRequested() override { return FStop; }
+
+    std::vector<std::pair<int, int>> reports;
+
+private:
+    std::mutex FLock;
+    std::atomic<bool> FStop{false};
+    int FStopAfter;
+};
+
+// No Ghostscript process of this test program is left running.
+int GhostscriptChildren() {
+    QByteArray out;
+    fixtures::Run("pgrep", {"-P", QString::number(getpid()), "gs"}, &out);
+    return int(out.trimmed().isEmpty() ? 0 : out.trimmed().split('\n').size());
+}
+
+class ProgressTest : public ::testing::Test {
+protected:
+    QString Path(const QString& name) const { return dir.filePath(name); }
+    QTemporaryDir dir;
+};
+
+TEST_F(ProgressTest, ReadAndSaveReportEveryPage) {
+    const QString pdf = Path("twelve.pdf");
+    fixtures::MakeNumberedPdf(pdf, 12, 200, 200);
+    TMyMagic doc;
+    TRecorder reading;
+    doc.AddFile(pdf, &reading);
+    ASSERT_EQ(doc.GetPageCount(), 12);
+    ASSERT_FALSE(reading.reports.empty());
+    EXPECT_EQ(reading.reports.back(), std::make_pair(12, 12));
+
+    for (const char* name : {"out.pdf", "out.png"}) {
+        TRecorder saving;
+        doc.SaveToFile(Path(name), &saving);
+        ASSERT_FALSE(saving.reports.empty()) << name;
+        int highest = 0;
+        for (const auto& [done, total] : saving.reports) {
+            EXPECT_EQ(total, 12) << name;
+            highest = std::max(highest, done);
+        }
+        EXPECT_GE(highest, 11) << name;
+    }
+}
+
+// Cancelling a read ends Ghostscript and appends nothing; cancelling a save writes nothing.
+TEST_F(ProgressTest, CancelLeavesDocumentAndDiskAsTheyWere) {
+    const QString pdf = Path("many.pdf");
+    fixtures::MakeNumberedPdf(pdf, 24);
+    TMyMagic doc;
+    doc.AddFile(fixtures::DataFile("frames3.tif"));
+    doc.SetPageIndex(1);
+
+    TRecorder stopEarly(2);
+    EXPECT_THROW(doc.AddFile(pdf, &stopEarly), TCancelled);
+    EXPECT_EQ(doc.GetPageCount(), 3);
+    EXPECT_EQ(doc.GetPageIndex(), 1);
+    EXPECT_EQ(GhostscriptChildren(), 0);
+
+    TRecorder stopAtOnce(0);
+    EXPECT_THROW(doc.AddFile(fixtures::DataFile("photo.jpg"), &stopAtOnce), TCancelled);
+    EXPECT_EQ(doc.GetPageCount(), 3);
+
+    for (const char* name : {"saved.pdf", "saved.png", "saved.tif"}) {
+        TRecorder stop(1);
+        EXPECT_THROW(doc.SaveToFile(Path(name), &stop), TCancelled) << name;
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"many.pdf"}) << name;
+        EXPECT_EQ(doc.GetPageIndex(), 1);
+    }
+}
+
+TEST_F(ProgressTest, PagesOfAnotherDocumentAreAppended) {
+    TMyMagic doc, other;
+    doc.AddFile(fixtures::DataFile("frames3.tif"));
+    doc.SetPageIndex(2);
+    other.AddFile(fixtures::DataFile("photo.jpg"));
+    doc.AddPages(other);
+    EXPECT_EQ(doc.GetPageCount(), 4);
+    EXPECT_EQ(doc.GetPageIndex(), 2);
+    EXPECT_EQ(other.GetPageCount(), 0);
+    doc.SetPageIndex(3);
+    EXPECT_EQ(doc.GetPageSize(), QSize(64, 48));
+
+    TMyMagic empty;
+    empty.AddPages(doc);
+    EXPECT_EQ(empty.GetPageCount(), 4);
+    EXPECT_EQ(empty.GetPageIndex(), 0) << "an empty document shows the first new page";
+}
+
+// What a burn changed can be taken out before and put back after, exactly.
+TEST_F(ProgressTest, RectanglesOfPixelsGoBackExactly) {
+    TMyMagic doc;
+    doc.AddFile(fixtures::DataFile("photo.jpg")); // 64 x 48
+    QImage before;
+    doc.DrawToBitmap(before);
+
+    const PointInfo stroke[] = {{-30, 10}, {40, 30}, {40, 200}};
+    const QRect bounds = doc.StrokeBounds(9, 3, stroke);
+    const QImage saved = doc.GetPixels(bounds);
+    EXPECT_EQ(doc.DrawStroke(0x0000FF, 9, 3, stroke), bounds);
+    EXPECT_TRUE(QRect(0, 0, 64, 48).contains(bounds)) << "clipped to the page";
+    QImage burned;
+    doc.DrawToBitmap(burned);
+    EXPECT_NE(burned, before);
+    // Every changed pixel lies in the rectangle.
+    for (int y = 0; y < 48; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            if (burned.pixel(x, y) != before.pixel(x, y)) {
+                ASSERT_TRUE(bounds.contains(x, y)) << x << "," << y;
+            }
+        }
+    }
+    EXPECT_EQ(doc.GetPixels(bounds).pixel(0, 0) | 0xff000000u,
+              burned.pixel(bounds.topLeft()) | 0xff000000u);
+
+    doc.SetPixels(bounds.topLeft(), saved);
+    QImage restored;
+    doc.DrawToBitmap(restored);
+    EXPECT_EQ(restored, before);
+
+    EXPECT_EQ(doc.DrawBox(0x00FF00, 60, 40, 100, 100), QRect(60, 40, 4, 8));
+    EXPECT_TRUE(doc.GetPixels(QRect(100, 100, 5, 5)).isNull()) << "off the page";
+}
+
+} // namespace
