@@ -9,6 +9,7 @@
 #include "errors.h"
 #include "filenames.h"
 #include "magic.h"
+#include "mainform.h"
 
 using inkveil::TPrintRange;
 
@@ -126,10 +127,15 @@ int TQtPrintSeam::Copies() const {
 }
 
 void TQtPrintSeam::SetJobTitle(const QString& title) {
-    FPrinter.setDocName(title);
+    FJobTitle = title;
 }
 
 void TQtPrintSeam::BeginDoc() {
+    // The printer's document name becomes the title of a file printed into; there it
+    // would tell whoever gets the file what the source was called. A print queue lists
+    // the job under the document's name.
+    FPrinter.setDocName(
+        FPrinter.outputFileName().isEmpty() ? FJobTitle : inkveil::TMainForm::ApplicationTitle());
     FPrinter.setCopyCount(1);
     if (!FPainter.begin(&FPrinter))
         Fail("could not start the print job");

@@ -35,7 +35,9 @@ public:
     // How many times the program draws each page; the device itself prints each sheet once.
     virtual int Copies() const = 0;
 
-    // The name under which the print queue lists the job; taken when the job begins.
+    // The name under which the print queue lists the job; taken when the job begins. A
+    // job printed into a file is named after the program instead, since the name is
+    // written into the file.
     virtual void SetJobTitle(const QString& title) = 0;
     // Starts the job with its first sheet open. Throws when the printer refuses.
     virtual void BeginDoc() = 0;
@@ -98,6 +100,7 @@ private:
     QPrinter FPrinter;
     QPainter FPainter;
     QString FTitle;
+    QString FJobTitle;
     int FMinPage = 1;
     int FMaxPage = 1;
     int FFromPage = 1;

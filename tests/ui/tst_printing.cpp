@@ -183,6 +183,8 @@ private slots:
     void pdfSheetsInOrder();
     void pdfPlacement_data();
     void pdfPlacement();
+    void pdfNamesNoSource();
+    void queueJobNamedAfterDocument();
     void pdfUnwritableTarget();
     void pdfPrinterReusableAfterFailure();
     void platformDialog();
@@ -192,15 +194,16 @@ private:
     // A document of solid pages, page i (1-based) in kColours[i-1], sized as given.
     std::unique_ptr<inkveil::TMyMagic> MakeDocument(const QList<QSize>& sizes);
     QTemporaryDir FDir;
+    std::optional<inkveil::TMagickSession> FMagick;
 };
 
 void TestPrinting::initTestCase() {
     QVERIFY(FDir.isValid());
-    inkveil::InitMagick();
+    FMagick.emplace();
 }
 
 void TestPrinting::cleanupTestCase() {
-    inkveil::DoneMagick();
+    FMagick.reset();
 }
 
 std::unique_ptr<inkveil::TMyMagic> TestPrinting::MakeDocument(const QList<QSize>& sizes) {
@@ -427,7 +430,7 @@ void TestPrinting::pdfSheetsInOrder() {
 
     QCOMPARE(seam.Printer().copyCount(), 1);
     QCOMPARE(seam.Copies(), 2);
-    QCOMPARE(seam.Printer().docName(), QStringLiteral("four.pdf"));
+    QCOMPARE(seam.Printer().docName(), QStringLiteral("Inkveil"));
     QCOMPARE(doc->GetPageIndex(), 3);
     QCOMPARE(PdfPageCount(file), 6);
     QList<int> pages;
@@ -485,6 +488,73 @@ void TestPrinting::pdfPlacement() {
         QVERIFY(inked.right() < area.right() - 10);
     }
     QCOMPARE(PageOf(sheet.pixel(inked.center()), 16), 1);
+}
+
+namespace {
+
+// What pdfinfo says about the file; with "-meta", its XMP metadata.
+QString PdfInfo(const QString& file, const QStringList& options = {}) {
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), options + QStringList{file});
+    if (!info.waitForFinished(60000) || info.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(info.readAllStandardOutput());
+}
+
+} // namespace
+
+// A file printed into is titled with the program's name: nothing in it tells the name of
+// the document it came from.
+void TestPrinting::pdfNamesNoSource() {
+    auto doc = MakeDocument({{30, 45}, {30, 45}});
+    QVERIFY(doc);
+    const QString file = FDir.filePath(QStringLiteral("neutral.pdf"));
+    TPdfPrintSeam seam(file, QPageLayout::Portrait);
+    PrintDocument(*doc, seam, nullptr, QStringLiteral("/tmp/x/Confidential-patient.pdf"));
+
+    const QString info = PdfInfo(file);
+    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("^Title:\\s+Inkveil$"),
+                                              QRegularExpression::MultilineOption)),
+             qPrintable(info));
+    QFile printed(file);
+    QVERIFY(printed.open(QIODevice::ReadOnly));
+    const QByteArray bytes = printed.readAll();
+    const QString meta = PdfInfo(file, {QStringLiteral("-meta")});
+    for (const QString& word : {QStringLiteral("Confidential"), QStringLiteral("patient")}) {
+        const auto utf16 = [&](QSysInfo::Endian order) {
+            QByteArray out;
+            for (QChar c : word) {
+                const char code = char(c.unicode());
+                out += order == QSysInfo::BigEndian ? QByteArray{"\0", 1} + code
+                                                    : QByteArray(1, code) + QByteArray{"\0", 1};
+            }
+            return out;
+        };
+        QVERIFY2(!bytes.contains(word.toLatin1()), qPrintable(word));
+        QVERIFY2(!bytes.contains(utf16(QSysInfo::BigEndian)), qPrintable(word));
+        QVERIFY2(!bytes.contains(utf16(QSysInfo::LittleEndian)), qPrintable(word));
+        QVERIFY2(!info.contains(word, Qt::CaseInsensitive), qPrintable(info));
+        QVERIFY2(!meta.contains(word, Qt::CaseInsensitive), qPrintable(meta));
+    }
+}
+
+// Whether the job goes into a file is known only once the dialog is confirmed: the same
+// printer names a job for a print queue after the document.
+void TestPrinting::queueJobNamedAfterDocument() {
+    if (!QPrinterInfo::availablePrinterNames().isEmpty())
+        QSKIP("a printer is installed: a test sends no job to it");
+    auto doc = MakeDocument({{30, 45}});
+    QVERIFY(doc);
+    TPdfPrintSeam seam(FDir.filePath(QStringLiteral("first.pdf")), QPageLayout::Portrait);
+    PrintDocument(*doc, seam, nullptr, QStringLiteral("/home/ana/report.pdf"));
+    QCOMPARE(seam.Printer().docName(), QStringLiteral("Inkveil"));
+
+    // No printer here to take the job, so it fails to start; its name is set by then.
+    seam.Printer().setOutputFileName(QString());
+    QVERIFY_THROWS_EXCEPTION(
+        std::runtime_error,
+        PrintDocument(*doc, seam, nullptr, QStringLiteral("/home/ana/report.pdf")));
+    QCOMPARE(seam.Printer().docName(), QStringLiteral("report.pdf"));
 }
 
 void TestPrinting::pdfUnwritableTarget() {
