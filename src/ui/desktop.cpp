@@ -2,6 +2,7 @@
 
 #include "mainform.h"
 #include "printing.h"
+#include "savename.h"
 #include "shell.h"
 
 #include <QClipboard>
@@ -50,10 +51,14 @@ public:
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setViewMode(QFileDialog::Detail);
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
-        dialog.setDefaultSuffix(u"pdf"_s);
         dialog.setNameFilter(u"Adobe Acrobat (*.pdf);;PNG (*.png);;JPEG (*.jpg)"_s);
         if (!FSaveFilter.isEmpty())
             dialog.selectNameFilter(FSaveFilter);
+        // A name typed without an extension gets the chosen type's.
+        dialog.setDefaultSuffix(FilterSuffix(dialog.selectedNameFilter()));
+        QObject::connect(
+            &dialog, &QFileDialog::filterSelected, &dialog,
+            [&dialog](const QString& filter) { dialog.setDefaultSuffix(FilterSuffix(filter)); });
         if (!proposed.isEmpty())
             FSaveName = proposed;
         if (!FSaveName.isEmpty()) {
@@ -62,8 +67,9 @@ public:
         }
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return {};
-        FSaveName = dialog.selectedFiles().constFirst();
         FSaveFilter = dialog.selectedNameFilter();
+        // Not every platform's dialog adds the extension itself.
+        FSaveName = SaveNameForFilter(dialog.selectedFiles().constFirst(), FSaveFilter);
         return FSaveName;
     }
 

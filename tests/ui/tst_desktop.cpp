@@ -12,6 +12,7 @@
 #include <QtTest>
 #include <functional>
 
+#include "savename.h"
 #include "seams.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -38,6 +39,10 @@ private slots:
     void initTestCase();
     void openDialog();
     void saveDialog();
+    void saveNameForFilter_data();
+    void saveNameForFilter();
+    void saveDialogFollowsType_data();
+    void saveDialogFollowsType();
     void errorBox_data();
     void errorBox();
 
@@ -103,6 +108,75 @@ void TestDesktop::saveDialog() {
         d.reject();
     });
     QCOMPARE(desktop.fileDialogs->ExecuteSave(nullptr, QString()), QString());
+}
+
+void TestDesktop::saveNameForFilter_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("written");
+
+    const QString pdf = u"Adobe Acrobat (*.pdf)"_s, png = u"PNG (*.png)"_s, jpg = u"JPEG (*.jpg)"_s;
+    QTest::newRow("pdf added") << u"/d/scan"_s << pdf << u"/d/scan.pdf"_s;
+    QTest::newRow("png added") << u"/d/scan"_s << png << u"/d/scan.png"_s;
+    QTest::newRow("jpg added") << u"/d/scan"_s << jpg << u"/d/scan.jpg"_s;
+    QTest::newRow("final dot completed") << u"/d/scan."_s << png << u"/d/scan.png"_s;
+    QTest::newRow("dot in folder only") << u"/my.docs/scan"_s << png << u"/my.docs/scan.png"_s;
+    QTest::newRow("typed extension kept") << u"/d/scan.pdf"_s << png << u"/d/scan.pdf"_s;
+    QTest::newRow("typed capitals kept") << u"/d/scan.JPG"_s << pdf << u"/d/scan.JPG"_s;
+    QTest::newRow("unknown extension kept") << u"/d/scan.v2"_s << png << u"/d/scan.v2"_s;
+    QTest::newRow("windows folder") << u"C:\\d.x\\scan"_s << jpg << u"C:\\d.x\\scan.jpg"_s;
+    QTest::newRow("filter with a wildcard") << u"/d/scan"_s << u"JPEG (*.jp*g)"_s << u"/d/scan"_s;
+    QTest::newRow("filter for everything") << u"/d/scan"_s << u"ВСИЧКИ (*.*)"_s << u"/d/scan"_s;
+    QTest::newRow("no name") << QString() << png << QString();
+}
+
+void TestDesktop::saveNameForFilter() {
+    QFETCH(QString, name);
+    QFETCH(QString, filter);
+    QFETCH(QString, written);
+    QCOMPARE(inkveil::SaveNameForFilter(name, filter), written);
+}
+
+void TestDesktop::saveDialogFollowsType_data() {
+    QTest::addColumn<int>("type");      // entry of the type list chosen with the keyboard
+    QTest::addColumn<QString>("typed"); // empty: the proposed name is kept
+    QTest::addColumn<QString>("written");
+
+    QTest::newRow("PNG, no extension typed") << 1 << u"typed"_s << u"typed.png"_s;
+    QTest::newRow("JPEG, no extension typed") << 2 << u"typed"_s << u"typed.jpg"_s;
+    QTest::newRow("PDF, no extension typed") << 0 << u"typed"_s << u"typed.pdf"_s;
+    QTest::newRow("PNG, extension typed") << 1 << u"typed.PDF"_s << u"typed.PDF"_s;
+    QTest::newRow("PNG chosen for the proposal") << 1 << QString() << u"scan_cor.png"_s;
+}
+
+// The real dialog: the type chosen from its list decides the extension a name typed
+// without one gets.
+void TestDesktop::saveDialogFollowsType() {
+    QFETCH(int, type);
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+    inkveil::TDesktop desktop = inkveil::TDesktop::Qt();
+    bool chosen = false;
+    WhenShown<QFileDialog>([&](QFileDialog& d) {
+        auto* types = d.findChild<QComboBox*>(u"fileTypeCombo"_s);
+        auto* name = d.findChild<QLineEdit*>(u"fileNameEdit"_s);
+        if (!types || !name) {
+            d.reject();
+            return;
+        }
+        for (int i = 0; i < type; ++i)
+            QTest::keyClick(types, Qt::Key_Down);
+        chosen = types->currentIndex() == type;
+        if (!typed.isEmpty()) {
+            name->clear();
+            QTest::keyClicks(name, typed);
+        }
+        static_cast<QDialog&>(d).accept();
+    });
+    const QString result =
+        desktop.fileDialogs->ExecuteSave(nullptr, FDir.filePath(u"scan_cor.pdf"_s));
+    QVERIFY(chosen);
+    QCOMPARE(result, FDir.filePath(written));
 }
 
 void TestDesktop::errorBox_data() {
