@@ -126,7 +126,7 @@ QString TMainForm::ApplicationTitle() {
 }
 
 void TMainForm::FormCreate() {
-    Guard([] { InitMagick(); });
+    Guard([&] { FMagickSession.emplace(); });
     FMagick.reset();
     FScale = 1.0;
     FBitmap = &imgView->Bitmap();
@@ -135,7 +135,7 @@ void TMainForm::FormCreate() {
 
 void TMainForm::FormDestroy() {
     FMagick.reset();
-    DoneMagick();
+    FMagickSession.reset();
 }
 
 TMyMagic* TMainForm::GetMagick() {
@@ -473,6 +473,7 @@ void TMainForm::SetFileName(const QString& fileName) {
 
 void TMainForm::acOpenExecute() {
     Guard([&] {
+        FinishStroke();
         const QString fileName = FDesktop.fileDialogs->ExecuteOpen(this);
         if (fileName.isEmpty())
             return;
@@ -492,6 +493,7 @@ void TMainForm::acOpenExecute() {
 
 void TMainForm::acAddExecute() {
     Guard([&] {
+        FinishStroke();
         const QString fileName = FDesktop.fileDialogs->ExecuteOpen(this);
         if (fileName.isEmpty())
             return;
@@ -501,6 +503,7 @@ void TMainForm::acAddExecute() {
 
 void TMainForm::acFileNewExecute() {
     Guard([&] {
+        FinishStroke();
         GetMagick()->Clear();
         SetFileName(QString());
         ShowPage();
@@ -522,6 +525,7 @@ void TMainForm::FormShow() {
 
 void TMainForm::FormDropFiles(const QStringList& fileNames) {
     Guard([&] {
+        FinishStroke();
         for (const QString& fileName : fileNames) {
             if (IsPdfName(fileName))
                 LoadFile(fileName);
@@ -591,6 +595,7 @@ void TMainForm::ScrollBox1Resize() {
 
 void TMainForm::acPageUpExecute() {
     Guard([&] {
+        FinishStroke();
         GetMagick()->SetPageIndex(GetMagick()->GetPageIndex() - 1);
         ShowPage();
         UpdatePageInfo();
@@ -599,6 +604,7 @@ void TMainForm::acPageUpExecute() {
 
 void TMainForm::acPageDownExecute() {
     Guard([&] {
+        FinishStroke();
         GetMagick()->SetPageIndex(GetMagick()->GetPageIndex() + 1);
         ShowPage();
         UpdatePageInfo();
@@ -633,6 +639,7 @@ void TMainForm::edCurPageKeyPress(QChar key) {
         }
         if (GetMagick()->GetPageIndex() + 1 == n)
             return;
+        FinishStroke();
         GetMagick()->SetPageIndex(n - 1);
         ShowPage();
     });
@@ -674,8 +681,14 @@ void TMainForm::acSetMultiplayModeUpdate() {
     Guard([&] { acSetMultiplayMode->setEnabled(GetMagick()->GetPageCount() > 1); });
 }
 
-void TMainForm::imgViewMouseDown(Qt::MouseButton, Qt::MouseButtons, int x, int y) {
+void TMainForm::imgViewMouseDown(Qt::MouseButton button, Qt::MouseButtons buttons, int x, int y) {
     Guard([&] {
+        // A further button pressed while another is held belongs to the gesture under way.
+        if (FPressed && (buttons & ~Qt::MouseButtons(button)))
+            return;
+        // A gesture whose release never arrived (another window took the pointer) ends
+        // here, as its release would have ended it.
+        FinishStroke();
         FPressed = true;
         FDownX = x;
         FDownY = y;
@@ -689,13 +702,22 @@ void TMainForm::imgViewMouseDown(Qt::MouseButton, Qt::MouseButtons, int x, int y
 
 void TMainForm::imgViewMouseMove(Qt::MouseButtons buttons, int x, int y) {
     Guard([&] {
-        if (!(buttons & Qt::LeftButton) || !FDrawMode)
+        // The moves of a gesture arrive here wherever the pointer is, over the page, its
+        // margin, the scroll bars or outside the window; the core clips the stroke to the
+        // page.
+        if (!FPressed || !(buttons & Qt::LeftButton) || !FDrawMode)
             return;
-        if (FPointCount >= PointCapacity)
-            return; // a full stroke takes no more points until the button is released
+        if (FPointCount == PointCapacity) {
+            // A full buffer is burned as it stands, and the stroke goes on from its last
+            // point.
+            const PointInfo last = FPoints[FPointCount - 1];
+            BurnStroke();
+            FPoints[0] = last;
+            FPointCount = 1;
+        }
         FPoints[FPointCount] = {x / FScale, y / FScale};
         ++FPointCount;
-        if (FPointCount > 2 && !FBitmap->isNull()) {
+        if (!FBitmap->isNull()) {
             const PointInfo& from = FPoints[FPointCount - 2];
             const PointInfo& to = FPoints[FPointCount - 1];
             QPainter painter(FBitmap);
@@ -710,13 +732,16 @@ void TMainForm::imgViewMouseMove(Qt::MouseButtons buttons, int x, int y) {
 
 void TMainForm::imgViewMouseLeave() {
     Guard([&] {
-        FPointCount = 0;
-        imgView->unsetCursor();
+        // Leaving ends no gesture: its moves and its release still come here.
+        if (!FPressed)
+            imgView->unsetCursor();
     });
 }
 
-void TMainForm::imgViewMouseUp(Qt::MouseButton, Qt::MouseButtons, int x, int y) {
+void TMainForm::imgViewMouseUp(Qt::MouseButton, Qt::MouseButtons buttons, int x, int y) {
     Guard([&] {
+        if (buttons != Qt::NoButton)
+            return; // a button is still held: the gesture goes on
         const auto resetCursor = qScopeGuard([this] { imgView->unsetCursor(); });
         // A release ends the gesture: its points are used at most once, and a release that
         // no press on the view started neither pans nor burns.
@@ -724,7 +749,9 @@ void TMainForm::imgViewMouseUp(Qt::MouseButton, Qt::MouseButtons, int x, int y) 
         const auto clearStroke = qScopeGuard([this] { FPointCount = 0; });
         if (!pressed)
             return;
-        if (!FDrawMode && (x != FDownX || y != FDownY)) {
+        if (FPointCount > 1) {
+            BurnStroke();
+        } else if (!FDrawMode && (x != FDownX || y != FDownY)) {
             QWidget* focus = QApplication::focusWidget();
             ScrollBox1->setEnabled(false);
             QScrollBar* horz = ScrollBox1->horizontalScrollBar();
@@ -736,10 +763,15 @@ void TMainForm::imgViewMouseUp(Qt::MouseButton, Qt::MouseButtons, int x, int y) 
                 focus->setFocus();
             else if (focus == ScrollBox1)
                 ScrollBox1->setFocus();
-        } else if (FPointCount > 1) {
-            BurnStroke();
         }
     });
+}
+
+void TMainForm::FinishStroke() {
+    const bool pressed = std::exchange(FPressed, false);
+    const auto clearStroke = qScopeGuard([this] { FPointCount = 0; });
+    if (pressed && FPointCount > 1)
+        BurnStroke();
 }
 
 void TMainForm::BurnStroke() {
@@ -752,18 +784,29 @@ void TMainForm::BurnStroke() {
     const std::uint32_t colour = ColourValue(pen.color());
     const int width = pen.width();
 
-    // Burning many pages takes a while: show it.
-    std::optional<TBusyPointer> busy;
-    if (last > cur)
-        busy.emplace(std::initializer_list<QWidget*>{ScrollBox1, imgView, ToolBar1, this});
-    const auto restore = qScopeGuard([&] {
-        if (magick->GetPageIndex() != cur)
-            magick->SetPageIndex(cur);
-    });
-    for (int i = cur; i <= last; ++i) {
-        magick->SetPageIndex(i);
-        magick->DrawStroke(colour, width, FPointCount, FPoints.data());
+    try {
+        // Burning many pages takes a while: show it.
+        std::optional<TBusyPointer> busy;
+        if (last > cur)
+            busy.emplace(std::initializer_list<QWidget*>{ScrollBox1, imgView, ToolBar1, this});
+        const auto restore = qScopeGuard([&] {
+            if (magick->GetPageIndex() != cur)
+                magick->SetPageIndex(cur);
+        });
+        for (int i = cur; i <= last; ++i) {
+            magick->SetPageIndex(i);
+            magick->DrawStroke(colour, width, FPointCount, FPoints.data());
+        }
+    } catch (...) {
+        // The gesture ends, and the page shows what did get burned.
+        FPressed = false;
+        FPointCount = 0;
+        ShowPage();
+        throw;
     }
+    // The page is shown as the document now holds it: the screen, Copy and Print agree
+    // with what was burned.
+    ShowPage();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -771,16 +814,20 @@ void TMainForm::BurnStroke() {
 
 void TMainForm::acSaveAsExecute() {
     Guard([&] {
+        FinishStroke();
         const QString proposed = FFileName.isEmpty() ? QString() : ProposeSaveName(FFileName);
         const QString fileName = FDesktop.fileDialogs->ExecuteSave(this, proposed);
         if (fileName.isEmpty())
             return;
+        QString written;
         {
             // Writing hundreds of pages takes a while: say so, as loading does.
             const TBusyPointer busy{ScrollBox1, imgView, ToolBar1, this};
-            GetMagick()->SaveToFile(fileName);
+            written = GetMagick()->SaveToFile(fileName);
         }
-        SetFileName(fileName);
+        // The document is named after the file really written: with several pages saved
+        // as PNG or JPEG, the first of the numbered files.
+        SetFileName(written);
     });
 }
 
@@ -790,6 +837,7 @@ void TMainForm::acSaveAsUpdate() {
 
 void TMainForm::acCopyExecute() {
     Guard([&] {
+        FinishStroke();
         QImage image(imgView->width(), imgView->height(), QImage::Format_RGB32);
         if (!image.isNull() && !FBitmap->isNull()) {
             QPainter painter(&image);
@@ -805,7 +853,10 @@ void TMainForm::acCopyUpdate() {
 }
 
 void TMainForm::acPrintExecute() {
-    Guard([&] { PrintDocument(*GetMagick(), *FDesktop.print, this, FFileName); });
+    Guard([&] {
+        FinishStroke();
+        PrintDocument(*GetMagick(), *FDesktop.print, this, FFileName);
+    });
 }
 
 void TMainForm::acPrintUpdate() {

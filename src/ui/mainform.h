@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <array>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QComboBox;
@@ -157,6 +158,13 @@ private:
     void ResizeImage();
     void UpdatePageInfo();
     void UpdateScrollSteps();
+    // Ends the gesture under way, if any, as its release would, burning the stroke it
+    // holds. Called before the shown page changes and before the document is taken out,
+    // so that a stroke lands on the page it was drawn on and every output holds it.
+    void FinishStroke();
+    // Burns the held stroke into the current page (and the later ones in multi-page
+    // mode), then shows the current page again as the document holds it, also when the
+    // burn fails part-way; a failure ends the gesture.
     void BurnStroke();
 
     template <class F> void Guard(F&& handler) {
@@ -169,6 +177,9 @@ private:
     bool FShown = false;
     bool FUpdating = false;
 
+    // The image library, running from FormCreate to FormDestroy; declared before the page
+    // document so that the document is always freed first.
+    std::optional<TMagickSession> FMagickSession;
     std::unique_ptr<TMyMagic> FMagick;
     double FScale = 1.0;
     QImage* FBitmap = nullptr;
@@ -178,6 +189,8 @@ private:
     int FDownX = 0;
     int FDownY = 0;
     // A press on the page view started the current gesture and no release ended it yet.
+    // The gesture lasts until no button is held any more; its moves arrive wherever the
+    // pointer goes.
     bool FPressed = false;
     std::array<PointInfo, PointCapacity> FPoints{};
     int FPointCount = 0;

@@ -19,25 +19,13 @@ void TPageView::paintEvent(QPaintEvent*) {
     painter.drawImage(rect(), FBitmap);
 }
 
-bool TPageView::IsVisibleAt(const QPoint& pos) const {
-    return visibleRegion().contains(pos);
-}
-
 void TPageView::mousePressEvent(QMouseEvent* event) {
     const QPoint pos = event->position().toPoint();
-    FPointerInside = IsVisibleAt(pos);
     emit MouseDown(event->button(), event->buttons(), pos.x(), pos.y());
 }
 
 void TPageView::mouseMoveEvent(QMouseEvent* event) {
     const QPoint pos = event->position().toPoint();
-    const bool inside = IsVisibleAt(pos);
-    if (FPointerInside && !inside) {
-        FPointerInside = false;
-        emit MouseLeave();
-    } else if (inside) {
-        FPointerInside = true;
-    }
     emit MouseMove(event->buttons(), pos.x(), pos.y());
 }
 
@@ -46,13 +34,7 @@ void TPageView::mouseReleaseEvent(QMouseEvent* event) {
     emit MouseUp(event->button(), event->buttons(), pos.x(), pos.y());
 }
 
-void TPageView::enterEvent(QEnterEvent* event) {
-    FPointerInside = true;
-    QWidget::enterEvent(event);
-}
-
 void TPageView::leaveEvent(QEvent* event) {
-    FPointerInside = false;
     emit MouseLeave();
     QWidget::leaveEvent(event);
 }

@@ -8,7 +8,9 @@ namespace inkveil {
 
 // The page image control: paints its picture bitmap stretched to its own bounds, so the
 // page is zoomed by sizing the control. Its pen is the bitmap canvas pen the brush draws
-// its preview with. Mouse events are handed on as signals in view pixels.
+// its preview with. Mouse events are handed on as signals in view pixels; while a button
+// is held the toolkit keeps sending moves here wherever the pointer goes, so positions
+// may lie outside the control.
 class TPageView : public QWidget {
     Q_OBJECT
 public:
@@ -24,7 +26,8 @@ signals:
     void MouseDown(Qt::MouseButton button, Qt::MouseButtons buttons, int x, int y);
     void MouseMove(Qt::MouseButtons buttons, int x, int y);
     void MouseUp(Qt::MouseButton button, Qt::MouseButtons buttons, int x, int y);
-    // The pointer left the visible part of the control, also in the middle of a drag.
+    // The pointer left the control. While a button is held the toolkit reports it only
+    // after the release.
     void MouseLeave();
     // One wheel event; it is passed on to the parents afterwards as well.
     void MouseWheel(int delta);
@@ -34,19 +37,12 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
 
 private:
-    bool IsVisibleAt(const QPoint& pos) const;
-
     QImage FBitmap;
     QPen FPen;
-    // Whether the pointer is over the visible part of the control. While a button is held
-    // the toolkit keeps sending moves here and reports leaving only after the release, so
-    // the moves themselves tell when the pointer has left.
-    bool FPointerInside = false;
 };
 
 } // namespace inkveil

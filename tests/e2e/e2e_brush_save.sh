@@ -45,10 +45,12 @@ done
 xdotool mouseup 1
 sleep 0.5
 screenshot "$E2E_WORK/stroke.png"
-# The preview shows in the window (the first segment excepted).
-read -r r g b < <(pixel_rgb "$E2E_WORK/stroke.png" $((vx + (from + to) / 2)) $((vy + mid)))
-echo "preview pixel: $r $g $b"
-between "$r" 180 204 && between "$g" 180 204 && between "$b" 180 204 || fail "no preview of the stroke"
+# Once released, the window shows the page as burned, from the stroke's first point on.
+for x in $((from + 2)) $((from + 8)) $(((from + to) / 2)) $((to - 2)); do
+    read -r r g b < <(pixel_rgb "$E2E_WORK/stroke.png" $((vx + x)) $((vy + mid)))
+    echo "shown pixel at $x: $r $g $b"
+    between "$r" 180 204 && between "$g" 180 204 && between "$b" 180 204 || fail "the stroke is not shown at $x"
+done
 
 # Save As, the fourth toolbar button, then type a name into the real dialog.
 xdotool mousemove $((WIN_X + 1 + 3 * 35 + 17)) $((WIN_Y + menu + 1 + 17)) click 1

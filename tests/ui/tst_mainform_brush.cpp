@@ -1,4 +1,6 @@
 // The brush and drag panning: stroke capture, preview, burning, cursors, scrolling.
+// Whatever a stroke shows on screen while it is drawn ends up burned into the page, and
+// after every burn the screen shows the page as the document holds it.
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -42,6 +44,11 @@ int InkRows(const QImage& image, int x) {
     return rows;
 }
 
+// The image with the pixel format the page renderer gives, for exact comparison.
+QImage AsRendered(const QImage& image, const QImage& rendered) {
+    return image.convertToFormat(rendered.format());
+}
+
 Qt::CursorShape ViewCursor(const TMainForm& form) {
     return form.imgView->testAttribute(Qt::WA_SetCursor) ? form.imgView->cursor().shape()
                                                          : Qt::BitmapCursor; // "default"
@@ -60,14 +67,19 @@ private slots:
     void strokePoints_data();
     void strokePoints();
     void clickWithoutMove();
-    void oneMoveBurnsUnpreviewedSegment();
+    void oneMoveShowsAtOnce();
     void widthInPagePixels();
-    void leavingDropsStroke();
-    void movingOutOfSightLeaves();
+    void strokeBeyondTheView_data();
+    void strokeBeyondTheView();
+    void leavingKeepsStroke();
     void rightButtonDragInBrushMode();
+    void secondButtonBelongsToStroke();
+    void lostReleaseBurnsWhatWasShown();
     void multiPageBurn();
     void multiPageOnLastPage();
-    void strokeCapacity();
+    void longStrokeGoesOn();
+    void stepsThatFinishStroke_data();
+    void stepsThatFinishStroke();
     void releaseWithoutPressBurnsNothing();
     void colourDialog();
     void colourAndWidthTakeEffectAtPress();
@@ -133,21 +145,22 @@ void TestBrush::strokePoints_data() {
     QTest::addColumn<QList<QPoint>>("inked");   // bitmap pixels the preview covers
     QTest::addColumn<QList<QPoint>>("clean");   // bitmap pixels it leaves alone
 
+    // Every segment is previewed, the first one from the press point too.
     QTest::newRow("50%") << 1 << QList<QPoint>{{100, 40}, {110, 40}, {120, 40}}
                          << QList<QPointF>{{200, 80}, {220, 80}, {240, 80}}
-                         << QList<QPoint>{{220, 80}, {230, 80}, {240, 80}}
-                         << QList<QPoint>{{210, 80}, {241, 80}, {230, 81}};
-    // 10 / 0.75 = 13.33 is drawn at 13; 4 / 0.75 = 5.33 at 5. The first segment, from
-    // the press at 0 to 5.33, is not previewed.
+                         << QList<QPoint>{{200, 80}, {210, 80}, {230, 80}, {240, 80}}
+                         << QList<QPoint>{{198, 80}, {242, 80}, {230, 82}};
+    // 10 / 0.75 = 13.33 is drawn at 13; 4 / 0.75 = 5.33 at 5.
     QTest::newRow("75%") << 2 << QList<QPoint>{{0, 21}, {4, 21}, {10, 21}}
                          << QList<QPointF>{{0, 28}, {4 / 0.75, 28}, {10 / 0.75, 28}}
-                         << QList<QPoint>{{5, 28}, {13, 28}}
-                         << QList<QPoint>{{2, 28}, {4, 28}, {14, 28}};
-    // 2.5 and 3.5 round to the even neighbours 2 and 4.
-    QTest::newRow("200%") << 7 << QList<QPoint>{{0, 40}, {5, 40}, {7, 40}}
-                          << QList<QPointF>{{0, 20}, {2.5, 20}, {3.5, 20}}
-                          << QList<QPoint>{{2, 20}, {3, 20}, {4, 20}}
-                          << QList<QPoint>{{1, 20}, {5, 20}, {3, 21}};
+                         << QList<QPoint>{{0, 28}, {2, 28}, {5, 28}, {13, 28}}
+                         << QList<QPoint>{{14, 28}, {6, 30}};
+    // 2.5 and 3.5 round to the even neighbours 2 and 4: the press at x 2.5 draws a
+    // column at x 2, the last segment ends at x 4.
+    QTest::newRow("200%") << 7 << QList<QPoint>{{5, 40}, {5, 60}, {7, 60}}
+                          << QList<QPointF>{{2.5, 20}, {2.5, 30}, {3.5, 30}}
+                          << QList<QPoint>{{2, 20}, {2, 25}, {2, 30}, {3, 30}, {4, 30}}
+                          << QList<QPoint>{{3, 20}, {1, 25}, {5, 30}};
 }
 
 void TestBrush::strokePoints() {
@@ -194,22 +207,30 @@ void TestBrush::clickWithoutMove() {
     QCOMPARE(RenderedPage(f).pixelColor(50, 50), Paper);
 }
 
-void TestBrush::oneMoveBurnsUnpreviewedSegment() {
+// A stroke of one segment is previewed while the button is held, and once released the
+// screen and Copy show exactly the burned page.
+void TestBrush::oneMoveShowsAtOnce() {
     MakeForm(u"white.png"_s);
     TMainForm& f = *FForm;
     BrushOn();
     f.spPenSize->setValue(10);
-    const QImage before = f.imgView->Bitmap().copy();
     QTest::mousePress(f.imgView, Qt::LeftButton, {}, QPoint(50, 100));
     QTest::mouseMove(f.imgView, QPoint(250, 100));
+    QVERIFY(IsInk(f.imgView->Bitmap().pixelColor(150, 100))); // previewed
+    QVERIFY(IsInk(f.imgView->Bitmap().pixelColor(50, 100)));
     QTest::mouseRelease(f.imgView, Qt::LeftButton, {}, QPoint(250, 100));
-    QCOMPARE(f.imgView->Bitmap(), before); // no preview of the first segment
+
     const QImage page = RenderedPage(f);
     QVERIFY(IsInk(page.pixelColor(150, 100)));
     QVERIFY(IsInk(page.pixelColor(50, 100)));
     QCOMPARE(page.pixelColor(150, 120), Paper);
+    QCOMPARE(f.imgView->Bitmap(), page); // shown as burned, not as previewed
     QCOMPARE(f.GetMagick()->GetPageIndex(), 0);
     QCOMPARE(f.PointCount(), 0);
+
+    f.acCopy->trigger();
+    QCOMPARE(FDesktop.clipboard->assignments, 1);
+    QCOMPARE(AsRendered(FDesktop.clipboard->image, page), page);
 }
 
 void TestBrush::widthInPagePixels() {
@@ -228,37 +249,86 @@ void TestBrush::widthInPagePixels() {
     QCOMPARE(f.imgView->height(), 150);
 }
 
-void TestBrush::leavingDropsStroke() {
+void TestBrush::strokeBeyondTheView_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QList<QPoint>>("path");  // press, then moves; view pixels
+    QTest::addColumn<QList<QPoint>>("inked"); // page pixels the burn covers
+    QTest::addColumn<QList<QPoint>>("clean"); // page pixels it leaves alone
+
+    // The page is smaller than the view: grey margin around it. The stroke runs off the
+    // right edge, far outside the window above it, and back onto the page, where it ends.
+    QTest::newRow("margin and outside the window")
+        << u"white.png"_s
+        << QList<QPoint>{{50, 100}, {350, 100}, {600, 100}, {600, -400}, {-900, -400}, {100, 250}}
+        << QList<QPoint>{{60, 100}, {350, 100}, {397, 100}, {50, 217}, {100, 250}}
+        << QList<QPoint>{{50, 200}, {20, 150}, {350, 150}, {380, 20}};
+    // The page is larger than the view: the stroke goes on under the lower edge of the
+    // scroll box, where the page is hidden, past the view's left edge, and back.
+    QTest::newRow("hidden part of the page")
+        << u"letter.png"_s
+        << QList<QPoint>{{100, 100}, {200, 100}, {200, 900}, {-100, 900}, {-100, 1200}, {300, 1200}}
+        << QList<QPoint>{{150, 100}, {200, 500},  {200, 890}, {20, 900},
+                         {1, 900},   {150, 1200}, {299, 1200}}
+        << QList<QPoint>{{150, 300}, {20, 1000}, {320, 1200}};
+}
+
+// However far the pointer goes while the button is held, the stroke follows it and is
+// burned along its whole path on the page.
+void TestBrush::strokeBeyondTheView() {
+    QFETCH(QString, file);
+    QFETCH(QList<QPoint>, path);
+    QFETCH(QList<QPoint>, inked);
+    QFETCH(QList<QPoint>, clean);
+    MakeForm(file);
+    TMainForm& f = *FForm;
+    BrushOn();
+    f.spPenSize->setValue(6);
+    const QRect visible = f.ScrollBox1->viewport()->rect();
+    bool leftTheView = false;
+    QTest::mousePress(f.imgView, Qt::LeftButton, {}, path[0]);
+    for (qsizetype i = 1; i < path.size(); ++i) {
+        QTest::mouseMove(f.imgView, path[i]);
+        const QPoint inViewport = f.imgView->mapTo(f.ScrollBox1->viewport(), path[i]);
+        leftTheView = leftTheView || !visible.contains(inViewport);
+        QCOMPARE(f.PointCount(), int(i + 1));
+    }
+    QVERIFY(leftTheView);
+    QTest::mouseRelease(f.imgView, Qt::LeftButton, {}, path.last());
+
+    const QImage page = RenderedPage(f);
+    for (const QPoint& p : inked)
+        QVERIFY2(IsInk(page.pixelColor(p)),
+                 qPrintable(u"not burned at %1,%2"_s.arg(p.x()).arg(p.y())));
+    for (const QPoint& p : clean)
+        QVERIFY2(page.pixelColor(p) == Paper,
+                 qPrintable(u"burned at %1,%2"_s.arg(p.x()).arg(p.y())));
+    QCOMPARE(f.imgView->Bitmap(), page);
+    QCOMPARE(ViewCursor(f), DefaultCursor);
+}
+
+// The toolkit reports leaving in the middle of a stroke: the stroke neither ends nor starts
+// again; only when no gesture is under way does leaving reset the pointer.
+void TestBrush::leavingKeepsStroke() {
     MakeForm(u"white.png"_s);
     TMainForm& f = *FForm;
     BrushOn();
     QTest::mousePress(f.imgView, Qt::LeftButton, {}, QPoint(20, 100));
-    QTest::mouseMove(f.imgView, QPoint(60, 100));
     QTest::mouseMove(f.imgView, QPoint(200, 100));
-    QVERIFY(IsInk(f.imgView->Bitmap().pixelColor(100, 100)));
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(f.imgView, &leave);
-    QCOMPARE(f.PointCount(), 0);
-    QCOMPARE(ViewCursor(f), DefaultCursor);
-    QTest::mouseRelease(f.imgView, Qt::LeftButton, {}, QPoint(200, 100));
-    QCOMPARE(RenderedPage(f).pixelColor(100, 100), Paper);    // not burned
-    QVERIFY(IsInk(f.imgView->Bitmap().pixelColor(100, 100))); // the preview stays
-}
-
-void TestBrush::movingOutOfSightLeaves() {
-    MakeForm(u"letter.png"_s); // larger than the view: part of it is out of sight
-    TMainForm& f = *FForm;
-    BrushOn();
-    const int below = f.ScrollBox1->viewport()->height() + 40;
-    QTest::mousePress(f.imgView, Qt::LeftButton, {}, QPoint(100, 100));
-    QTest::mouseMove(f.imgView, QPoint(150, 100));
-    QTest::mouseMove(f.imgView, QPoint(200, 100));
+    QCOMPARE(f.PointCount(), 2);
+    QCOMPARE(ViewCursor(f), Qt::CrossCursor);
+    QTest::mouseMove(f.imgView, QPoint(200, 250));
     QCOMPARE(f.PointCount(), 3);
-    // Still on the control, but hidden under the lower edge of the scroll box.
-    QTest::mouseMove(f.imgView, QPoint(200, below));
-    QCOMPARE(f.PointCount(), 1); // dropped, then the buffer starts again
-    QTest::mouseRelease(f.imgView, Qt::LeftButton, {}, QPoint(200, below));
-    QCOMPARE(RenderedPage(f).pixelColor(125, 100), Paper);
+    QTest::mouseRelease(f.imgView, Qt::LeftButton, {}, QPoint(200, 250));
+    const QImage page = RenderedPage(f);
+    QVERIFY(IsInk(page.pixelColor(100, 100)));
+    QVERIFY(IsInk(page.pixelColor(200, 200)));
+    QCOMPARE(f.imgView->Bitmap(), page);
+
+    f.imgView->setCursor(Qt::CrossCursor);
+    QApplication::sendEvent(f.imgView, &leave);
+    QCOMPARE(ViewCursor(f), DefaultCursor);
 }
 
 void TestBrush::rightButtonDragInBrushMode() {
@@ -273,6 +343,42 @@ void TestBrush::rightButtonDragInBrushMode() {
     QTest::mouseRelease(f.imgView, Qt::RightButton, {}, QPoint(200, 100));
     QCOMPARE(f.imgView->Bitmap(), before);
     QCOMPARE(RenderedPage(f).pixelColor(100, 100), Paper);
+}
+
+// A second button pressed and released while the first is held is part of the same
+// stroke; the stroke ends when the last button is let go.
+void TestBrush::secondButtonBelongsToStroke() {
+    MakeForm(u"white.png"_s);
+    TMainForm& f = *FForm;
+    BrushOn();
+    QTest::mousePress(f.imgView, Qt::LeftButton, {}, QPoint(20, 100));
+    QTest::mouseMove(f.imgView, QPoint(200, 100));
+    QTest::mousePress(f.imgView, Qt::RightButton, {}, QPoint(200, 100));
+    QTest::mouseRelease(f.imgView, Qt::RightButton, {}, QPoint(200, 100));
+    QCOMPARE(f.PointCount(), 2);
+    QCOMPARE(RenderedPage(f).pixelColor(100, 100), Paper); // not burned yet
+    QTest::mouseMove(f.imgView, QPoint(200, 250));
+    QTest::mouseRelease(f.imgView, Qt::LeftButton, {}, QPoint(200, 250));
+    const QImage page = RenderedPage(f);
+    QVERIFY(IsInk(page.pixelColor(100, 100)));
+    QVERIFY(IsInk(page.pixelColor(200, 200)));
+    QCOMPARE(f.imgView->Bitmap(), page);
+}
+
+// A press while a stroke is held with no other button down means its release went
+// elsewhere: the stroke shown so far is burned, and a new one starts.
+void TestBrush::lostReleaseBurnsWhatWasShown() {
+    MakeForm(u"white.png"_s);
+    TMainForm& f = *FForm;
+    BrushOn();
+    f.imgViewMouseDown(Qt::LeftButton, Qt::LeftButton, 20, 100);
+    f.imgViewMouseMove(Qt::LeftButton, 200, 100);
+    f.imgViewMouseDown(Qt::LeftButton, Qt::LeftButton, 20, 250);
+    QCOMPARE(f.PointCount(), 1);
+    QVERIFY(IsInk(RenderedPage(f).pixelColor(100, 100)));
+    QCOMPARE(f.imgView->Bitmap(), RenderedPage(f));
+    f.imgViewMouseUp(Qt::LeftButton, Qt::NoButton, 20, 250);
+    QCOMPARE(RenderedPage(f).pixelColor(20, 250), Paper);
 }
 
 void TestBrush::multiPageBurn() {
@@ -290,6 +396,7 @@ void TestBrush::multiPageBurn() {
     QTest::mouseRelease(f.imgView, Qt::LeftButton, {}, QPoint(280, 75));
     QCOMPARE(f.GetMagick()->GetPageIndex(), 1);
     QCOMPARE(f.edCurPage->text(), u"2"_s);
+    QCOMPARE(f.imgView->Bitmap(), RenderedPage(f));
     for (int page = 0; page < 5; ++page) {
         f.GetMagick()->SetPageIndex(page);
         const QImage image = RenderedPage(f);
@@ -320,23 +427,93 @@ void TestBrush::multiPageOnLastPage() {
     }
 }
 
-void TestBrush::strokeCapacity() {
+// A stroke longer than the point buffer is burned in pieces, each going on from the last
+// point of the one before, so no part of what was drawn is left out.
+void TestBrush::longStrokeGoesOn() {
     MakeForm(u"white.png"_s);
     TMainForm& f = *FForm;
     BrushOn();
     f.spPenSize->setValue(2);
-    QTest::mousePress(f.imgView, Qt::LeftButton, {}, QPoint(0, 10));
-    for (int i = 1; i < 3100; ++i)
-        QTest::mouseMove(f.imgView, QPoint(i % 400, 10 + i / 400 * 20));
+    // Rows 20 pixels apart, 400 points each; the point i lies at (i % 400, 10 + 20 * (i / 400)).
+    auto at = [](int i) { return QPoint(i % 400, 10 + i / 400 * 20); };
+    QTest::mousePress(f.imgView, Qt::LeftButton, {}, at(0));
+    for (int i = 1; i < TMainForm::PointCapacity; ++i)
+        QTest::mouseMove(f.imgView, at(i));
     QCOMPARE(f.PointCount(), TMainForm::PointCapacity);
-    const PointInfo last = f.Points()[TMainForm::PointCapacity - 1];
-    QCOMPARE(last.x, double(2999 % 400));
-    QCOMPARE(last.y, double(10 + 2999 / 400 * 20));
-    QTest::mouseRelease(f.imgView, Qt::LeftButton, {}, QPoint(0, 290));
-    const QImage page = RenderedPage(f);
-    // Point 3000 lies on row 7 at x 199; the points after it are not burned.
-    QVERIFY(IsInk(page.pixelColor(150, 10 + 7 * 20)));
-    QCOMPARE(page.pixelColor(300, 10 + 7 * 20), Paper);
+    QCOMPARE(RenderedPage(f).pixelColor(150, 10), Paper); // nothing burned yet
+
+    // The next point burns the full buffer, shows it, and starts again from point 2999.
+    QTest::mouseMove(f.imgView, at(3000));
+    QCOMPARE(f.PointCount(), 2);
+    QCOMPARE(f.Points()[0].x, double(at(2999).x()));
+    QCOMPARE(f.Points()[0].y, double(at(2999).y()));
+    QImage page = RenderedPage(f);
+    QVERIFY(IsInk(page.pixelColor(150, 10)));
+    QVERIFY(IsInk(page.pixelColor(150, 150)));
+    QCOMPARE(page.pixelColor(250, 150), Paper);
+    QVERIFY(IsInk(f.imgView->Bitmap().pixelColor(150, 10)));
+
+    for (int i = 3001; i < 3300; ++i)
+        QTest::mouseMove(f.imgView, at(i));
+    QTest::mouseRelease(f.imgView, Qt::LeftButton, {}, at(3299));
+    page = RenderedPage(f);
+    for (const QPoint& p : {QPoint(150, 10), QPoint(150, 150), QPoint(199, 150), QPoint(201, 150),
+                            QPoint(250, 150), QPoint(398, 150), QPoint(50, 170), QPoint(98, 170)})
+        QVERIFY2(IsInk(page.pixelColor(p)),
+                 qPrintable(u"not burned at %1,%2"_s.arg(p.x()).arg(p.y())));
+    QCOMPARE(page.pixelColor(150, 180), Paper);
+    QCOMPARE(page.pixelColor(150, 170), Paper);
+    QCOMPARE(f.imgView->Bitmap(), page);
+}
+
+void TestBrush::stepsThatFinishStroke_data() {
+    QTest::addColumn<QString>("step");
+    QTest::newRow("next page") << u"next page"_s;
+    QTest::newRow("page number typed") << u"page number"_s;
+    QTest::newRow("copy") << u"copy"_s;
+    QTest::newRow("save as") << u"save as"_s;
+}
+
+// A command that changes the shown page or takes the document out in the middle of a
+// stroke first burns the stroke into the page it was drawn on; the rest of the drag draws
+// nothing.
+void TestBrush::stepsThatFinishStroke() {
+    QFETCH(QString, step);
+    MakeForm(u"p5.pdf"_s);
+    TMainForm& f = *FForm;
+    BrushOn();
+    f.spPenSize->setValue(10);
+    QTest::mousePress(f.imgView, Qt::LeftButton, {}, QPoint(20, 75));
+    QTest::mouseMove(f.imgView, QPoint(150, 75));
+    if (step == u"next page") {
+        f.acPageDown->trigger();
+    } else if (step == u"page number") {
+        f.edCurPage->setText(u"2"_s);
+        QTest::keyClick(f.edCurPage, Qt::Key_Return);
+    } else if (step == u"copy") {
+        f.acCopy->trigger();
+        QVERIFY(IsInk(FDesktop.clipboard->image.pixelColor(100, 75)));
+    } else {
+        FDesktop.fileDialogs->saveAnswers << Path(u"mid.pdf"_s);
+        f.acSaveAs->trigger();
+        inkveil::TMyMagic saved;
+        saved.AddFile(Path(u"mid.pdf"_s));
+        QImage first;
+        saved.DrawToBitmap(first);
+        QVERIFY(IsInk(first.pixelColor(100, 75)));
+    }
+    QCOMPARE(f.PointCount(), 0);
+    const int shown = f.GetMagick()->GetPageIndex();
+    QTest::mouseMove(f.imgView, QPoint(150, 120));
+    QTest::mouseRelease(f.imgView, Qt::LeftButton, {}, QPoint(150, 120));
+    QCOMPARE(f.GetMagick()->GetPageIndex(), shown);
+    QCOMPARE(f.imgView->Bitmap(), RenderedPage(f));
+    for (int page = 0; page < 5; ++page) {
+        f.GetMagick()->SetPageIndex(page);
+        const QImage image = RenderedPage(f);
+        QCOMPARE(IsInk(image.pixelColor(100, 75)), page == 0);
+        QCOMPARE(image.pixelColor(150, 110), Paper);
+    }
 }
 
 void TestBrush::releaseWithoutPressBurnsNothing() {

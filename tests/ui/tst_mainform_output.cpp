@@ -205,8 +205,12 @@ void TestOutput::saveAsUnnamedDocument() {
     QVERIFY(FDesktop.errorBox->messages.isEmpty());
     // The dialog keeps the name it had: nothing is preset.
     QCOMPARE(FDesktop.fileDialogs->saveProposals, QStringList{QString()});
-    QCOMPARE(f.FileName(), Path(u"named.png"_s));
-    QCOMPARE(f.windowTitle(), u"named.png - Inkveil"_s);
+    // Three pages go to numbered files; the document is named after the first one
+    // written, not after the name typed, which names no file.
+    QCOMPARE(f.FileName(), Path(u"named-0.png"_s));
+    QCOMPARE(f.windowTitle(), u"named-0.png - Inkveil"_s);
+    QVERIFY(QFileInfo(f.FileName()).isFile());
+    QVERIFY(!QFileInfo::exists(Path(u"named.png"_s)));
 }
 
 void TestOutput::saveAsFailedWrite_data() {
