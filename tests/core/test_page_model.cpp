@@ -54,107 +54,79 @@ void Convert(const QStringList& args) {
     ASSERT_EQ(fixtures::Run("convert", args, nullptr, &err), 0) << err.toStdString();
 }
 
+// How an input kind is made: the image library's command-line tool converts the picture
+// (the transparent one where hidden is set) with these arguments into the file; Qt writes
+// the transparent PNG itself; the PDF comes from PostScript.
+enum class Maker { Convert, Qt, PostScript };
+
 struct InputKind {
     const char* name;
-    // Writes the input into the folder and returns its path.
-    QString (*make)(const QDir& dir);
-    bool lossy; // JPEG inputs: compare within a tolerance
+    const char* file;
+    Maker maker;
+    bool hidden;      // the picture with ink hidden under transparent pixels
+    QStringList args; // for Convert: what goes between the source and "FORMAT:file"
+    const char* format;
+    bool lossy; // JPEG inputs: compared within a tolerance
 };
 
-QString SavedPicture(const QDir& dir, const char* name, bool hidden) {
-    const QString path = dir.filePath(name);
-    Picture(hidden).save(path);
-    return path;
-}
-
 const InputKind Inputs[] = {
-    {"RgbPng",
-     [](const QDir& d) {
-         const QString opaque = SavedPicture(d, "base.png", false);
-         Convert({opaque, "PNG24:" + d.filePath("rgb.png")});
-         return d.filePath("rgb.png");
-     },
-     false},
+    {"RgbPng", "rgb.png", Maker::Convert, false, {}, "PNG24", false},
     {"GreyPng",
-     [](const QDir& d) {
-         Convert({SavedPicture(d, "base.png", false), "-colorspace", "Gray", "-type", "Grayscale",
-                  "PNG:" + d.filePath("grey.png")});
-         return d.filePath("grey.png");
-     },
+     "grey.png",
+     Maker::Convert,
+     false,
+     {"-colorspace", "Gray", "-type", "Grayscale"},
+     "PNG",
      false},
-    {"PalettePng",
-     [](const QDir& d) {
-         Convert({SavedPicture(d, "base.png", false), "PNG8:" + d.filePath("palette.png")});
-         return d.filePath("palette.png");
-     },
-     false},
-    {"Deep16Png",
-     [](const QDir& d) {
-         Convert({SavedPicture(d, "base.png", false), "-depth", "16",
-                  "PNG48:" + d.filePath("deep.png")});
-         return d.filePath("deep.png");
-     },
-     false},
-    {"AlphaPngWithHiddenInk",
-     [](const QDir& d) {
-         const QString path = d.filePath("alpha.png");
-         Picture(true).save(path);
-         return path;
-     },
-     false},
-    {"Gif",
-     [](const QDir& d) {
-         Convert({SavedPicture(d, "base.png", false), "GIF:" + d.filePath("pic.gif")});
-         return d.filePath("pic.gif");
-     },
-     false},
-    {"TransparentGif",
-     [](const QDir& d) {
-         Convert({SavedPicture(d, "base.png", true), "GIF:" + d.filePath("clear.gif")});
-         return d.filePath("clear.gif");
-     },
-     false},
+    {"PalettePng", "palette.png", Maker::Convert, false, {}, "PNG8", false},
+    {"Deep16Png", "deep.png", Maker::Convert, false, {"-depth", "16"}, "PNG48", false},
+    {"AlphaPngWithHiddenInk", "alpha.png", Maker::Qt, true, {}, "", false},
+    {"Gif", "pic.gif", Maker::Convert, false, {}, "GIF", false},
+    {"TransparentGif", "clear.gif", Maker::Convert, true, {}, "GIF", false},
     {"GreyJpeg",
-     [](const QDir& d) {
-         Convert({SavedPicture(d, "base.png", false), "-colorspace", "Gray", "-quality", "95",
-                  "JPEG:" + d.filePath("grey.jpg")});
-         return d.filePath("grey.jpg");
-     },
+     "grey.jpg",
+     Maker::Convert,
+     false,
+     {"-colorspace", "Gray", "-quality", "95"},
+     "JPEG",
      true},
     {"CmykJpeg",
-     [](const QDir& d) {
-         Convert({SavedPicture(d, "base.png", false), "-colorspace", "CMYK", "-quality", "95",
-                  "JPEG:" + d.filePath("cmyk.jpg")});
-         return d.filePath("cmyk.jpg");
-     },
+     "cmyk.jpg",
+     Maker::Convert,
+     false,
+     {"-colorspace", "CMYK", "-quality", "95"},
+     "JPEG",
      true},
-    {"CmykTiff",
-     [](const QDir& d) {
-         Convert({SavedPicture(d, "base.png", false), "-colorspace", "CMYK",
-                  "TIFF:" + d.filePath("cmyk.tif")});
-         return d.filePath("cmyk.tif");
-     },
-     false},
-    {"Bmp",
-     [](const QDir& d) {
-         Convert({SavedPicture(d, "base.png", false), "BMP3:" + d.filePath("pic.bmp")});
-         return d.filePath("pic.bmp");
-     },
-     false},
-    {"Pdf",
-     [](const QDir& d) {
-         // 128 x 80 pixels at 150 dpi; PostScript counts from the bottom.
-         const QString path = d.filePath("page.pdf");
-         fixtures::MakePdfFromPostScript(path, R"(%!PS
+    {"CmykTiff", "cmyk.tif", Maker::Convert, false, {"-colorspace", "CMYK"}, "TIFF", false},
+    {"Bmp", "pic.bmp", Maker::Convert, false, {}, "BMP3", false},
+    {"Pdf", "page.pdf", Maker::PostScript, false, {}, "", false},
+};
+
+// Writes the input into the folder and returns its path.
+QString MakeInput(const InputKind& kind, const QDir& dir) {
+    const QString path = dir.filePath(kind.file);
+    switch (kind.maker) {
+    case Maker::Qt:
+        Picture(kind.hidden).save(path);
+        break;
+    case Maker::Convert: {
+        const QString source = dir.filePath("source.png");
+        Picture(kind.hidden).save(source);
+        Convert(QStringList{source} + kind.args + QStringList{kind.format + (":" + path)});
+        break;
+    }
+    case Maker::PostScript:
+        // 128 x 80 pixels at 150 dpi; PostScript counts from the bottom.
+        fixtures::MakePdfFromPostScript(path, R"(%!PS
 << /PageSize [61.44 38.4] >> setpagedevice
 72 150 div dup scale
 0 setgray 8 56 112 16 rectfill
 showpage
 )");
-         return path;
-     },
-     false},
-};
+        break;
+    }
+    return path;
+}
 
 struct OutputKind {
     const char* name;
@@ -200,7 +172,7 @@ protected:
 TEST_P(OutputKinds, WrittenFileHoldsWhatTheWindowShows) {
     const auto& [input, output] = GetParam();
     const QDir folder(dir.path());
-    const QString source = input.make(folder);
+    const QString source = MakeInput(input, folder);
     ASSERT_FALSE(testing::Test::HasFatalFailure());
 
     TMyMagic doc;
