@@ -343,11 +343,11 @@ void SizeFigure(const Options& o, TMyMagic& document, Report& report) {
     const std::string pngFolder = FreshFolder(o.work, "size/png");
     document.SaveToFile(Q(Join(pngFolder, "page.png")));
     const int count = document.GetPageCount();
+    // The numbered page files sort in page order.
     std::vector<std::string> pngs;
-    if (count == 1)
-        pngs.push_back(Join(pngFolder, "page.png"));
-    for (int i = 0; count > 1 && i < count; ++i)
-        pngs.push_back(Join(pngFolder, "page-" + std::to_string(i) + ".png"));
+    for (const QString& png :
+         QDir(Q(pngFolder)).entryList({QStringLiteral("page*.png")}, QDir::Files, QDir::Name))
+        pngs.push_back(Join(pngFolder, png.toStdString()));
     if (OnPath("img2pdf")) {
         const std::string theirs = Join(folder, "img2pdf.pdf");
         std::vector<std::string> args = {"img2pdf", "-o", theirs};
