@@ -106,6 +106,35 @@ public:
     }
 };
 
+class TQtPrompts : public TPrompts {
+public:
+    TSaveAnswer AskSaveChanges(QWidget* parent) override {
+        QMessageBox box(QMessageBox::Warning, TMainForm::ApplicationTitle(),
+                        u"Документът има промени, които не са записани. Да бъдат ли записани?"_s,
+                        QMessageBox::NoButton, parent);
+        box.setObjectName(u"SaveChangesBox"_s);
+        QPushButton* save = box.addButton(u"Записване"_s, QMessageBox::AcceptRole);
+        QPushButton* discard = box.addButton(u"Без записване"_s, QMessageBox::DestructiveRole);
+        QPushButton* cancel = box.addButton(u"Отказ"_s, QMessageBox::RejectRole);
+        box.setDefaultButton(save);
+        box.setEscapeButton(cancel);
+        box.exec();
+        if (box.clickedButton() == save)
+            return TSaveAnswer::Save;
+        if (box.clickedButton() == discard)
+            return TSaveAnswer::Discard;
+        return TSaveAnswer::Cancel;
+    }
+
+    void Inform(QWidget* parent, const QString& text) override {
+        QMessageBox box(QMessageBox::Information, TMainForm::ApplicationTitle(), text,
+                        QMessageBox::Ok, parent);
+        box.setObjectName(u"NoticeBox"_s);
+        box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        box.exec();
+    }
+};
+
 } // namespace
 
 TDesktop TDesktop::Qt() {
@@ -116,6 +145,7 @@ TDesktop TDesktop::Qt() {
     desktop.errorBox = std::make_shared<TQtErrorBox>();
     desktop.shell = std::make_shared<TQtShell>();
     desktop.print = std::make_shared<TQtPrintSeam>();
+    desktop.prompts = std::make_shared<TQtPrompts>();
     return desktop;
 }
 

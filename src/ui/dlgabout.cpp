@@ -1,7 +1,6 @@
 #include "dlgabout.h"
 
 #include <QFrame>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -170,15 +169,6 @@ void TfrmAbout::showEvent(QShowEvent* event) {
         move(frame.topLeft());
     }
     QDialog::showEvent(event);
-}
-
-void TfrmAbout::keyPressEvent(QKeyEvent* event) {
-    // No cancel button: Escape does not close the box.
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        event->ignore();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 // A link is clicked when the left button goes down and comes up again over it.

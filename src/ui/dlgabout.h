@@ -11,7 +11,8 @@ class QPushButton;
 
 // The About box: program name, version, description, licence, and the author's name,
 // e-mail address and web site, the last two as links opened through the desktop shell.
-// Fixed 320 x 249 layout. Created once and shown modally by the About command.
+// Fixed 320 x 249 layout. Created once and shown modally by the About command; Escape
+// closes it as the close button does.
 class TfrmAbout : public QDialog {
     Q_OBJECT
 public:
@@ -24,7 +25,6 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

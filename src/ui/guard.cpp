@@ -1,5 +1,6 @@
 #include "guard.h"
 
+#include "progress.h"
 #include "seams.h"
 
 #include <QCoreApplication>
@@ -21,9 +22,22 @@ QString MessageOf(const std::exception_ptr& error) {
     }
 }
 
+// Work the user stopped has already put everything back; there is nothing to report.
+bool IsCancel(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const TCancelled&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 } // namespace
 
 void ShowHandlerError(QWidget* parent, TErrorBox& box, const std::exception_ptr& error) {
+    if (IsCancel(error))
+        return;
     bool endProgram = false;
     try {
         endProgram = box.Show(parent, MessageOf(error));

@@ -14,11 +14,13 @@ qint64 TChange::Bytes() const {
 }
 
 // One step on the stack. It is pushed after its change was made, so its first redo, which
-// the stack runs on a push, does nothing.
+// the stack runs on a push, does nothing. Every step has the same id, so the stack offers
+// each new one to the step on top, which takes it in only when it extends that step.
 class THistory::TCommand : public QUndoCommand {
 public:
-    TCommand(THistory& history, std::shared_ptr<const TChange> change)
-        : QUndoCommand(change->text), FHistory(history), FChange(std::move(change)) {}
+    TCommand(THistory& history, std::shared_ptr<const TChange> change, bool extends = false)
+        : QUndoCommand(change->text), FHistory(history), FChange(std::move(change)),
+          FExtends(extends) {}
 
     void undo() override { FHistory.FApply(*FChange, false); }
     void redo() override {
@@ -26,10 +28,23 @@ public:
             return;
         FHistory.FApply(*FChange, true);
     }
+    int id() const override { return 1; }
+    bool mergeWith(const QUndoCommand* other) override {
+        const auto* next = static_cast<const TCommand*>(other);
+        if (!next->FExtends)
+            return false;
+        auto joined = std::make_shared<TChange>(*FChange);
+        joined->patches.insert(joined->patches.end(), next->FChange->patches.begin(),
+                               next->FChange->patches.end());
+        FChange = joined;
+        FHistory.FSteps.back() = std::move(joined);
+        return true;
+    }
 
 private:
     THistory& FHistory;
     std::shared_ptr<const TChange> FChange;
+    bool FExtends;
     bool FDone = true;
 };
 
@@ -41,11 +56,12 @@ THistory::THistory(Apply apply, QObject* parent)
 
 THistory::~THistory() = default;
 
-void THistory::Push(std::shared_ptr<const TChange> change) {
+void THistory::Push(std::shared_ptr<const TChange> change, bool extendsLast) {
     // Steps undone before this change can no longer be redone.
     FSteps.resize(std::size_t(FStack->index()));
-    FSteps.push_back(change);
-    FStack->push(new TCommand(*this, std::move(change)));
+    FStack->push(new TCommand(*this, change, extendsLast));
+    if (std::size_t(FStack->count()) > FSteps.size())
+        FSteps.push_back(std::move(change)); // not taken into the step before
     Trim();
 }
 

@@ -22,7 +22,9 @@ struct TPagePatch {
 };
 
 // One change of page pixels (a stroke on one page or on every page to the end): one undo
-// step. page is the page it was made on, made current again by undo and redo.
+// step. page is the page it was made on, made current again by undo and redo. The patches
+// are in the order they were made and may overlap (a long stroke burned in parts): redo
+// puts their after-pixels back first to last, undo their before-pixels last to first.
 struct TChange {
     QString text;
     int page = 0;
@@ -50,8 +52,10 @@ public:
 
     QUndoStack& Stack() const { return *FStack; }
 
-    // Records a change that has already been made.
-    void Push(std::shared_ptr<const TChange> change);
+    // Records a change that has already been made. A change that extends the last step (the
+    // next part of the same stroke) joins that step when it is on top of the stack and is not
+    // the saved state; otherwise it becomes a step of its own.
+    void Push(std::shared_ptr<const TChange> change, bool extendsLast = false);
     // A new history: no steps, and the document as it stands counts as saved.
     void Clear();
     // The document as it stands is saved.

@@ -87,6 +87,15 @@ void TLongWork::Report(int done, int total) {
         Refresh();
 }
 
+QProgressDialog* TLongWork::Dialog() const {
+    return FDialog;
+}
+
+void TLongWork::SetWhat(const QString& what) {
+    const std::lock_guard lock(FWhatLock);
+    FWhat = what;
+}
+
 bool TLongWork::StopRequested() {
     if (QThread::currentThread() == qApp->thread())
         Refresh();
@@ -120,7 +129,11 @@ void TLongWork::Refresh() {
         const int finished = FDone;
         FDialog->setMaximum(std::max(total, 0));
         FDialog->setValue(std::clamp(finished, 0, std::max(total, 0)));
-        QString text = FWhat;
+        QString text;
+        {
+            const std::lock_guard lock(FWhatLock);
+            text = FWhat;
+        }
         if (total > 0)
             text += u'\n' + u"Страница %1 от %2"_s.arg(std::min(finished + 1, total)).arg(total);
         if (FStop)

@@ -7,6 +7,7 @@
 #include <QString>
 #include <atomic>
 #include <functional>
+#include <mutex>
 
 class QProgressDialog;
 class QWidget;
@@ -36,9 +37,12 @@ public:
     // Thread-safe.
     void Report(int done, int total) override;
     bool StopRequested() override;
+    // What the dialog says is being done, from the next refresh on (the work moving on to
+    // its next file, say). Thread-safe.
+    void SetWhat(const QString& what);
 
     // The dialog, once shown (for the tests); null before.
-    QProgressDialog* Dialog() const { return FDialog; }
+    QProgressDialog* Dialog() const;
     // How long the dialog waits before it appears, in milliseconds.
     static constexpr int ShowDelay = 500;
 
@@ -47,6 +51,7 @@ private:
     void Refresh();
 
     QPointer<QWidget> FWindow;
+    std::mutex FWhatLock;
     QString FWhat;
     QPointer<QProgressDialog> FDialog;
     QElapsedTimer FStarted;

@@ -3,18 +3,20 @@
 #include "busypointer.h"
 #include "colorbutton.h"
 #include "filenames.h"
+#include "history.h"
 #include "identity.h"
+#include "longwork.h"
 #include "pageview.h"
 #include "printing.h"
 #include "savename.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,16 +24,17 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
-#include <QPointer>
-#include <QProxyStyle>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QUndoStack>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -44,44 +47,6 @@ TMainForm* MainForm = nullptr;
 
 namespace {
 
-constexpr int ButtonSize = 35;
-constexpr int SeparatorWidth = 10;
-constexpr int ControlFontPixels = 13;
-
-// The toolbar's frame is one pixel wide and its items touch, so 35-pixel buttons give a
-// 37-pixel bar.
-class TToolBarStyle : public QProxyStyle {
-public:
-    int pixelMetric(PixelMetric metric, const QStyleOption* option,
-                    const QWidget* widget) const override {
-        switch (metric) {
-        case PM_ToolBarFrameWidth:
-            return 1;
-        case PM_ToolBarItemMargin:
-        case PM_ToolBarItemSpacing:
-            return 0;
-        default:
-            return QProxyStyle::pixelMetric(metric, option, widget);
-        }
-    }
-};
-
-QStyle* ToolBarStyle() {
-    static QPointer<QStyle> style;
-    if (!style) {
-        style = new TToolBarStyle;
-        style->setParent(qApp);
-    }
-    return style;
-}
-
-QFont ControlFont(const QFont& base, bool bold = false) {
-    QFont font = base;
-    font.setPixelSize(ControlFontPixels);
-    font.setBold(bold);
-    return font;
-}
-
 // Halves to the even neighbour, as the default floating-point rounding mode does.
 int RoundToPixel(double v) {
     return static_cast<int>(std::nearbyint(v));
@@ -89,6 +54,17 @@ int RoundToPixel(double v) {
 
 std::uint32_t ColourValue(const QColor& c) {
     return std::uint32_t(c.red()) | std::uint32_t(c.green()) << 8 | std::uint32_t(c.blue()) << 16;
+}
+
+// The progress dialog's words for reading a file.
+QString ReadingText(const QString& fileName) {
+    return u"Отваряне на „%1“"_s.arg(ExtractFileName(fileName));
+}
+
+// Puts the pixels a patch kept, from after the change or from before it, back into its page.
+void PutPatch(TMyMagic& doc, const TPagePatch& patch, bool after) {
+    doc.SetPageIndex(patch.page);
+    doc.SetPixels(patch.topLeft, after ? patch.after : patch.before);
 }
 
 } // namespace
@@ -110,6 +86,11 @@ TMainForm::TMainForm(TDesktop desktop, QStringList arguments, QWidget* parent)
     if (const QScreen* s = screen())
         move(s->availableGeometry().center() - rect().center());
 
+    FHistory = new THistory(
+        [this](const TChange& change, bool after) { ApplyChange(change, after); }, this);
+    // The caption marks a document with burns not saved, the desktop's way.
+    connect(FHistory, &THistory::ModifiedChanged, this, &QWidget::setWindowModified);
+
     FormCreate();
 
     if (auto* dispatcher = QAbstractEventDispatcher::instance())
@@ -130,7 +111,7 @@ void TMainForm::FormCreate() {
     FMagick.reset();
     FScale = 1.0;
     FBitmap = &imgView->Bitmap();
-    setWindowTitle(ApplicationTitle());
+    setWindowTitle(ApplicationTitle() + u"[*]"_s);
 }
 
 void TMainForm::FormDestroy() {
@@ -145,257 +126,41 @@ TMyMagic* TMainForm::GetMagick() {
 }
 
 // ---------------------------------------------------------------------------------------
-// Layout
-
-void TMainForm::CreateImageList() {
-    const std::pair<int, const char*> pictures[] = {
-        {0, "open"},    {9, "exit"},   {12, "saveas"},    {13, "print"}, {14, "pagedown"},
-        {15, "pageup"}, {16, "add"},   {17, "copy"},      {19, "brush"}, {20, "color"},
-        {21, "help"},   {22, "about"}, {23, "multipage"}, {24, "new"},
-    };
-    for (const auto& [index, name] : pictures)
-        ImageList1[index] = QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(name)));
-}
-
-void TMainForm::CreateActions() {
-    auto make = [this](const char* name, const QString& caption, const char* category,
-                       const QString& hint, int image) {
-        auto* action = new QAction(ImageList1[image], caption, this);
-        action->setObjectName(QLatin1String(name));
-        action->setProperty("category", QLatin1String(category));
-        if (!hint.isEmpty()) {
-            action->setToolTip(hint);
-            action->setStatusTip(hint);
-        }
-        return action;
-    };
-    acExit = make("acExit", u"Изход"_s, "File", {}, 9);
-    acOpen = make("acOpen", u"Отвори"_s, "File", u"Отвори файл"_s, 0);
-    acAdd = make("acAdd", u"Добави"_s, "File", u"Добави файл"_s, 16);
-    acSaveAs = make("acSaveAs", u"Запиши като"_s, "File", u"Запиши като"_s, 12);
-    acPrint = make("acPrint", u"Печат"_s, "File", {}, 13);
-    acPageUp = make("acPageUp", u"Предишна страница"_s, "View", u"Предишна страница"_s, 15);
-    acPageDown = make("acPageDown", u"Следваща страница"_s, "View", u"Следваща страница"_s, 14);
-    acCopy = make("acCopy", u"Копирай"_s, "Edit", u"Копирай текущото изображение"_s, 17);
-    acDrawPolyline = make("acDrawPolyline", u"Режим четка"_s, "Edit", u"Режим четка"_s, 19);
-    acSetColor =
-        make("acSetColor", u"Цвят за рисуване"_s, "Edit", u"Избери цввят за рисуване"_s, 20);
-    acAbout = make("acAbout", u"За програмата"_s, "Help", u"За програмата"_s, 22);
-    acHelpOnline = make("acHelpOnline", u"Онлайн помощ"_s, "Help", u"Онлайн помощ"_s, 21);
-    acSetMultiplayMode =
-        make("acSetMultiplayMode", u"Размножи промените"_s, "Edit",
-             u"Размножи промените върху всички страници от текущата до края на документа"_s, 23);
-    acFileNew = make("acFileNew", u"Нов документ"_s, "File", u"Нов празен документ"_s, 24);
-    acDrawPolyline->setCheckable(true);
-    acSetMultiplayMode->setCheckable(true);
-
-    Connect(acExit, &TMainForm::acExitExecute);
-    Connect(acOpen, &TMainForm::acOpenExecute);
-    Connect(acAdd, &TMainForm::acAddExecute);
-    Connect(acSaveAs, &TMainForm::acSaveAsExecute);
-    Connect(acPrint, &TMainForm::acPrintExecute);
-    Connect(acPageUp, &TMainForm::acPageUpExecute);
-    Connect(acPageDown, &TMainForm::acPageDownExecute);
-    Connect(acCopy, &TMainForm::acCopyExecute);
-    Connect(acDrawPolyline, &TMainForm::acDrawPolylineExecute);
-    Connect(acSetColor, &TMainForm::acSetColorExecute);
-    Connect(acAbout, &TMainForm::acAboutExecute);
-    Connect(acHelpOnline, &TMainForm::acHelpOnlineExecute);
-    Connect(acSetMultiplayMode, &TMainForm::acSetMultiplayModeExecute);
-    Connect(acFileNew, &TMainForm::acFileNewExecute);
-}
-
-void TMainForm::Connect(QAction* action, void (TMainForm::*execute)()) {
-    connect(action, &QAction::triggered, this, [this, action, execute] {
-        // A check command's own handler turns its check state over; undo the toolkit's
-        // automatic toggle first.
-        if (action->isCheckable())
-            action->setChecked(!action->isChecked());
-        (this->*execute)();
-    });
-}
-
-void TMainForm::CreateMenus() {
-    auto separator = [](QMenu* menu, const char* name) {
-        menu->addSeparator()->setObjectName(QLatin1String(name));
-    };
-    miFile = menuBar()->addMenu(u"Файл"_s);
-    miFile->setObjectName(QStringLiteral("miFile"));
-    miFile->addAction(acOpen);
-    miFile->addAction(acAdd);
-    miFile->addAction(acFileNew);
-    separator(miFile, "MenuItem1");
-    miFile->addAction(acSaveAs);
-    separator(miFile, "MenuItem2");
-    miFile->addAction(acPrint);
-    separator(miFile, "MenuItem4");
-    miFile->addAction(acExit);
-
-    miEdit = menuBar()->addMenu(u"Редактиране"_s);
-    miEdit->setObjectName(QStringLiteral("miEdit"));
-    miEdit->addAction(acCopy);
-    separator(miEdit, "MenuItem3");
-    miEdit->addAction(acPageUp);
-    miEdit->addAction(acPageDown);
-    separator(miEdit, "MenuItem7");
-    miEdit->addAction(acDrawPolyline);
-    miEdit->addAction(acSetColor);
-    miEdit->addAction(acSetMultiplayMode);
-
-    miHelp = menuBar()->addMenu(u"Помощ"_s);
-    miHelp->setObjectName(QStringLiteral("miHelp"));
-    miHelp->addAction(acHelpOnline);
-    separator(miHelp, "MenuItem10");
-    miHelp->addAction(acAbout);
-
-    for (QMenu* menu : {miFile, miEdit, miHelp})
-        connect(menu, &QMenu::aboutToShow, this, &TMainForm::UpdateActions);
-}
-
-void TMainForm::CreateToolBar() {
-    ToolBar1 = new QToolBar(this);
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    ToolBar1->setStyle(ToolBarStyle());
-    ToolBar1->setMovable(false);
-    ToolBar1->setFloatable(false);
-    ToolBar1->setIconSize(QSize(16, 16));
-    ToolBar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    addToolBar(Qt::TopToolBarArea, ToolBar1);
-
-    auto button = [this](const char* name, QAction* action) {
-        auto* b = new QToolButton(ToolBar1);
-        b->setObjectName(QLatin1String(name));
-        b->setDefaultAction(action);
-        b->setAutoRaise(true);
-        b->setIconSize(QSize(16, 16));
-        b->setFixedSize(ButtonSize, ButtonSize);
-        b->setFocusPolicy(Qt::NoFocus);
-        ToolBar1->addWidget(b);
-        return b;
-    };
-    auto separator = [this](const char* name) {
-        auto* line = new QFrame(ToolBar1);
-        line->setObjectName(QLatin1String(name));
-        line->setFrameShape(QFrame::VLine);
-        line->setFrameShadow(QFrame::Sunken);
-        line->setFixedSize(SeparatorWidth, ButtonSize);
-        ToolBar1->addWidget(line);
-    };
-    auto panel = [this](const char* name, int width) {
-        auto* p = new QWidget(ToolBar1);
-        p->setObjectName(QLatin1String(name));
-        p->setFixedSize(width, ButtonSize);
-        ToolBar1->addWidget(p);
-        return p;
-    };
-
-    button("ToolButton1", acOpen);
-    button("ToolButton2", acAdd);
-    button("ToolButton13", acFileNew);
-    button("ToolButton3", acSaveAs);
-    separator("ToolButton4");
-    button("ToolButton10", acCopy);
-    separator("ToolButton11");
-    button("ToolButton5", acPageUp);
-    button("ToolButton6", acPageDown);
-
-    pnPages = panel("pnPages", 79);
-    edCurPage = new QLineEdit(u"0"_s, pnPages);
-    edCurPage->setObjectName(QStringLiteral("edCurPage"));
-    edCurPage->setFont(ControlFont(font()));
-    edCurPage->setGeometry(7, 6, 30, 24);
-    edCurPage->setToolTip(u"Текуща страница на документа"_s);
-    edCurPage->setAcceptDrops(false);
-    edCurPage->installEventFilter(this);
-    Label1 = new QLabel(u"/"_s, pnPages);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setFont(ControlFont(font(), true));
-    Label1->setGeometry(43, 10, 9, 17);
-    lbPageCount = new QLabel(u"0"_s, pnPages);
-    lbPageCount->setObjectName(QStringLiteral("lbPageCount"));
-    lbPageCount->setFont(ControlFont(font(), true));
-    lbPageCount->setGeometry(54, 10, 9, 17);
-    lbPageCount->setToolTip(u"Общ брой страници на документа"_s);
-
-    separator("ToolButton7");
-    pnScale = panel("pnScale", 77);
-    cbScale = new QComboBox(pnScale);
-    cbScale->setObjectName(QStringLiteral("cbScale"));
-    cbScale->setFont(ControlFont(font()));
-    cbScale->setGeometry(7, 6, 62, 24);
-    cbScale->setEditable(false);
-    for (const char* item : {"25%", "50%", "75%", "100%", "125%", "150%", "175%", "200%"}) {
-        cbScale->addItem(QLatin1String(item));
-        cbScale->setItemData(cbScale->count() - 1, QSize(0, 16), Qt::SizeHintRole);
-    }
-    cbScale->setCurrentIndex(3);
-    cbScale->setToolTip(u"Мащабиране на изображението"_s);
-    connect(cbScale, &QComboBox::currentIndexChanged, this, &TMainForm::cbScaleChange);
-
-    separator("ToolButton8");
-    btnPaint = button("btnPaint", acDrawPolyline);
-
-    btnSetColor = new TColorButton(*FDesktop.colorDialog, ToolBar1);
-    btnSetColor->setObjectName(QStringLiteral("btnSetColor"));
-    btnSetColor->setFixedSize(ButtonSize, ButtonSize);
-    btnSetColor->setFocusPolicy(Qt::NoFocus);
-    btnSetColor->setToolTip(u"Избери цввят за рисуване"_s);
-    ToolBar1->addWidget(btnSetColor);
-
-    pnPenSize = panel("pnPenSize", 51);
-    spPenSize = new QSpinBox(pnPenSize);
-    spPenSize->setObjectName(QStringLiteral("spPenSize"));
-    spPenSize->setFont(ControlFont(font()));
-    spPenSize->setGeometry(3, 6, 42, 24);
-    spPenSize->setRange(1, 100);
-    spPenSize->setSingleStep(1);
-    spPenSize->setValue(20);
-    spPenSize->setEnabled(false);
-    spPenSize->setToolTip(u"Дебелина на четката"_s);
-    if (auto* edit = spPenSize->findChild<QLineEdit*>())
-        edit->setAcceptDrops(false);
-
-    tbProcesAllPages = button("tbProcesAllPages", acSetMultiplayMode);
-    separator("ToolButton9");
-    QToolButton* help = button("ToolButton12", acHelpOnline);
-    help->setCursor(Qt::WhatsThisCursor);
-}
-
-void TMainForm::CreatePageArea() {
-    ScrollBox1 = new QScrollArea(this);
-    ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
-    ScrollBox1->setBackgroundRole(QPalette::Dark);
-    ScrollBox1->setWidgetResizable(false);
-
-    FScrollContent = new QWidget;
-    FScrollContent->setObjectName(QStringLiteral("ScrollBox1Content"));
-    FScrollContent->resize(0, 0);
-    imgView = new TPageView(FScrollContent);
-    imgView->setObjectName(QStringLiteral("imgView"));
-    imgView->setGeometry(0, 0, 0, 0);
-    ScrollBox1->setWidget(FScrollContent);
-    FScrollContent->setAutoFillBackground(false);
-    setCentralWidget(ScrollBox1);
-
-    ScrollBox1->installEventFilter(this);
-    ScrollBox1->viewport()->installEventFilter(this);
-
-    connect(imgView, &TPageView::MouseDown, this, &TMainForm::imgViewMouseDown);
-    connect(imgView, &TPageView::MouseMove, this, &TMainForm::imgViewMouseMove);
-    connect(imgView, &TPageView::MouseUp, this, &TMainForm::imgViewMouseUp);
-    connect(imgView, &TPageView::MouseLeave, this, &TMainForm::imgViewMouseLeave);
-    connect(imgView, &TPageView::MouseWheel, this, &TMainForm::imgViewMouseWheel);
-}
-
-// ---------------------------------------------------------------------------------------
 // Window events
 
 void TMainForm::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (!FShown) {
         FShown = true;
-        FormShow();
+        // The window comes first: the command line's file is read once it is on the screen.
+        QTimer::singleShot(0, this, [this] { FormShowOncePainted(0); });
     }
+}
+
+void TMainForm::FormShowOncePainted(int tries) {
+    const QWindow* window = windowHandle();
+    const bool hidden = window && !window->isExposed() && tries < 100;
+    if (hidden || FWorking > 0 || QApplication::activeModalWidget()) {
+        QTimer::singleShot(hidden ? 10 : 50, this,
+                           [this, tries] { FormShowOncePainted(tries + 1); });
+        return;
+    }
+    repaint();
+    FormShow();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    bool canClose = true;
+    FormCloseQuery(canClose);
+    if (canClose)
+        QMainWindow::closeEvent(event);
+    else
+        event->ignore();
+}
+
+void TMainForm::FormCloseQuery(bool& canClose) {
+    canClose = false;
+    Guard([&] { canClose = MaySetDocumentAside(); });
 }
 
 void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
@@ -430,11 +195,13 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 // ---------------------------------------------------------------------------------------
-// The update pass
+// The update pass and long work
 
 void TMainForm::UpdateActions() {
     if (FUpdating)
         return; // an error box shown by this pass runs an event loop of its own
+    if (FWorking > 0)
+        return; // work in the background is using the document; the pass runs after it
     FUpdating = true;
     acSaveAsUpdate();
     acPrintUpdate();
@@ -443,7 +210,25 @@ void TMainForm::UpdateActions() {
     acCopyUpdate();
     acDrawPolylineUpdate();
     acSetMultiplayModeUpdate();
+    acUndoUpdate();
+    acRedoUpdate();
+    acZoomInUpdate();
+    acZoomOutUpdate();
     FUpdating = false;
+}
+
+void TMainForm::RunLongWork(const QString& what, TRunOn where,
+                            const std::function<void(TLongWork&)>& work) {
+    const TBusyPointer busy{ScrollBox1, imgView, ToolBar1, this};
+    // The update pass waits meanwhile; it runs again when the event loop next waits.
+    ++FWorking;
+    const auto resume = qScopeGuard([this] { --FWorking; });
+    TLongWork longWork(this, what);
+    const auto run = [&](TProgress&) { work(longWork); };
+    if (where == TRunOn::Background)
+        longWork.RunInBackground(run);
+    else
+        longWork.RunHere(run);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -453,41 +238,67 @@ void TMainForm::acExitExecute() {
     Guard([&] { close(); });
 }
 
-void TMainForm::LoadFile(const QString& fileName) {
-    const TBusyPointer busy{ScrollBox1, imgView, ToolBar1, this};
-    TMyMagic* magick = GetMagick();
-    const int before = magick->GetPageCount();
-    magick->AddFile(fileName);
-    if (magick->GetPageCount() > before)
-        magick->SetPageIndex(before);
-    ShowPage();
-    UpdatePageInfo();
-}
-
 void TMainForm::SetFileName(const QString& fileName) {
     if (fileName == FFileName)
         return;
     FFileName = fileName;
-    setWindowTitle(ExtractFileName(fileName) + u" - "_s + ApplicationTitle());
+    setWindowTitle(ExtractFileName(fileName) + u"[*] - "_s + ApplicationTitle());
+}
+
+std::unique_ptr<TMyMagic> TMainForm::ReadFiles(const QStringList& fileNames, int* lastFileStart) {
+    auto pages = std::make_unique<TMyMagic>();
+    int lastStart = 0;
+    RunLongWork(ReadingText(fileNames.value(0)), TRunOn::Background, [&](TLongWork& work) {
+        for (const QString& fileName : fileNames) {
+            work.SetWhat(ReadingText(fileName));
+            lastStart = pages->GetPageCount();
+            pages->AddFile(fileName, &work);
+        }
+    });
+    if (lastFileStart)
+        *lastFileStart = lastStart;
+    return pages;
+}
+
+void TMainForm::AppendPages(TMyMagic& pages, int firstShown) {
+    TMyMagic* magick = GetMagick();
+    const int before = magick->GetPageCount();
+    magick->AddPages(pages);
+    if (magick->GetPageCount() > before)
+        magick->SetPageIndex(before + firstShown);
+    ShowPage();
+    UpdatePageInfo();
+}
+
+bool TMainForm::MaySetDocumentAside() {
+    FinishStroke();
+    if (!FHistory->IsModified())
+        return true;
+    switch (FDesktop.prompts->AskSaveChanges(this)) {
+    case TSaveAnswer::Save:
+        return SaveDocumentAs();
+    case TSaveAnswer::Discard:
+        return true;
+    case TSaveAnswer::Cancel:
+        break;
+    }
+    return false;
 }
 
 void TMainForm::acOpenExecute() {
     Guard([&] {
-        FinishStroke();
+        if (!MaySetDocumentAside())
+            return;
         const QString fileName = FDesktop.fileDialogs->ExecuteOpen(this);
         if (fileName.isEmpty())
             return;
-        GetMagick()->Clear();
-        try {
-            LoadFile(fileName);
-        } catch (...) {
-            // The former document is gone: show the empty one, without its name.
-            SetFileName(QString());
-            ShowPage();
-            UpdatePageInfo();
-            throw;
-        }
+        std::unique_ptr<TMyMagic> pages = ReadFiles({fileName});
+        // The whole file was read: only now does it replace the document.
+        FMagick = std::move(pages);
+        FHistory->Clear();
         SetFileName(fileName);
+        ShowPage();
+        UpdatePageInfo();
     });
 }
 
@@ -497,14 +308,17 @@ void TMainForm::acAddExecute() {
         const QString fileName = FDesktop.fileDialogs->ExecuteOpen(this);
         if (fileName.isEmpty())
             return;
-        LoadFile(fileName);
+        std::unique_ptr<TMyMagic> pages = ReadFiles({fileName});
+        AppendPages(*pages, 0);
     });
 }
 
 void TMainForm::acFileNewExecute() {
     Guard([&] {
-        FinishStroke();
+        if (!MaySetDocumentAside())
+            return;
         GetMagick()->Clear();
+        FHistory->Clear();
         SetFileName(QString());
         ShowPage();
         UpdatePageInfo();
@@ -516,20 +330,28 @@ void TMainForm::FormShow() {
         if (FArguments.isEmpty())
             return;
         const QString fileName = FArguments.first();
-        if (IsPdfName(fileName)) {
-            LoadFile(fileName);
-            SetFileName(fileName);
-        }
+        if (!IsPdfName(fileName))
+            return;
+        std::unique_ptr<TMyMagic> pages = ReadFiles({fileName});
+        AppendPages(*pages, 0);
+        SetFileName(fileName);
     });
 }
 
 void TMainForm::FormDropFiles(const QStringList& fileNames) {
     Guard([&] {
         FinishStroke();
+        QStringList pdfNames;
         for (const QString& fileName : fileNames) {
             if (IsPdfName(fileName))
-                LoadFile(fileName);
+                pdfNames << fileName;
         }
+        if (pdfNames.isEmpty())
+            return;
+        // All of them or none: a file that cannot be read leaves the document as it was.
+        int lastFileStart = 0;
+        std::unique_ptr<TMyMagic> pages = ReadFiles(pdfNames, &lastFileStart);
+        AppendPages(*pages, lastFileStart);
     });
 }
 
@@ -572,17 +394,40 @@ void TMainForm::cbScaleChange() {
     });
 }
 
+void TMainForm::StepZoom(int steps) {
+    const int index = cbScale->currentIndex();
+    {
+        const QSignalBlocker quiet(cbScale); // the change is handled once, below
+        if (steps > 0 && index < cbScale->count() - 1)
+            cbScale->setCurrentIndex(index + 1);
+        else if (steps < 0 && index > 0)
+            cbScale->setCurrentIndex(index - 1);
+    }
+    cbScaleChange();
+}
+
 void TMainForm::imgViewMouseWheel(int wheelDelta) {
+    Guard([&] { StepZoom(wheelDelta); });
+}
+
+void TMainForm::acZoomInExecute() {
+    Guard([&] { StepZoom(1); });
+}
+
+void TMainForm::acZoomInUpdate() {
     Guard([&] {
-        const int index = cbScale->currentIndex();
-        {
-            const QSignalBlocker quiet(cbScale); // the change is handled once, below
-            if (wheelDelta > 0 && index < cbScale->count() - 1)
-                cbScale->setCurrentIndex(index + 1);
-            else if (wheelDelta < 0 && index > 0)
-                cbScale->setCurrentIndex(index - 1);
-        }
-        cbScaleChange();
+        acZoomIn->setEnabled(GetMagick()->GetPageCount() > 0 &&
+                             cbScale->currentIndex() < cbScale->count() - 1);
+    });
+}
+
+void TMainForm::acZoomOutExecute() {
+    Guard([&] { StepZoom(-1); });
+}
+
+void TMainForm::acZoomOutUpdate() {
+    Guard([&] {
+        acZoomOut->setEnabled(GetMagick()->GetPageCount() > 0 && cbScale->currentIndex() > 0);
     });
 }
 
@@ -690,6 +535,7 @@ void TMainForm::imgViewMouseDown(Qt::MouseButton button, Qt::MouseButtons button
         // here, as its release would have ended it.
         FinishStroke();
         FPressed = true;
+        FGestureBurned = false;
         FDownX = x;
         FDownY = y;
         imgView->Pen().setColor(btnSetColor->ButtonColor());
@@ -784,51 +630,145 @@ void TMainForm::BurnStroke() {
     const std::uint32_t colour = ColourValue(pen.color());
     const int width = pen.width();
 
+    auto change = std::make_shared<TChange>();
+    change->text = u"Четка"_s;
+    change->page = cur;
+    // Burns one page, keeping the pixels of the rectangle it changes from before and after.
+    const auto burn = [&](int page) {
+        magick->SetPageIndex(page);
+        const QRect area = magick->StrokeBounds(width, FPointCount, FPoints.data()) &
+                           QRect(QPoint(0, 0), magick->GetPageSize());
+        if (area.isEmpty())
+            return;
+        change->patches.push_back({page, area.topLeft(), magick->GetPixels(area), QImage()});
+        magick->DrawStroke(colour, width, FPointCount, FPoints.data());
+        change->patches.back().after = magick->GetPixels(area);
+    };
+
     try {
-        // Burning many pages takes a while: show it.
-        std::optional<TBusyPointer> busy;
-        if (last > cur)
-            busy.emplace(std::initializer_list<QWidget*>{ScrollBox1, imgView, ToolBar1, this});
-        const auto restore = qScopeGuard([&] {
-            if (magick->GetPageIndex() != cur)
-                magick->SetPageIndex(cur);
-        });
-        for (int i = cur; i <= last; ++i) {
-            magick->SetPageIndex(i);
-            magick->DrawStroke(colour, width, FPointCount, FPoints.data());
+        const auto restore = qScopeGuard([&] { magick->SetPageIndex(cur); });
+        if (last == cur) {
+            burn(cur);
+        } else {
+            RunLongWork(u"Нанасяне на четката върху страниците"_s, TRunOn::Here,
+                        [&](TLongWork& work) {
+                            for (int page = cur; page <= last; ++page) {
+                                CheckStop(&work);
+                                burn(page);
+                                work.Report(page - cur + 1, last - cur + 1);
+                            }
+                        });
         }
     } catch (...) {
-        // The gesture ends, and the page shows what did get burned.
+        // Nothing of a burn that did not end stays: every page it reached is put back, and
+        // the gesture ends.
+        for (auto patch = change->patches.rbegin(); patch != change->patches.rend(); ++patch)
+            PutPatch(*magick, *patch, false);
+        magick->SetPageIndex(cur);
         FPressed = false;
         FPointCount = 0;
+        FGestureBurned = false;
         ShowPage();
         throw;
     }
+    // The next part of a stroke that goes on joins this step.
+    const bool extendsLast = std::exchange(FGestureBurned, FPressed);
+    if (!change->patches.empty())
+        FHistory->Push(change, extendsLast);
     // The page is shown as the document now holds it: the screen, Copy and Print agree
     // with what was burned.
     ShowPage();
 }
 
 // ---------------------------------------------------------------------------------------
-// Output
+// Undo and redo
 
-void TMainForm::acSaveAsExecute() {
+void TMainForm::acUndoExecute() {
     Guard([&] {
         FinishStroke();
-        const QString proposed = FFileName.isEmpty() ? QString() : ProposeSaveName(FFileName);
-        const QString fileName = FDesktop.fileDialogs->ExecuteSave(this, proposed);
-        if (fileName.isEmpty())
-            return;
-        QString written;
-        {
-            // Writing hundreds of pages takes a while: say so, as loading does.
-            const TBusyPointer busy{ScrollBox1, imgView, ToolBar1, this};
-            written = GetMagick()->SaveToFile(fileName);
-        }
-        // The document is named after the file really written: with several pages saved
-        // as PNG or JPEG, the first of the numbered files.
-        SetFileName(written);
+        FHistory->Stack().undo();
     });
+}
+
+void TMainForm::acUndoUpdate() {
+    Guard([&] { acUndo->setEnabled(FHistory->Stack().canUndo()); });
+}
+
+void TMainForm::acRedoExecute() {
+    Guard([&] {
+        FinishStroke();
+        FHistory->Stack().redo();
+    });
+}
+
+void TMainForm::acRedoUpdate() {
+    Guard([&] { acRedo->setEnabled(FHistory->Stack().canRedo()); });
+}
+
+void TMainForm::ApplyChange(const TChange& change, bool after) {
+    TMyMagic* magick = GetMagick();
+    const int cur = magick->GetPageIndex();
+    const auto& patches = change.patches;
+    const int count = int(patches.size());
+    // Redo puts the patches back first to last, undo last to first.
+    const auto patchAt = [&](int k) -> const TPagePatch& {
+        return patches[std::size_t(after ? k : count - 1 - k)];
+    };
+    int reached = 0;
+    const auto apply = [&](TProgress* progress) {
+        for (int k = 0; k < count; ++k) {
+            CheckStop(progress);
+            reached = k + 1;
+            PutPatch(*magick, patchAt(k), after);
+            if (progress)
+                progress->Report(k + 1, count);
+        }
+    };
+    const bool manyPages = std::any_of(patches.begin(), patches.end(),
+                                       [&](const TPagePatch& p) { return p.page != change.page; });
+
+    try {
+        if (manyPages)
+            RunLongWork(after ? u"Повтаряне на промяната"_s : u"Отменяне на промяната"_s,
+                        TRunOn::Here, [&](TLongWork& work) { apply(&work); });
+        else
+            apply(nullptr);
+    } catch (...) {
+        // The document goes back to where it was before the step was begun.
+        for (int k = reached - 1; k >= 0; --k)
+            PutPatch(*magick, patchAt(k), !after);
+        magick->SetPageIndex(cur);
+        ShowPage();
+        throw;
+    }
+    magick->SetPageIndex(change.page);
+    ShowPage();
+    UpdatePageInfo();
+}
+
+// ---------------------------------------------------------------------------------------
+// Output
+
+bool TMainForm::SaveDocumentAs() {
+    FinishStroke();
+    const QString proposed = FFileName.isEmpty() ? QString() : ProposeSaveName(FFileName);
+    const QString fileName = FDesktop.fileDialogs->ExecuteSave(this, proposed);
+    if (fileName.isEmpty())
+        return false;
+    TMyMagic* magick = GetMagick();
+    QString written;
+    RunLongWork(u"Записване на „%1“"_s.arg(ExtractFileName(fileName)), TRunOn::Background,
+                [&](TLongWork& work) { written = magick->SaveToFile(fileName, &work); });
+    // What was written is the saved state: a new history starts from it. The document is
+    // named after the file really written: with several pages saved as PNG or JPEG, the
+    // first of the numbered files.
+    FHistory->Clear();
+    SetFileName(written);
+    return true;
+}
+
+void TMainForm::acSaveAsExecute() {
+    Guard([&] { SaveDocumentAs(); });
 }
 
 void TMainForm::acSaveAsUpdate() {
@@ -855,7 +795,12 @@ void TMainForm::acCopyUpdate() {
 void TMainForm::acPrintExecute() {
     Guard([&] {
         FinishStroke();
-        PrintDocument(*GetMagick(), *FDesktop.print, this, FFileName);
+        TMyMagic* magick = GetMagick();
+        const std::optional<TPrintJob> job = AskPrintJob(*magick, *FDesktop.print, this, FFileName);
+        if (!job)
+            return;
+        RunLongWork(u"Отпечатване на документа"_s, TRunOn::Here,
+                    [&](TLongWork& work) { PrintPages(*magick, *FDesktop.print, *job, &work); });
     });
 }
 
@@ -874,7 +819,13 @@ void TMainForm::acAboutExecute() {
 }
 
 void TMainForm::acHelpOnlineExecute() {
-    Guard([&] { FDesktop.shell->Open(QUrl(ManualAddress())); });
+    Guard([&] {
+        const QUrl address(ManualAddress());
+        if (!FDesktop.shell->Open(address))
+            FDesktop.prompts->Inform(
+                this, u"Онлайн помощта не може да бъде отворена. Отворете този адрес в уеб "
+                      u"браузър:\n%1"_s.arg(address.toString()));
+    });
 }
 
 } // namespace inkveil

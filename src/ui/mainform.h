@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QStringList>
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -24,16 +25,23 @@ class QToolButton;
 namespace inkveil {
 
 class TColorButton;
+class THistory;
+class TLongWork;
 class TPageView;
+class TProgress;
+struct TChange;
 
 // The program's working window: toolbar, page view, main menu and the commands they share.
-// Every handler runs inside the error guard, so none of them lets an exception out.
+// Every handler runs inside the error guard, so none of them lets an exception out. Burns
+// can be undone and redone; burns not saved are never set aside without asking. Long work
+// (reading, saving, printing, burning or undoing on many pages) runs under a progress dialog
+// that can cancel it, and a cancel leaves the document as it was.
 class TMainForm : public QMainWindow {
     Q_OBJECT
 public:
     // desktop: the dialogs, clipboard, error box, shell and printer to use.
     // arguments: the command line without the program itself; the first one is looked at
-    // when the window is first shown.
+    // once the window has first been shown and painted.
     explicit TMainForm(TDesktop desktop = TDesktop::Qt(), QStringList arguments = {},
                        QWidget* parent = nullptr);
     ~TMainForm() override;
@@ -51,6 +59,10 @@ public:
     // The application title, "Inkveil".
     static QString ApplicationTitle();
 
+    // The history of burns of the current document (its memory budget is set here by the
+    // tests).
+    THistory& History() const { return *FHistory; }
+
     // Commands, in command list order.
     QAction* acExit;
     QAction* acOpen;
@@ -66,6 +78,10 @@ public:
     QAction* acHelpOnline;
     QAction* acSetMultiplayMode;
     QAction* acFileNew;
+    QAction* acUndo;
+    QAction* acRedo;
+    QAction* acZoomIn;
+    QAction* acZoomOut;
 
     // Controls other parts of the program and the tests reach by name.
     QToolBar* ToolBar1;
@@ -84,6 +100,7 @@ public:
     TPageView* imgView;
     QMenu* miFile;
     QMenu* miEdit;
+    QMenu* miView;
     QMenu* miHelp;
 
     // The 16 x 16 pictures of the commands and menu items.
@@ -111,8 +128,21 @@ public slots:
     void acSetMultiplayModeUpdate();
     void acAboutExecute();
     void acHelpOnlineExecute();
+    void acUndoExecute();
+    void acUndoUpdate();
+    void acRedoExecute();
+    void acRedoUpdate();
+    void acZoomInExecute();
+    void acZoomInUpdate();
+    void acZoomOutExecute();
+    void acZoomOutUpdate();
 
+    // Reads the PDF named first on the command line; runs once, after the window was first
+    // shown and painted.
     void FormShow();
+    // Asked before the window closes: canClose is left true when nothing unsaved would be
+    // lost, or the user saved or set the changes aside.
+    void FormCloseQuery(bool& canClose);
     // Dropped file names, in the order the desktop delivered them.
     void FormDropFiles(const QStringList& fileNames);
     // key: the character typed; only a carriage return (Enter) is acted on.
@@ -138,6 +168,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -152,7 +183,27 @@ private:
     void CreatePageArea();
     void Connect(QAction* action, void (TMainForm::*execute)());
 
-    void LoadFile(const QString& fileName);
+    // Runs FormShow once the window is on the screen, waiting a little for it to be exposed.
+    void FormShowOncePainted(int tries);
+    // Reads the files, first to last, into a new page document under the progress dialog and
+    // returns it, with the index of the first page of the last file; throws (TCancelled on
+    // cancel) and changes nothing of the window's document when any of them fails.
+    std::unique_ptr<TMyMagic> ReadFiles(const QStringList& fileNames, int* lastFileStart = nullptr);
+    // Appends the pages read to the document and shows the page given, an index into them.
+    void AppendPages(TMyMagic& pages, int firstShown);
+    // Before the document is set aside: when it holds burns not saved, asks whether to save
+    // them. True when the caller may go on (nothing unsaved, saved, or set aside).
+    bool MaySetDocumentAside();
+    // Save As: asks for a name, writes every page, names the document after the file written
+    // and starts a new history. False when the dialog was cancelled; throws when the write
+    // failed or was cancelled.
+    bool SaveDocumentAs();
+    // Runs long work under the progress dialog (what: the work, as the dialog says it), with
+    // the busy pointer. The update pass waits until the work has ended and runs when the event
+    // loop next waits. Background work runs on a thread of its own and must touch no widget.
+    enum class TRunOn { Background, Here };
+    void RunLongWork(const QString& what, TRunOn where,
+                     const std::function<void(TLongWork&)>& work);
     void SetFileName(const QString& fileName);
     void ShowPage();
     void ResizeImage();
@@ -163,9 +214,17 @@ private:
     // so that a stroke lands on the page it was drawn on and every output holds it.
     void FinishStroke();
     // Burns the held stroke into the current page (and the later ones in multi-page
-    // mode), then shows the current page again as the document holds it, also when the
-    // burn fails part-way; a failure ends the gesture.
+    // mode) as one step of the history, then shows the current page again as the document
+    // holds it. The later parts of one long stroke join the step of its first part. A burn
+    // that fails or is cancelled part-way puts every page back as it was, records nothing
+    // and ends the gesture.
     void BurnStroke();
+    // The history's way into the document: puts the after-pixels (redo) or before-pixels
+    // (undo) of a step back, then shows the page the step was made on. A step on many pages
+    // runs under the progress dialog; a failure or cancel puts back what it had changed.
+    void ApplyChange(const TChange& change, bool after);
+    // Moves the zoom list one entry up (steps > 0) or down, as the mouse wheel does.
+    void StepZoom(int steps);
 
     template <class F> void Guard(F&& handler) {
         inkveil::Guard(this, *FDesktop.errorBox, std::forward<F>(handler));
@@ -176,6 +235,9 @@ private:
     QDialog* FAboutBox = nullptr;
     bool FShown = false;
     bool FUpdating = false;
+    // Long work is running: the update pass waits, since background work uses the document.
+    int FWorking = 0;
+    THistory* FHistory = nullptr;
 
     // The image library, running from FormCreate to FormDestroy; declared before the page
     // document so that the document is always freed first.
@@ -194,6 +256,9 @@ private:
     bool FPressed = false;
     std::array<PointInfo, PointCapacity> FPoints{};
     int FPointCount = 0;
+    // The gesture under way has burned a full point buffer already: its next burn joins
+    // that step.
+    bool FGestureBurned = false;
 
     // The content of the scroll box: the page view sits on it at its laid-out place, and
     // its size gives the scroll range.

@@ -10,6 +10,7 @@
 #include "filenames.h"
 #include "magic.h"
 #include "mainform.h"
+#include "progress.h"
 
 using inkveil::TPrintRange;
 
@@ -182,11 +183,11 @@ void TQtPrintSeam::Fail(const char* what) const {
     inkveil::RaiseError("The printer \"" + device.toStdString() + "\" " + what + ".");
 }
 
-void PrintDocument(inkveil::TMyMagic& doc, inkveil::TPrintSeam& seam, QWidget* parent,
-                   const QString& fileName) {
+std::optional<TPrintJob> AskPrintJob(inkveil::TMyMagic& doc, inkveil::TPrintSeam& seam,
+                                     QWidget* parent, const QString& fileName) {
     // Nothing to print; the command is disabled then, and a 0 x 0 page has no scale.
     if (doc.GetPageCount() < 1)
-        return;
+        return std::nullopt;
 
     const QString name = inkveil::ExtractFileName(fileName);
     seam.SetTitle(QStringLiteral("Отпечатване на документ ") + name);
@@ -195,33 +196,37 @@ void PrintDocument(inkveil::TMyMagic& doc, inkveil::TPrintSeam& seam, QWidget* p
     seam.SetFromPage(doc.GetPageIndex() + 1);
     seam.SetToPage(doc.GetPageIndex() + 1);
     if (!seam.Execute(parent))
-        return;
+        return std::nullopt;
 
-    int first = doc.GetPageIndex();
-    int last = doc.GetPageIndex();
+    TPrintJob job{doc.GetPageIndex(), doc.GetPageIndex(), name};
     switch (seam.PrintRange()) {
     case TPrintRange::prAllPages:
-        first = 0;
-        last = doc.GetPageCount() - 1;
+        job.first = 0;
+        job.last = doc.GetPageCount() - 1;
         break;
     case TPrintRange::prPageNums:
-        first = seam.FromPage() - 1;
-        last = seam.ToPage() - 1;
+        job.first = seam.FromPage() - 1;
+        job.last = seam.ToPage() - 1;
         break;
     case TPrintRange::prSelection:
     case TPrintRange::prCurrentPage:
         break;
     }
+    return job;
+}
 
+void PrintPages(inkveil::TMyMagic& doc, inkveil::TPrintSeam& seam, const TPrintJob& job,
+                inkveil::TProgress* progress) {
     const int saved = doc.GetPageIndex();
     QImage bitmap;
     try {
-        seam.SetJobTitle(name);
+        seam.SetJobTitle(job.name);
         seam.BeginDoc();
         const int copies = seam.Copies();
-        const int total = (last - first + 1) * copies;
+        const int total = (job.last - job.first + 1) * copies;
         int printed = 0;
-        for (int i = first; i <= last; ++i) {
+        for (int i = job.first; i <= job.last; ++i) {
+            inkveil::CheckStop(progress);
             doc.SetPageIndex(i);
             doc.DrawToBitmap(bitmap);
             const double kh = double(seam.PageHeight()) / bitmap.height();
@@ -231,8 +236,12 @@ void PrintDocument(inkveil::TMyMagic& doc, inkveil::TPrintSeam& seam, QWidget* p
             // truncated scaled size less one.
             const QRect target(0, 0, Trunc(bitmap.width() * k) - 1, Trunc(bitmap.height() * k) - 1);
             for (int copy = 0; copy < copies; ++copy) {
+                if (copy > 0)
+                    inkveil::CheckStop(progress);
                 seam.Canvas().drawImage(target, bitmap);
                 ++printed;
+                if (progress)
+                    progress->Report(printed, total);
                 if (printed < total)
                     seam.NewPage();
             }
@@ -244,4 +253,10 @@ void PrintDocument(inkveil::TMyMagic& doc, inkveil::TPrintSeam& seam, QWidget* p
         throw;
     }
     doc.SetPageIndex(saved);
+}
+
+void PrintDocument(inkveil::TMyMagic& doc, inkveil::TPrintSeam& seam, QWidget* parent,
+                   const QString& fileName) {
+    if (const std::optional<TPrintJob> job = AskPrintJob(doc, seam, parent, fileName))
+        PrintPages(doc, seam, *job);
 }

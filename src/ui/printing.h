@@ -3,12 +3,14 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QString>
+#include <optional>
 
 class QWidget;
 
 namespace inkveil {
 
 class TMyMagic;
+class TProgress;
 
 // Which pages the user chose in the print dialog.
 enum class TPrintRange { prAllPages, prSelection, prPageNums, prCurrentPage };
@@ -109,10 +111,28 @@ private:
     int FCopies = 1;
 };
 
-// The Print command: asks for pages and copies, then prints each chosen page on its own
-// sheet, scaled to the printable area with its proportions kept and placed at its top-left
-// corner; copies come page by page. fileName is the document name (may be empty). The
-// current page is the same afterwards, also when the run fails; a failure abandons the
-// job and is rethrown.
+// The pages a confirmed print dialog chose: first to last, 0-based, and the document's
+// file-name part, which titles the job.
+struct TPrintJob {
+    int first = 0;
+    int last = 0;
+    QString name;
+};
+
+// The first half of the Print command: prepares the print dialog for the document and shows
+// it. Returns the chosen pages, or nothing when the dialog was not confirmed or the document
+// has no pages. fileName is the document name (may be empty).
+std::optional<TPrintJob> AskPrintJob(inkveil::TMyMagic& doc, inkveil::TPrintSeam& seam,
+                                     QWidget* parent, const QString& fileName);
+
+// The second half: prints each chosen page on its own sheet, scaled to the printable area
+// with its proportions kept and placed at its top-left corner; copies come page by page.
+// Reports sheets to progress (may be null) and stops with TCancelled when it asks to. The
+// current page is the same afterwards, also when the run fails or stops; a failure or a stop
+// abandons the job and is rethrown.
+void PrintPages(inkveil::TMyMagic& doc, inkveil::TPrintSeam& seam, const TPrintJob& job,
+                inkveil::TProgress* progress = nullptr);
+
+// The whole Print command: AskPrintJob, then PrintPages when the dialog was confirmed.
 void PrintDocument(inkveil::TMyMagic& doc, inkveil::TPrintSeam& seam, QWidget* parent,
                    const QString& fileName);

@@ -46,11 +46,26 @@ public:
     virtual bool Show(QWidget* parent, const QString& message) = 0;
 };
 
-// The desktop's default handler for a web or mail address; the outcome is not examined.
+// The desktop's default handler for a web or mail address. Returns false when the desktop
+// could not hand the address on (no browser or mail program, say).
 class TShell {
 public:
     virtual ~TShell() = default;
-    virtual void Open(const QUrl& url) = 0;
+    virtual bool Open(const QUrl& url) = 0;
+};
+
+// What the user wants done with changes not yet saved before they would be set aside.
+enum class TSaveAnswer { Save, Discard, Cancel };
+
+// The questions and notices the main window puts to the user in a message box.
+class TPrompts {
+public:
+    virtual ~TPrompts() = default;
+    // The document has changes that are not saved: save them first ("Записване"), set them
+    // aside ("Без записване"), or stay ("Отказ").
+    virtual TSaveAnswer AskSaveChanges(QWidget* parent) = 0;
+    // A notice with one button to close it; its text can be selected and copied.
+    virtual void Inform(QWidget* parent, const QString& text) = 0;
 };
 
 class TPrintSeam; // printing.h
@@ -62,8 +77,9 @@ struct TDesktop {
     std::shared_ptr<TErrorBox> errorBox;
     std::shared_ptr<TShell> shell;
     std::shared_ptr<TPrintSeam> print;
+    std::shared_ptr<TPrompts> prompts;
 
-    // The real desktop: Qt's dialogs, clipboard, message box, QDesktopServices, printer.
+    // The real desktop: Qt's dialogs, clipboard, message boxes, QDesktopServices, printer.
     static TDesktop Qt();
 };
 

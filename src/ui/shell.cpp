@@ -2,6 +2,6 @@
 
 #include <QDesktopServices>
 
-void TQtShell::Open(const QUrl& url) {
-    QDesktopServices::openUrl(url);
+bool TQtShell::Open(const QUrl& url) {
+    return QDesktopServices::openUrl(url);
 }

@@ -6,6 +6,6 @@
 // the default mail program.
 class TQtShell : public inkveil::TShell {
 public:
-    // Hands the address to the desktop and does not look at the outcome.
-    void Open(const QUrl& url) override;
+    // Hands the address to the desktop; false when the desktop found no handler for it.
+    bool Open(const QUrl& url) override;
 };

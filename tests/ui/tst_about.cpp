@@ -14,7 +14,10 @@ namespace {
 
 class TFakeShell : public inkveil::TShell {
 public:
-    void Open(const QUrl& url) override { opened.append(url); }
+    bool Open(const QUrl& url) override {
+        opened.append(url);
+        return true;
+    }
     QList<QUrl> opened;
 };
 
@@ -35,7 +38,7 @@ private slots:
     void linkNeedsPressAndReleaseOnIt();
     void tabOrder();
     void closeAndShowAgain();
-    void escapeDoesNotClose();
+    void escapeCloses();
 };
 
 void TestAbout::window() {
@@ -273,13 +276,16 @@ void TestAbout::closeAndShowAgain() {
     QVERIFY(shell.opened.isEmpty());
 }
 
-void TestAbout::escapeDoesNotClose() {
+void TestAbout::escapeCloses() {
     TFakeShell shell;
     TfrmAbout about(shell);
-    about.show();
-    QVERIFY(QTest::qWaitForWindowActive(&about));
-    QTest::keyClick(&about, Qt::Key_Escape);
-    QVERIFY(about.isVisible());
+    QTimer::singleShot(0, &about, [&] {
+        QVERIFY(QTest::qWaitForWindowActive(&about));
+        QTest::keyClick(&about, Qt::Key_Escape);
+    });
+    QCOMPARE(about.exec(), int(QDialog::Rejected));
+    QVERIFY(!about.isVisible());
+    QVERIFY(shell.opened.isEmpty());
 }
 
 QTEST_MAIN(TestAbout)

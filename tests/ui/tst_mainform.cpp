@@ -88,6 +88,7 @@ private slots:
     void panelControls();
     void commands_data();
     void commands();
+    void keysReachCommands();
     void menus();
     void imageList();
     void startState();
@@ -108,9 +109,8 @@ private slots:
     void commandLine();
     void dropAppendsPdfNamesInOrder();
     void dropEventHandsOnLocalFiles();
-    void failedOpenLeavesEmptyUnnamedDocument();
-    void failedAddKeepsDocument();
-    void failedDropStopsAtFailingFile();
+    void failedIntakeKeepsEverything_data();
+    void failedIntakeKeepsEverything();
     void failedCommandLineLoad();
 
     void layoutArithmetic_data();
@@ -182,7 +182,7 @@ void TestMainForm::Open(const QString& name) {
 void TestMainForm::windowGeometry() {
     MakeForm();
     TMainForm& f = *FForm;
-    QCOMPARE(f.windowTitle(), u"Inkveil"_s);
+    QCOMPARE(f.windowTitle(), u"Inkveil[*]"_s);
     // The client area below the menu bar is 703 x 657: a 37-pixel toolbar and the page area.
     QCOMPARE(f.width(), 703);
     QCOMPARE(f.height() - f.menuBar()->height(), 657);
@@ -298,28 +298,47 @@ void TestMainForm::commands_data() {
     QTest::addColumn<QString>("category");
     QTest::addColumn<QString>("hint");
     QTest::addColumn<bool>("checkable");
+    QTest::addColumn<bool>("pictured");    // a picture of the program's own
+    QTest::addColumn<QStringList>("keys"); // among its shortcuts; none when empty
 
-    QTest::newRow("acExit") << u"Изход"_s << u"File"_s << QString() << false;
-    QTest::newRow("acOpen") << u"Отвори"_s << u"File"_s << u"Отвори файл"_s << false;
-    QTest::newRow("acAdd") << u"Добави"_s << u"File"_s << u"Добави файл"_s << false;
-    QTest::newRow("acSaveAs") << u"Запиши като"_s << u"File"_s << u"Запиши като"_s << false;
-    QTest::newRow("acPrint") << u"Печат"_s << u"File"_s << QString() << false;
+    QTest::newRow("acExit") << u"Изход"_s << u"File"_s << QString() << false << true
+                            << QStringList{u"Ctrl+Q"_s};
+    QTest::newRow("acOpen") << u"Отвори"_s << u"File"_s << u"Отвори файл"_s << false << true
+                            << QStringList{u"Ctrl+O"_s};
+    QTest::newRow("acAdd") << u"Добави"_s << u"File"_s << u"Добави файл"_s << false << true
+                           << QStringList();
+    QTest::newRow("acSaveAs") << u"Запиши като"_s << u"File"_s << u"Запиши като"_s << false << true
+                              << QStringList{u"Ctrl+Shift+S"_s};
+    QTest::newRow("acPrint") << u"Печат"_s << u"File"_s << QString() << false << true
+                             << QStringList{u"Ctrl+P"_s};
     QTest::newRow("acPageUp") << u"Предишна страница"_s << u"View"_s << u"Предишна страница"_s
-                              << false;
+                              << false << true << QStringList{u"Ctrl+PgUp"_s};
     QTest::newRow("acPageDown") << u"Следваща страница"_s << u"View"_s << u"Следваща страница"_s
-                                << false;
+                                << false << true << QStringList{u"Ctrl+PgDown"_s};
     QTest::newRow("acCopy") << u"Копирай"_s << u"Edit"_s << u"Копирай текущото изображение"_s
-                            << false;
-    QTest::newRow("acDrawPolyline") << u"Режим четка"_s << u"Edit"_s << u"Режим четка"_s << true;
+                            << false << true << QStringList{u"Ctrl+C"_s};
+    QTest::newRow("acDrawPolyline")
+        << u"Режим четка"_s << u"Edit"_s << u"Режим четка"_s << true << true << QStringList{u"B"_s};
     QTest::newRow("acSetColor") << u"Цвят за рисуване"_s << u"Edit"_s
-                                << u"Избери цввят за рисуване"_s << false;
-    QTest::newRow("acAbout") << u"За програмата"_s << u"Help"_s << u"За програмата"_s << false;
-    QTest::newRow("acHelpOnline") << u"Онлайн помощ"_s << u"Help"_s << u"Онлайн помощ"_s << false;
+                                << u"Избери цввят за рисуване"_s << false << true << QStringList();
+    QTest::newRow("acAbout") << u"За програмата"_s << u"Help"_s << u"За програмата"_s << false
+                             << true << QStringList();
+    QTest::newRow("acHelpOnline") << u"Онлайн помощ"_s << u"Help"_s << u"Онлайн помощ"_s << false
+                                  << true << QStringList();
     QTest::newRow("acSetMultiplayMode")
         << u"Размножи промените"_s << u"Edit"_s
-        << u"Размножи промените върху всички страници от текущата до края на документа"_s << true;
+        << u"Размножи промените върху всички страници от текущата до края на документа"_s << true
+        << true << QStringList();
     QTest::newRow("acFileNew") << u"Нов документ"_s << u"File"_s << u"Нов празен документ"_s
-                               << false;
+                               << false << true << QStringList{u"Ctrl+N"_s};
+    QTest::newRow("acUndo") << u"Отмени"_s << u"Edit"_s << u"Отмени последната промяна"_s << false
+                            << false << QStringList{u"Ctrl+Z"_s};
+    QTest::newRow("acRedo") << u"Повтори"_s << u"Edit"_s << u"Повтори отменената промяна"_s << false
+                            << false << QStringList{u"Ctrl+Y"_s, u"Ctrl+Shift+Z"_s};
+    QTest::newRow("acZoomIn") << u"Увеличи"_s << u"View"_s << u"Увеличи мащаба"_s << false << false
+                              << QStringList{u"Ctrl++"_s, u"Ctrl+="_s};
+    QTest::newRow("acZoomOut") << u"Намали"_s << u"View"_s << u"Намали мащаба"_s << false << false
+                               << QStringList{u"Ctrl+-"_s};
 }
 
 void TestMainForm::commands() {
@@ -327,6 +346,8 @@ void TestMainForm::commands() {
     QFETCH(QString, category);
     QFETCH(QString, hint);
     QFETCH(bool, checkable);
+    QFETCH(bool, pictured);
+    QFETCH(QStringList, keys);
     MakeForm();
     auto* action = FForm->findChild<QAction*>(QLatin1String(QTest::currentDataTag()));
     QVERIFY(action);
@@ -337,23 +358,65 @@ void TestMainForm::commands() {
         QCOMPARE(action->toolTip(), hint);
     QCOMPARE(action->isCheckable(), checkable);
     QVERIFY(!action->isChecked());
-    QVERIFY(action->shortcuts().isEmpty());
+    QStringList shortcuts;
+    for (const QKeySequence& k : action->shortcuts())
+        shortcuts << k.toString(QKeySequence::PortableText);
+    for (const QString& key : keys)
+        QVERIFY2(shortcuts.contains(key), qPrintable(shortcuts.join(u", "_s)));
+    if (keys.isEmpty())
+        QVERIFY(shortcuts.isEmpty());
+    // Its keys work wherever the focus is in the window.
+    QVERIFY(FForm->actions().contains(action));
     QVERIFY(!action->text().contains(u'&'));
-    QVERIFY(!action->icon().isNull());
+    if (pictured)
+        QVERIFY(!action->icon().isNull());
     QVERIFY(action->isEnabled()); // until the first update pass
+}
+
+// The standard keys of the desktop reach their commands from anywhere in the window, and
+// brush mode's letter is typed into the page box rather than taken from it.
+void TestMainForm::keysReachCommands() {
+    MakeForm();
+    TMainForm& f = *FForm;
+    Open(Path(u"p5.pdf"_s));
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    f.UpdateActions();
+    f.ScrollBox1->setFocus();
+    QTest::keyClick(&f, Qt::Key_PageDown, Qt::ControlModifier);
+    QCOMPARE(f.GetMagick()->GetPageIndex(), 1);
+    RunIdle();
+    QTest::keyClick(&f, Qt::Key_PageUp, Qt::ControlModifier);
+    QCOMPARE(f.GetMagick()->GetPageIndex(), 0);
+    QTest::keyClick(&f, Qt::Key_B);
+    QVERIFY(f.DrawMode());
+    QTest::keyClick(&f, Qt::Key_Equal, Qt::ControlModifier);
+    QCOMPARE(f.cbScale->currentIndex(), 4);
+    QTest::keyClick(&f, Qt::Key_Minus, Qt::ControlModifier);
+    QTest::keyClick(&f, Qt::Key_Minus, Qt::ControlModifier);
+    QCOMPARE(f.cbScale->currentIndex(), 2);
+    QCOMPARE(f.Scale(), 0.75);
+
+    f.edCurPage->setFocus();
+    f.edCurPage->clear();
+    QTest::keyClick(f.edCurPage, Qt::Key_B);
+    QCOMPARE(f.edCurPage->text(), u"b"_s);
+    QVERIFY(f.DrawMode());
 }
 
 void TestMainForm::menus() {
     MakeForm();
     TMainForm& f = *FForm;
     const QList<QAction*> top = f.menuBar()->actions();
-    QCOMPARE(top.size(), 3);
+    QCOMPARE(top.size(), 4);
     QCOMPARE(top[0]->menu(), f.miFile);
     QCOMPARE(top[1]->menu(), f.miEdit);
-    QCOMPARE(top[2]->menu(), f.miHelp);
-    QCOMPARE(f.miFile->title(), u"Файл"_s);
-    QCOMPARE(f.miEdit->title(), u"Редактиране"_s);
-    QCOMPARE(f.miHelp->title(), u"Помощ"_s);
+    QCOMPARE(top[2]->menu(), f.miView);
+    QCOMPARE(top[3]->menu(), f.miHelp);
+    // Alt with the underlined letter opens each.
+    QCOMPARE(f.miFile->title(), u"&Файл"_s);
+    QCOMPARE(f.miEdit->title(), u"&Редактиране"_s);
+    QCOMPARE(f.miView->title(), u"&Изглед"_s);
+    QCOMPARE(f.miHelp->title(), u"&Помощ"_s);
     auto names = [](QMenu* menu) {
         QStringList list;
         for (QAction* a : menu->actions())
@@ -363,9 +426,11 @@ void TestMainForm::menus() {
     QCOMPARE(names(f.miFile),
              QStringList({u"acOpen"_s, u"acAdd"_s, u"acFileNew"_s, u"-MenuItem1"_s, u"acSaveAs"_s,
                           u"-MenuItem2"_s, u"acPrint"_s, u"-MenuItem4"_s, u"acExit"_s}));
-    QCOMPARE(names(f.miEdit), QStringList({u"acCopy"_s, u"-MenuItem3"_s, u"acPageUp"_s,
-                                           u"acPageDown"_s, u"-MenuItem7"_s, u"acDrawPolyline"_s,
-                                           u"acSetColor"_s, u"acSetMultiplayMode"_s}));
+    QCOMPARE(names(f.miEdit),
+             QStringList({u"acUndo"_s, u"acRedo"_s, u"-miEditUndoSeparator"_s, u"acCopy"_s,
+                          u"-MenuItem3"_s, u"acPageUp"_s, u"acPageDown"_s, u"-MenuItem7"_s,
+                          u"acDrawPolyline"_s, u"acSetColor"_s, u"acSetMultiplayMode"_s}));
+    QCOMPARE(names(f.miView), QStringList({u"acZoomIn"_s, u"acZoomOut"_s}));
     QCOMPARE(names(f.miHelp), QStringList({u"acHelpOnline"_s, u"-MenuItem10"_s, u"acAbout"_s}));
 }
 
@@ -499,7 +564,7 @@ void TestMainForm::openReplacesDocument() {
     QCOMPARE(f.GetMagick()->GetPageIndex(), 0);
     QCOMPARE(ShownPage(f), 5);
     QCOMPARE(f.FileName(), Path(u"p3.pdf"_s));
-    QCOMPARE(f.windowTitle(), u"p3.pdf - Inkveil"_s);
+    QCOMPARE(f.windowTitle(), u"p3.pdf[*] - Inkveil"_s);
     QCOMPARE(f.edCurPage->text(), u"1"_s);
     QCOMPARE(f.lbPageCount->text(), u"3"_s);
     QCOMPARE(f.imgView->Bitmap().size(), QSize(300, 150));
@@ -517,7 +582,7 @@ void TestMainForm::addAppendsAndKeepsName() {
     QCOMPARE(f.edCurPage->text(), u"6"_s);
     QCOMPARE(f.lbPageCount->text(), u"8"_s);
     QCOMPARE(f.FileName(), Path(u"p5.pdf"_s));
-    QCOMPARE(f.windowTitle(), u"p5.pdf - Inkveil"_s);
+    QCOMPARE(f.windowTitle(), u"p5.pdf[*] - Inkveil"_s);
 }
 
 void TestMainForm::addToNewDocumentKeepsEmptyName() {
@@ -530,7 +595,7 @@ void TestMainForm::addToNewDocumentKeepsEmptyName() {
     QCOMPARE(f.GetMagick()->GetPageIndex(), 0);
     QCOMPARE(ShownPage(f), 5);
     QCOMPARE(f.FileName(), QString());
-    QCOMPARE(f.windowTitle(), u"Inkveil"_s);
+    QCOMPARE(f.windowTitle(), u"Inkveil[*]"_s);
 }
 
 void TestMainForm::newEmptiesDocument() {
@@ -541,7 +606,7 @@ void TestMainForm::newEmptiesDocument() {
     QCOMPARE(f.GetMagick()->GetPageCount(), 0);
     QCOMPARE(f.GetMagick()->GetPageIndex(), -1);
     QCOMPARE(f.FileName(), QString());
-    QCOMPARE(f.windowTitle(), u" - Inkveil"_s);
+    QCOMPARE(f.windowTitle(), u"[*] - Inkveil"_s);
     QVERIFY(f.imgView->Bitmap().isNull());
     QCOMPARE(f.imgView->size(), QSize(0, 0));
     QCOMPARE(f.edCurPage->text(), u"0"_s);
@@ -552,9 +617,9 @@ void TestMainForm::newEmptiesDocument() {
 void TestMainForm::newAtStartLeavesCaption() {
     MakeForm();
     FForm->acFileNewExecute();
-    QCOMPARE(FForm->windowTitle(), u"Inkveil"_s);
+    QCOMPARE(FForm->windowTitle(), u"Inkveil[*]"_s);
     FForm->acFileNewExecute();
-    QCOMPARE(FForm->windowTitle(), u"Inkveil"_s);
+    QCOMPARE(FForm->windowTitle(), u"Inkveil[*]"_s);
 }
 
 void TestMainForm::cancelledDialogsChangeNothing() {
@@ -570,7 +635,7 @@ void TestMainForm::cancelledDialogsChangeNothing() {
     QCOMPARE(f.GetMagick()->GetPageIndex(), 2);
     QCOMPARE(ShownPage(f), 2);
     QCOMPARE(f.FileName(), Path(u"p5.pdf"_s));
-    QCOMPARE(f.windowTitle(), u"p5.pdf - Inkveil"_s);
+    QCOMPARE(f.windowTitle(), u"p5.pdf[*] - Inkveil"_s);
     QVERIFY(FDesktop.errorBox->messages.isEmpty());
 }
 
@@ -582,7 +647,7 @@ void TestMainForm::reopeningSameFileRereadsIt() {
     Open(Path(u"p3.pdf"_s));
     QCOMPARE(f.GetMagick()->GetPageCount(), 3);
     QCOMPARE(f.GetMagick()->GetPageIndex(), 0);
-    QCOMPARE(f.windowTitle(), u"p3.pdf - Inkveil"_s);
+    QCOMPARE(f.windowTitle(), u"p3.pdf[*] - Inkveil"_s);
 }
 
 void TestMainForm::commandLine_data() {
@@ -591,16 +656,17 @@ void TestMainForm::commandLine_data() {
     QTest::addColumn<QString>("name"); // relative to the fixture folder
     QTest::addColumn<QString>("caption");
 
-    QTest::newRow("none") << QStringList() << 0 << QString() << u"Inkveil"_s;
-    QTest::newRow("pdf") << QStringList{u"p3.pdf"_s} << 3 << u"p3.pdf"_s << u"p3.pdf - Inkveil"_s;
+    QTest::newRow("none") << QStringList() << 0 << QString() << u"Inkveil[*]"_s;
+    QTest::newRow("pdf") << QStringList{u"p3.pdf"_s} << 3 << u"p3.pdf"_s
+                         << u"p3.pdf[*] - Inkveil"_s;
     QTest::newRow("capital extension")
-        << QStringList{u"scan.PDF"_s} << 1 << u"scan.PDF"_s << u"scan.PDF - Inkveil"_s;
+        << QStringList{u"scan.PDF"_s} << 1 << u"scan.PDF"_s << u"scan.PDF[*] - Inkveil"_s;
     QTest::newRow("image passed over")
-        << QStringList{u"scan.jpg"_s} << 0 << QString() << u"Inkveil"_s;
+        << QStringList{u"scan.jpg"_s} << 0 << QString() << u"Inkveil[*]"_s;
     QTest::newRow("only the first")
-        << QStringList{u"p3.pdf"_s, u"p5.pdf"_s} << 3 << u"p3.pdf"_s << u"p3.pdf - Inkveil"_s;
+        << QStringList{u"p3.pdf"_s, u"p5.pdf"_s} << 3 << u"p3.pdf"_s << u"p3.pdf[*] - Inkveil"_s;
     QTest::newRow("pdf second") << QStringList{u"b.png"_s, u"p5.pdf"_s} << 0 << QString()
-                                << u"Inkveil"_s;
+                                << u"Inkveil[*]"_s;
 }
 
 void TestMainForm::commandLine() {
@@ -612,15 +678,20 @@ void TestMainForm::commandLine() {
         a = Path(a);
     MakeForm(arguments);
     TMainForm& f = *FForm;
+    // Read once the window is on the screen.
+    QTRY_COMPARE(f.lbPageCount->text(), QString::number(pages));
+    RunIdle();
     QVERIFY(FDesktop.errorBox->messages.isEmpty());
     QCOMPARE(f.GetMagick()->GetPageCount(), pages);
     QCOMPARE(f.GetMagick()->GetPageIndex(), pages > 0 ? 0 : -1);
     QCOMPARE(f.FileName(), name.isEmpty() ? QString() : Path(name));
     QCOMPARE(f.windowTitle(), caption);
-    QCOMPARE(f.lbPageCount->text(), QString::number(pages));
+    QVERIFY(!f.isWindowModified());
     // Shown once only.
     f.hide();
     f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    RunIdle();
     QCOMPARE(f.GetMagick()->GetPageCount(), pages);
 }
 
@@ -637,7 +708,7 @@ void TestMainForm::dropAppendsPdfNamesInOrder() {
     f.GetMagick()->DrawToBitmap(f.imgView->Bitmap());
     QCOMPARE(ShownPage(f), 5); // p3 came before scan.PDF
     QCOMPARE(f.FileName(), Path(u"p5.pdf"_s));
-    QCOMPARE(f.windowTitle(), u"p5.pdf - Inkveil"_s);
+    QCOMPARE(f.windowTitle(), u"p5.pdf[*] - Inkveil"_s);
 }
 
 void TestMainForm::dropEventHandsOnLocalFiles() {
@@ -655,76 +726,95 @@ void TestMainForm::dropEventHandsOnLocalFiles() {
     QVERIFY(FDesktop.errorBox->messages.isEmpty());
     QCOMPARE(f.GetMagick()->GetPageCount(), 4);
     QCOMPARE(ShownPage(f), 8);
-    QCOMPARE(f.windowTitle(), u"Inkveil"_s);
+    QCOMPARE(f.windowTitle(), u"Inkveil[*]"_s);
 }
 
-void TestMainForm::failedOpenLeavesEmptyUnnamedDocument() {
+void TestMainForm::failedIntakeKeepsEverything_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QStringList>("files");
+
+    QTest::newRow("open, not a document") << u"open"_s << QStringList{u"bad.pdf"_s};
+    QTest::newRow("open, no such file") << u"open"_s << QStringList{u"missing.pdf"_s};
+    QTest::newRow("add, not a document") << u"add"_s << QStringList{u"bad.pdf"_s};
+    QTest::newRow("add, no such file") << u"add"_s << QStringList{u"missing.pdf"_s};
+    QTest::newRow("drop, a bad one among good ones")
+        << u"drop"_s << QStringList{u"p3.pdf"_s, u"bad.pdf"_s, u"p1.pdf"_s};
+}
+
+// A file that cannot be read changes nothing: the document, its name, its current page, its
+// burns and their history, the view and the pointers stay as they were; the program goes on.
+void TestMainForm::failedIntakeKeepsEverything() {
+    QFETCH(QString, command);
+    QFETCH(QStringList, files);
     MakeForm();
     TMainForm& f = *FForm;
     Open(Path(u"p5.pdf"_s));
-    f.acDrawPolylineExecute(); // brush mode: the view shows the cross-hair
+    f.GetMagick()->SetPageIndex(2);
+    f.acPageDownExecute();
+    f.acPageUpExecute();
+    f.acDrawPolylineExecute();
+    QTest::mousePress(f.imgView, Qt::LeftButton, {}, QPoint(20, 70));
+    QTest::mouseMove(f.imgView, QPoint(250, 70));
+    QTest::mouseRelease(f.imgView, Qt::LeftButton, {}, QPoint(250, 70));
+    QVERIFY(f.isWindowModified());
+    f.acDrawPolylineExecute();
+    f.acDrawPolylineExecute(); // brush mode again: the view shows the cross-hair
     const TCursorState view = CursorOf(f.imgView);
     QCOMPARE(view, (TCursorState{true, Qt::CrossCursor}));
+    f.setCursor(Qt::IBeamCursor);
+    const QImage shown = f.imgView->Bitmap().copy();
+    QImage burned;
+    f.GetMagick()->DrawToBitmap(burned);
+    QCOMPARE(shown, burned);
 
-    FDesktop.fileDialogs->openAnswers << Path(u"bad.pdf"_s);
-    f.acOpenExecute();
+    QStringList paths;
+    for (const QString& file : files)
+        paths << Path(file);
+    if (command == u"drop") {
+        f.FormDropFiles(paths);
+    } else {
+        FDesktop.fileDialogs->openAnswers << paths;
+        FDesktop.prompts->answers << inkveil::TSaveAnswer::Discard;
+        if (command == u"open")
+            f.acOpenExecute();
+        else
+            f.acAddExecute();
+    }
+    QCOMPARE(FDesktop.prompts->asked, command == u"open" ? 1 : 0);
     QCOMPARE(FDesktop.errorBox->messages.size(), 1);
     QVERIFY2(FDesktop.errorBox->messages[0].startsWith(u"An error ocurred. Description: "_s),
              qPrintable(FDesktop.errorBox->messages[0]));
-    // The former document was cleared before the read: what is shown says so.
-    QCOMPARE(f.GetMagick()->GetPageCount(), 0);
-    QVERIFY(f.imgView->Bitmap().isNull());
-    QCOMPARE(f.lbPageCount->text(), u"0"_s);
-    QCOMPARE(f.edCurPage->text(), u"0"_s);
-    QCOMPARE(f.FileName(), QString());
-    QCOMPARE(f.windowTitle(), u" - Inkveil"_s);
-    // Pointers are back as they were.
-    QCOMPARE(CursorOf(f.imgView), view);
-    QCOMPARE(CursorOf(f.ScrollBox1), (TCursorState{false, Qt::ArrowCursor}));
-    QCOMPARE(CursorOf(f.ToolBar1), (TCursorState{false, Qt::ArrowCursor}));
-    QCOMPARE(f.cursor().shape(), Qt::ArrowCursor);
-}
-
-void TestMainForm::failedAddKeepsDocument() {
-    MakeForm();
-    TMainForm& f = *FForm;
-    Open(Path(u"p5.pdf"_s));
-    f.edCurPage->setText(u"3"_s);
-    f.edCurPageKeyPress(u'\r');
-    f.setCursor(Qt::IBeamCursor);
-    FDesktop.fileDialogs->openAnswers << Path(u"missing.pdf"_s);
-    f.acAddExecute();
-    QCOMPARE(FDesktop.errorBox->messages.size(), 1);
-    QVERIFY(FDesktop.errorBox->messages[0].startsWith(u"An error ocurred. Description: "_s));
     QCOMPARE(f.GetMagick()->GetPageCount(), 5);
     QCOMPARE(f.GetMagick()->GetPageIndex(), 2);
-    QCOMPARE(ShownPage(f), 2);
+    QCOMPARE(f.imgView->Bitmap(), shown);
+    QImage now;
+    f.GetMagick()->DrawToBitmap(now);
+    QCOMPARE(now, burned);
+    QCOMPARE(f.lbPageCount->text(), u"5"_s);
     QCOMPARE(f.edCurPage->text(), u"3"_s);
     QCOMPARE(f.FileName(), Path(u"p5.pdf"_s));
+    QCOMPARE(f.windowTitle(), u"p5.pdf[*] - Inkveil"_s);
+    QVERIFY(f.isWindowModified());
+    // Pointers are back as they were.
+    QCOMPARE(CursorOf(f.imgView), view);
+    QCOMPARE(CursorOf(f.ScrollBox1), (TCursorState{false, Qt::IBeamCursor})); // the window's
+    QCOMPARE(CursorOf(f.ToolBar1), (TCursorState{false, Qt::IBeamCursor}));
     QCOMPARE(f.cursor().shape(), Qt::IBeamCursor);
-    QVERIFY(!f.imgView->testAttribute(Qt::WA_SetCursor)); // it shows the window's pointer
-    // The program goes on: the next command works.
+    // The burn can still be undone, and the next command works.
+    f.acUndoExecute();
+    QCOMPARE(ShownPage(f), 2);
+    QVERIFY(!f.isWindowModified());
     f.acPageDownExecute();
     QCOMPARE(ShownPage(f), 3);
-}
-
-void TestMainForm::failedDropStopsAtFailingFile() {
-    MakeForm();
-    TMainForm& f = *FForm;
-    f.FormDropFiles({Path(u"p3.pdf"_s), Path(u"bad.pdf"_s), Path(u"p1.pdf"_s)});
-    QCOMPARE(FDesktop.errorBox->messages.size(), 1);
-    QCOMPARE(f.GetMagick()->GetPageCount(), 3);
-    QCOMPARE(ShownPage(f), 5);
-    QCOMPARE(f.lbPageCount->text(), u"3"_s);
 }
 
 void TestMainForm::failedCommandLineLoad() {
     MakeForm({Path(u"bad.pdf"_s)});
     TMainForm& f = *FForm;
-    QCOMPARE(FDesktop.errorBox->messages.size(), 1);
+    QTRY_COMPARE(FDesktop.errorBox->messages.size(), 1);
     QCOMPARE(f.GetMagick()->GetPageCount(), 0);
     QCOMPARE(f.FileName(), QString());
-    QCOMPARE(f.windowTitle(), u"Inkveil"_s);
+    QCOMPARE(f.windowTitle(), u"Inkveil[*]"_s);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -157,7 +157,7 @@ void TestOutput::saveAsWritesAndRenames() {
              qPrintable(FDesktop.errorBox->messages.join(u'\n')));
     QCOMPARE(FDesktop.fileDialogs->saveProposals, QStringList{Path(u"scan_cor.pdf"_s)});
     QCOMPARE(f.FileName(), target);
-    QCOMPARE(f.windowTitle(), u"out.pdf - Inkveil"_s);
+    QCOMPARE(f.windowTitle(), u"out.pdf[*] - Inkveil"_s);
     QCOMPARE(f.GetMagick()->GetPageIndex(), 1);
     QVERIFY(Contents(target).startsWith("%PDF"));
 
@@ -182,7 +182,7 @@ void TestOutput::saveAsTwiceDoublesSuffix() {
     QVERIFY(FDesktop.errorBox->messages.isEmpty());
     QCOMPARE(FDesktop.fileDialogs->saveProposals,
              QStringList({Path(u"scan_cor.pdf"_s), Path(u"scan_cor_cor.pdf"_s)}));
-    QCOMPARE(f.windowTitle(), u"scan_cor_cor.pdf - Inkveil"_s);
+    QCOMPARE(f.windowTitle(), u"scan_cor_cor.pdf[*] - Inkveil"_s);
 }
 
 void TestOutput::saveAsCancelled() {
@@ -191,7 +191,7 @@ void TestOutput::saveAsCancelled() {
     f.acSaveAsExecute(); // no answer: cancel
     QCOMPARE(FDesktop.fileDialogs->saveProposals.size(), 1);
     QCOMPARE(f.FileName(), Path(u"scan.pdf"_s));
-    QCOMPARE(f.windowTitle(), u"scan.pdf - Inkveil"_s);
+    QCOMPARE(f.windowTitle(), u"scan.pdf[*] - Inkveil"_s);
     QVERIFY(FDesktop.errorBox->messages.isEmpty());
 }
 
@@ -208,7 +208,7 @@ void TestOutput::saveAsUnnamedDocument() {
     // Three pages go to numbered files; the document is named after the first one
     // written, not after the name typed, which names no file.
     QCOMPARE(f.FileName(), Path(u"named-0.png"_s));
-    QCOMPARE(f.windowTitle(), u"named-0.png - Inkveil"_s);
+    QCOMPARE(f.windowTitle(), u"named-0.png[*] - Inkveil"_s);
     QVERIFY(QFileInfo(f.FileName()).isFile());
     QVERIFY(!QFileInfo::exists(Path(u"named.png"_s)));
 }
@@ -241,7 +241,7 @@ void TestOutput::saveAsFailedWrite() {
     QVERIFY2(FDesktop.errorBox->messages[0].startsWith(u"An error ocurred. Description: "_s),
              qPrintable(FDesktop.errorBox->messages[0]));
     QCOMPARE(f.FileName(), Path(u"scan.pdf"_s));
-    QCOMPARE(f.windowTitle(), u"scan.pdf - Inkveil"_s);
+    QCOMPARE(f.windowTitle(), u"scan.pdf[*] - Inkveil"_s);
     QCOMPARE(f.GetMagick()->GetPageCount(), 3);
     if (exists)
         QCOMPARE(Contents(path), QByteArray("precious"));

@@ -34,8 +34,18 @@ bool TErrorBox::Show(QWidget*, const QString& message) {
     return false;
 }
 
-void TShell::Open(const QUrl& url) {
+bool TShell::Open(const QUrl& url) {
     opened << url;
+    return works;
+}
+
+inkveil::TSaveAnswer TPrompts::AskSaveChanges(QWidget*) {
+    ++asked;
+    return answers.isEmpty() ? inkveil::TSaveAnswer::Cancel : answers.takeFirst();
+}
+
+void TPrompts::Inform(QWidget*, const QString& text) {
+    notices << text;
 }
 
 inkveil::TDesktop TDesktop::Seams() const {
@@ -45,6 +55,7 @@ inkveil::TDesktop TDesktop::Seams() const {
     desktop.clipboard = clipboard;
     desktop.errorBox = errorBox;
     desktop.shell = shell;
+    desktop.prompts = prompts;
     return desktop;
 }
 

@@ -53,9 +53,21 @@ public:
 
 class TShell : public inkveil::TShell {
 public:
-    void Open(const QUrl& url) override;
+    bool Open(const QUrl& url) override;
 
     QList<QUrl> opened;
+    bool works = true; // false: the desktop has no handler for any address
+};
+
+// Answers the unsaved-changes question from a queue; an empty queue answers "Отказ".
+class TPrompts : public inkveil::TPrompts {
+public:
+    inkveil::TSaveAnswer AskSaveChanges(QWidget* parent) override;
+    void Inform(QWidget* parent, const QString& text) override;
+
+    QList<inkveil::TSaveAnswer> answers;
+    int asked = 0;
+    QStringList notices;
 };
 
 // One fake of each kind, handed to the window as its desktop. Printing is not reached.
@@ -65,6 +77,7 @@ struct TDesktop {
     std::shared_ptr<TClipboard> clipboard = std::make_shared<TClipboard>();
     std::shared_ptr<TErrorBox> errorBox = std::make_shared<TErrorBox>();
     std::shared_ptr<TShell> shell = std::make_shared<TShell>();
+    std::shared_ptr<TPrompts> prompts = std::make_shared<TPrompts>();
 
     inkveil::TDesktop Seams() const;
 };
