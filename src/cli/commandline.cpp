@@ -8,7 +8,7 @@ namespace inkveil::cli {
 
 namespace {
 
-enum class Option { Help, Output, Colour, Width, Page, ToEnd, Stroke, Box };
+enum class Option { Help, Output, Colour, Width, Page, ToEnd, Stroke, Box, PageTimeout };
 
 struct OptionName {
     const char* name;
@@ -18,11 +18,17 @@ struct OptionName {
 };
 
 constexpr OptionName kOptions[] = {
-    {"-h", Option::Help, false, false},       {"--help", Option::Help, false, false},
-    {"-o", Option::Output, true, true},       {"--output", Option::Output, true, true},
-    {"--color", Option::Colour, true, true},  {"--width", Option::Width, true, true},
-    {"--page", Option::Page, true, true},     {"--to-end", Option::ToEnd, false, true},
-    {"--stroke", Option::Stroke, true, true}, {"--box", Option::Box, true, true},
+    {"-h", Option::Help, false, false},
+    {"--help", Option::Help, false, false},
+    {"-o", Option::Output, true, true},
+    {"--output", Option::Output, true, true},
+    {"--color", Option::Colour, true, true},
+    {"--width", Option::Width, true, true},
+    {"--page", Option::Page, true, true},
+    {"--to-end", Option::ToEnd, false, true},
+    {"--stroke", Option::Stroke, true, true},
+    {"--box", Option::Box, true, true},
+    {"--page-timeout", Option::PageTimeout, true, false},
 };
 
 const OptionName* FindOption(CommandLine::Command command, const QString& name) {
@@ -147,6 +153,12 @@ void Apply(CommandLine& commandLine, Option option, const QString& name, const Q
     case Option::Box:
         commandLine.boxes.push_back(ParseBox(value));
         break;
+    case Option::PageTimeout:
+        commandLine.pageTimeout = ParseInteger(name, value);
+        if (commandLine.pageTimeout < 0 || commandLine.pageTimeout > 86400) {
+            Refuse(QStringLiteral("--page-timeout: %1 is not from 0 to 86400 seconds").arg(value));
+        }
+        break;
     }
 }
 
@@ -228,7 +240,7 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
 QString UsageText() {
     return QStringLiteral(
         "Usage:\n"
-        "  inkveil-cli info FILE...\n"
+        "  inkveil-cli info [--page-timeout SECONDS] FILE...\n"
         "  inkveil-cli redact -o OUT [OPTION]... FILE...\n"
         "\n"
         "Reads the files in the order given into one document: PDF pages are rasterised\n"
@@ -246,6 +258,10 @@ QString UsageText() {
         "  --to-end                burn into page N and every later page\n"
         "  --stroke \"X,Y X,Y ...\"  a line through two or more points; repeatable\n"
         "  --box X,Y,W,H           a filled rectangle; repeatable\n"
+        "\n"
+        "Options of both:\n"
+        "  --page-timeout SECONDS  give up on a PDF page that takes longer to render\n"
+        "                          (default 120; 0 waits for ever)\n"
         "  -h, --help              show this text\n"
         "\n"
         "Exit status: 0 done, 1 a file could not be read or written, 2 bad arguments.\n");

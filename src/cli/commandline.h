@@ -39,6 +39,7 @@ struct CommandLine {
     bool toEnd = false; // redact: also every page after `page`
     std::vector<std::vector<PointInfo>> strokes; // each with at least two points
     std::vector<Box> boxes;                      // each with a positive width and height
+    int pageTimeout = -1; // seconds a PDF page may take to render; -1: the program's default
 };
 
 // Reads the arguments that follow the program name. Throws UsageError when they do not

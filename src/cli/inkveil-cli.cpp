@@ -4,6 +4,7 @@
 
 #include "commandline.h"
 #include "errors.h"
+#include "ghostscript.h"
 #include "magic.h"
 
 #include <QCoreApplication>
@@ -102,6 +103,8 @@ int Run(const CommandLine& commandLine) {
     try {
         // Declared before the page document, so the document is freed first.
         TMagickSession session;
+        if (commandLine.pageTimeout >= 0)
+            SetPageTimeout(commandLine.pageTimeout);
         TMyMagic document;
         LoadFiles(document, commandLine.files);
         if (commandLine.command == CommandLine::Command::Info) {

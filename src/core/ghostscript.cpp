@@ -3,21 +3,24 @@
 #include "errors.h"
 #include "progress.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMutex>
+#include <QProcess>
+#include <algorithm>
 #include <array>
-#include <cerrno>
+#include <atomic>
 #include <cstring>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 
-extern char** environ;
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+#ifdef Q_OS_LINUX
+#include <sys/prctl.h>
+#endif
 
 namespace inkveil {
 
@@ -25,30 +28,137 @@ namespace {
 
 QMutex programLock;
 QString ghostscriptProgram = QStringLiteral("gs");
+std::atomic<int> pageTimeoutSeconds{DefaultPageTimeout};
 
-// A pipe end that closes itself.
-class Fd {
+// Ghostscript's messages kept for the error text.
+constexpr qsizetype MessageLimit = 65536;
+
+std::string Trimmed(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+        text.pop_back();
+    if (text.size() > 2000)
+        text = text.substr(0, 2000) + "...";
+    return text;
+}
+
+// One run of Ghostscript as a child process: in a process group of its own, ended with the
+// program (on Linux also when the program is killed), and ended at once with its whole
+// group when it is stopped. Its standard output is read through Read; its messages are
+// kept as they come.
+class TGhostscriptProcess {
 public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() { reset(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    void reset(int fd = -1) {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = fd;
+    TGhostscriptProcess(const QString& program, const QStringList& args,
+                        const std::function<bool()>& stop)
+        : FStop(stop) {
+        FProcess.setStandardInputFile(QProcess::nullDevice());
+        FProcess.setProgram(program);
+        FProcess.setArguments(args);
+#ifdef Q_OS_UNIX
+        FProcess.setChildProcessModifier([parent = ::getpid()] {
+            ::setpgid(0, 0);
+#ifdef Q_OS_LINUX
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != parent)
+                ::_exit(127); // the program died before this line
+#endif
+#ifdef F_SETPIPE_SZ
+            // A larger pipe lets Ghostscript run ahead while a page is being taken in.
+            ::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
+#endif
+        });
+#endif
+        FProcess.start(QIODevice::ReadOnly);
+        if (!FProcess.waitForStarted(30000))
+            RaiseError("cannot start Ghostscript (" + program.toStdString() +
+                       "): " + FProcess.errorString().toStdString());
+        FSincePage.start();
+    }
+
+    ~TGhostscriptProcess() {
+        End();
+    }
+    TGhostscriptProcess(const TGhostscriptProcess&) = delete;
+    TGhostscriptProcess& operator=(const TGhostscriptProcess&) = delete;
+
+    // Reads up to max bytes of Ghostscript's output, waiting for at least one; 0 at the
+    // end of the output. Throws TCancelled when asked to stop, and the program's error
+    // when no page has come for the page time limit.
+    std::size_t Read(std::uint8_t* out, std::size_t max) {
+        for (;;) {
+            const qint64 got = FProcess.read(reinterpret_cast<char*>(out), qint64(max));
+            TakeMessages();
+            if (got > 0)
+                return std::size_t(got);
+            if (got < 0 || (FProcess.state() == QProcess::NotRunning && !FProcess.bytesAvailable()))
+                return 0;
+            if (FStop && FStop())
+                throw TCancelled();
+            const int limit = PageTimeout();
+            if (limit > 0 && FSincePage.elapsed() > qint64(limit) * 1000) {
+                End();
+                RaiseError("Ghostscript rendered no page for " + std::to_string(limit) +
+                           " seconds, and was stopped" +
+                           (FMessages.isEmpty() ? "" : ": " + Messages()));
+            }
+            FProcess.waitForReadyRead(50);
+        }
+    }
+
+    // A page has arrived: the time limit starts again.
+    void PageArrived() {
+        FSincePage.restart();
+    }
+
+    // Waits for Ghostscript to end; true when it ended with success.
+    bool Finish() {
+        FProcess.closeReadChannel(QProcess::StandardOutput);
+        while (FProcess.state() != QProcess::NotRunning) {
+            if (FStop && FStop()) {
+                End();
+                throw TCancelled();
+            }
+            FProcess.waitForFinished(50);
+            TakeMessages();
+        }
+        TakeMessages();
+        return FProcess.exitStatus() == QProcess::NormalExit && FProcess.exitCode() == 0;
+    }
+
+    // Ends Ghostscript and everything it started, at once.
+    void End() {
+        if (FProcess.state() == QProcess::NotRunning)
+            return;
+#ifdef Q_OS_UNIX
+        const qint64 pid = FProcess.processId();
+        if (pid > 0)
+            ::kill(-pid_t(pid), SIGKILL);
+#endif
+        FProcess.kill();
+        FProcess.waitForFinished(5000);
+    }
+
+    std::string Messages() const {
+        return Trimmed(FMessages.toStdString());
     }
 
 private:
-    int fd_;
+    void TakeMessages() {
+        const QByteArray said = FProcess.readAllStandardError();
+        if (FMessages.size() < MessageLimit)
+            FMessages += said.left(MessageLimit - FMessages.size());
+    }
+
+    QProcess FProcess;
+    const std::function<bool()>& FStop;
+    QElapsedTimer FSincePage;
+    QByteArray FMessages;
 };
 
 // Buffered reading of the raw PPM stream that Ghostscript writes page after page.
 class PpmReader {
 public:
-    PpmReader(int fd, long maxWidth, long maxHeight, const std::function<bool()>& stop)
-        : fd_(fd), maxWidth_(maxWidth), maxHeight_(maxHeight), stop_(stop) {}
+    PpmReader(TGhostscriptProcess& source, long maxWidth, long maxHeight)
+        : source_(source), maxWidth_(maxWidth), maxHeight_(maxHeight) {}
 
     // Reads the next page; false at a clean end of the stream.
     bool Next(RgbPage& page) {
@@ -108,62 +218,28 @@ private:
         const std::size_t buffered = std::min(n, len_ - pos_);
         std::memcpy(out, buffer_.data() + pos_, buffered);
         pos_ += buffered;
-        std::size_t done = buffered;
-        while (done < n) {
-            WaitForData();
-            const ssize_t got = ::read(fd_, out + done, n - done);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
+        for (std::size_t done = buffered; done < n;) {
+            const std::size_t got = source_.Read(out + done, n - done);
+            if (got == 0)
                 return false;
-            done += std::size_t(got);
+            done += got;
         }
         return true;
     }
 
-    // Waits until the pipe has data or has closed, looking at the stop request all the
-    // while: a page can take Ghostscript a long time.
-    void WaitForData() {
-        for (;;) {
-            if (stop_ && stop_())
-                throw TCancelled();
-            pollfd pipe{fd_, POLLIN, 0};
-            const int ready = ::poll(&pipe, 1, 50);
-            if (ready > 0 || (ready < 0 && errno != EINTR))
-                return;
-        }
-    }
-
     bool Fill() {
-        for (;;) {
-            WaitForData();
-            const ssize_t got = ::read(fd_, buffer_.data(), buffer_.size());
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                return false;
-            pos_ = 0;
-            len_ = std::size_t(got);
-            return true;
-        }
+        len_ = source_.Read(buffer_.data(), buffer_.size());
+        pos_ = 0;
+        return len_ > 0;
     }
 
-    int fd_;
+    TGhostscriptProcess& source_;
     long maxWidth_;
     long maxHeight_;
-    const std::function<bool()>& stop_;
     std::array<std::uint8_t, 65536> buffer_{};
     std::size_t pos_ = 0;
     std::size_t len_ = 0;
 };
-
-std::string Trimmed(std::string text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
-        text.pop_back();
-    if (text.size() > 2000)
-        text = text.substr(0, 2000) + "...";
-    return text;
-}
 
 } // namespace
 
@@ -177,108 +253,58 @@ QString GhostscriptProgram() {
     return ghostscriptProgram;
 }
 
+void SetPageTimeout(int seconds) {
+    pageTimeoutSeconds = std::max(seconds, 0);
+}
+
+int PageTimeout() {
+    return pageTimeoutSeconds;
+}
+
 RasterResult RasterisePdfPages(const QString& path, int first, int last, int dpi, QSize maxSize,
                                const std::function<void(const RgbPage&)>& sink,
                                const std::function<bool()>& stop) {
-    const std::string program = QFile::encodeName(GhostscriptProgram()).toStdString();
-    const std::string file = QFile::encodeName(path).toStdString();
+    const QString resolution = QString::number(dpi);
     // The arguments the image library itself hands Ghostscript for a PDF, with a raw
     // pixel device on standard output in place of its temporary files.
-    std::vector<std::string> args = {
-        program,
-        "-q",
-        "-dQUIET",
-        "-dSAFER",
-        "-dBATCH",
-        "-dNOPAUSE",
-        "-dNOPROMPT",
-        "-dMaxBitmap=500000000",
-        "-dAlignToPixels=0",
-        "-dGridFitTT=2",
-        "-sDEVICE=ppmraw",
-        "-dTextAlphaBits=4",
-        "-dGraphicsAlphaBits=4",
-        "-r" + std::to_string(dpi) + "x" + std::to_string(dpi),
-        "-dFirstPage=" + std::to_string(first),
-        "-dLastPage=" + std::to_string(last),
-        "-sstdout=%stderr",
-        "-sOutputFile=-",
-        "-f",
-        file,
+    const QStringList args = {
+        QStringLiteral("-q"),
+        QStringLiteral("-dQUIET"),
+        QStringLiteral("-dSAFER"),
+        QStringLiteral("-dBATCH"),
+        QStringLiteral("-dNOPAUSE"),
+        QStringLiteral("-dNOPROMPT"),
+        QStringLiteral("-dMaxBitmap=500000000"),
+        QStringLiteral("-dAlignToPixels=0"),
+        QStringLiteral("-dGridFitTT=2"),
+        QStringLiteral("-sDEVICE=ppmraw"),
+        QStringLiteral("-dTextAlphaBits=4"),
+        QStringLiteral("-dGraphicsAlphaBits=4"),
+        QStringLiteral("-r%1x%1").arg(resolution),
+        QStringLiteral("-dFirstPage=%1").arg(first),
+        QStringLiteral("-dLastPage=%1").arg(last),
+        QStringLiteral("-sstdout=%stderr"),
+        QStringLiteral("-sOutputFile=-"),
+        QStringLiteral("-f"),
+        path,
     };
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    int outPipe[2];
-    int errPipe[2];
-    if (::pipe2(outPipe, O_CLOEXEC) != 0)
-        RaiseError(std::string("cannot start Ghostscript: ") + std::strerror(errno));
-    Fd outRead(outPipe[0]), outWrite(outPipe[1]);
-#ifdef F_SETPIPE_SZ
-    // A larger pipe lets Ghostscript run ahead while a page is being taken in.
-    ::fcntl(outWrite.get(), F_SETPIPE_SZ, 1 << 20);
-#endif
-    if (::pipe2(errPipe, O_CLOEXEC) != 0)
-        RaiseError(std::string("cannot start Ghostscript: ") + std::strerror(errno));
-    Fd errRead(errPipe[0]), errWrite(errPipe[1]);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, outWrite.get(), 1);
-    posix_spawn_file_actions_adddup2(&actions, errWrite.get(), 2);
-    pid_t pid = 0;
-    const int spawned =
-        ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    outWrite.reset();
-    errWrite.reset();
-    if (spawned != 0)
-        RaiseError("cannot start Ghostscript (" + program + "): " + std::strerror(spawned));
-
-    // Ghostscript's messages are collected on a thread of their own so that neither
-    // pipe can fill up and stall it.
-    std::string messages;
-    std::thread errorReader([&messages, fd = errRead.get()] {
-        char chunk[4096];
-        for (;;) {
-            const ssize_t got = ::read(fd, chunk, sizeof chunk);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                break;
-            if (messages.size() < 65536)
-                messages.append(chunk, std::size_t(got));
-        }
-    });
+    const QString program = GhostscriptProgram();
+    TGhostscriptProcess gs(program, args, stop);
 
     int delivered = 0;
-    std::exception_ptr failure;
-    try {
-        PpmReader reader(outRead.get(), maxSize.width(), maxSize.height(), stop);
-        RgbPage page;
-        while (reader.Next(page)) {
-            ++delivered;
-            sink(page);
-        }
-    } catch (...) {
-        failure = std::current_exception();
-        ::kill(pid, SIGTERM);
+    PpmReader reader(gs, maxSize.width(), maxSize.height());
+    RgbPage page;
+    while (reader.Next(page)) {
+        ++delivered;
+        gs.PageArrived();
+        sink(page);
     }
-    outRead.reset();
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    if (!gs.Finish()) {
+        const std::string text = gs.Messages();
+        RaiseError("Ghostscript could not render pages " + std::to_string(first) + "-" +
+                   std::to_string(last) + (text.empty() ? "" : ": " + text));
     }
-    errorReader.join();
-    if (failure)
-        std::rethrow_exception(failure);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::string text = Trimmed(messages);
-        RaiseError("Ghostscript failed to read " + file + (text.empty() ? "" : ": " + text));
-    }
-    return {delivered, Trimmed(messages)};
+    return {delivered, gs.Messages()};
 }
 
 } // namespace inkveil

@@ -20,12 +20,19 @@ struct RgbPage {
 void SetGhostscriptProgram(const QString& program);
 QString GhostscriptProgram();
 
+// How long Ghostscript may work on one page, in seconds, before it is ended and the read
+// fails; 0 for no limit.
+constexpr int DefaultPageTimeout = 120;
+void SetPageTimeout(int seconds);
+int PageTimeout();
+
 // Rasterises pages first..last (1-based, inclusive) of a PDF at dpi, anti-aliased and on
-// white, by running Ghostscript as a child process (argument vector, no shell, -dSAFER)
-// and reading its pixels from a pipe. sink receives the pages in order, on the calling
-// thread; the page's buffer is reused for the next one. Returns how many pages were delivered and
-// what Ghostscript said; throws (RaiseError) when the process cannot run or fails, with
-// Ghostscript's own words.
+// white, by running Ghostscript as a child process (argument vector, no shell, -dSAFER,
+// its own process group, ended with the program) and reading its pixels from a pipe.
+// Ghostscript is ended, and the read fails, when no page has come for PageTimeout(). sink receives
+// the pages in order, on the calling thread; the page's buffer is reused for the next one. Returns
+// how many pages were delivered and what Ghostscript said; throws (RaiseError) when the process
+// cannot run or fails, with Ghostscript's own words.
 struct RasterResult {
     int delivered = 0;
     std::string messages;

@@ -1,6 +1,7 @@
 #include "magic.h"
 
 #include "ghostscript.h"
+#include "workfolder.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -41,11 +42,20 @@ void InitMagick() {
     if (QFileInfo(bundledGs).isExecutable())
         SetGhostscriptProgram(bundledGs);
 #endif
+    // Pixel-cache files hold page pixels: they go to the program's private folder, which
+    // no run leaves behind.
+    RemoveAbandonedWorkFolders();
+    try {
+        qputenv("MAGICK_TEMPORARY_PATH", QFile::encodeName(WorkFolder()));
+    } catch (const std::exception&) {
+        // The image library keeps its own temporary folder; reading a PDF says why not.
+    }
     MagickWandGenesis();
 }
 
 void DoneMagick() {
     MagickWandTerminus();
+    RemoveWorkFolder();
 }
 
 namespace {

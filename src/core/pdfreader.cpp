@@ -5,11 +5,14 @@
 #include "pagepixels.h"
 #include "progress.h"
 #include "wandptr.h"
+#include "workfolder.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
 
 #include <algorithm>
 #include <atomic>
@@ -20,6 +23,10 @@
 namespace inkveil {
 
 namespace {
+
+std::string Utf8(const QString& text) {
+    return QFile::encodeName(text).toStdString();
+}
 
 // Below this many pages a second Ghostscript process costs more than it saves.
 constexpr int PagesPerProcess = 4;
@@ -54,9 +61,37 @@ int CountPdfPages(const QString& fileName) {
     }
 }
 
+int WriteCheckedPdf(const QString& fileName, const QString& copy) {
+    try {
+        QPDF pdf;
+        pdf.setSuppressWarnings(true);
+        pdf.processFile(QFile::encodeName(fileName).constData());
+        const int count = int(QPDFPageDocumentHelper(pdf).getAllPages().size());
+        QPDFWriter writer(pdf, QFile::encodeName(copy).constData());
+        // The objects as they are, streams untouched: only the file around them is new.
+        writer.setStreamDataMode(qpdf_s_preserve);
+        writer.setDecodeLevel(qpdf_dl_none);
+        writer.setObjectStreamMode(qpdf_o_preserve);
+        writer.setPreserveEncryption(true);
+        writer.write();
+        return count;
+    } catch (const std::exception& e) {
+        RaiseError(e.what());
+    }
+}
+
 void ReadPdfPages(_MagickWand* into, const QString& fileName, int dpi, TProgress* progress) {
-    const QString path = QFileInfo(fileName).absoluteFilePath();
-    const int count = CountPdfPages(path);
+    // Ghostscript never sees the file itself: a file can be a PostScript program that
+    // carries a PDF, and Ghostscript would run the program. It reads the PDF as qpdf
+    // understood it, written anew into the program's private folder, which starts with
+    // the PDF header and holds nothing else.
+    QTemporaryFile copy(WorkFolder() + QStringLiteral("/source-XXXXXX.pdf"));
+    if (!copy.open())
+        RaiseError(QFile::encodeName(copy.fileTemplate()).toStdString() + ": " +
+                   copy.errorString().toStdString());
+    copy.close();
+    const QString path = copy.fileName();
+    const int count = WriteCheckedPdf(fileName, path);
     if (count <= 0)
         RaiseError(fileName.toStdString() + ": the document has no pages");
 
@@ -89,8 +124,21 @@ void ReadPdfPages(_MagickWand* into, const QString& fileName, int dpi, TProgress
                         progress->Report(++delivered, count);
                 },
                 stop);
-        } catch (...) {
+        } catch (const TCancelled&) {
             range.failure = std::current_exception();
+            failed = true;
+        } catch (const std::bad_alloc&) {
+            range.failure = std::make_exception_ptr(
+                std::runtime_error("An error ocurred. Description: " + Utf8(fileName) +
+                                   ": not enough memory to hold its pages"));
+            failed = true;
+        } catch (const std::exception& e) {
+            // Said about the user's file, not the private copy Ghostscript read.
+            try {
+                RaiseError(Utf8(fileName) + ": " + DescriptionOf(e));
+            } catch (...) {
+                range.failure = std::current_exception();
+            }
             failed = true;
         }
     };

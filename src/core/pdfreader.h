@@ -10,6 +10,11 @@ namespace inkveil {
 // not a readable PDF.
 int CountPdfPages(const QString& fileName);
 
+// Reads the PDF with qpdf and writes it anew to copy, its objects and streams as they are
+// (encryption kept); returns its page count. Throws with qpdf's words when the file is not
+// a readable PDF or the copy cannot be written.
+int WriteCheckedPdf(const QString& fileName, const QString& copy);
+
 class TProgress;
 
 // Appends every page of the PDF, rasterised by Ghostscript at dpi onto white, to the

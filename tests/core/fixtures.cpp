@@ -2,6 +2,8 @@
 
 #include "magic.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <clocale>
@@ -93,6 +95,62 @@ QByteArray ReadAll(const QString& path) {
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return file.readAll();
+}
+
+int GhostscriptProcesses(const QByteArray& marker) {
+    int found = 0;
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool isPid = false;
+        entry.toInt(&isPid);
+        if (!isPid)
+            continue;
+        // /proc/PID/stat: "pid (comm) state ppid ..."
+        const QByteArray stat = ReadAll("/proc/" + entry + "/stat");
+        const qsizetype close = stat.lastIndexOf(')');
+        if (close < 0 || stat.mid(stat.indexOf('(') + 1, close - stat.indexOf('(') - 1) != "gs")
+            continue;
+        const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+        if (fields.size() < 2 || fields[0] == "Z")
+            continue;
+        if (marker.isEmpty() ? fields[1].toLongLong() == QCoreApplication::applicationPid()
+                             : ReadAll("/proc/" + entry + "/cmdline").contains(marker))
+            ++found;
+    }
+    return found;
+}
+
+QByteArray RawPdf(const std::vector<RawPage>& pages) {
+    const int count = int(pages.size());
+    // Objects: 1 catalog, 2 page tree, then for page k a page (3 + 2k) and its content (4 + 2k).
+    std::vector<QByteArray> objects;
+    objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
+    QByteArray kids;
+    for (int k = 0; k < count; ++k)
+        kids += QByteArray::number(3 + 2 * k) + " 0 R ";
+    objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(count) +
+                      " >>");
+    for (const RawPage& page : pages) {
+        const int self = int(objects.size()) + 1;
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " +
+                          QByteArray::number(page.width) + " " + QByteArray::number(page.height) +
+                          "] /Contents " + QByteArray::number(self + 1) + " 0 R >>");
+        objects.push_back("<< /Length " + QByteArray::number(page.content.size()) +
+                          " >>\nstream\n" + page.content + "\nendstream");
+    }
+    QByteArray pdf = "%PDF-1.4\n";
+    std::vector<qsizetype> offsets;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(pdf.size());
+        pdf += QByteArray::number(qsizetype(i + 1)) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = pdf.size();
+    pdf +=
+        "xref\n0 " + QByteArray::number(qsizetype(objects.size() + 1)) + "\n0000000000 65535 f \n";
+    for (const qsizetype offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(qsizetype(objects.size() + 1)) +
+           " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
 }
 
 QByteArray BadHuffmanJpeg() {

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <vector>
 
 namespace fixtures {
 
@@ -21,6 +22,19 @@ void MakePdfFromPostScript(const QString& pdfPath, const QByteArray& postscript)
 // A PDF of count pages of width x height points; page n carries a filled square whose grey
 // level and position depend on n, and a line of text.
 void MakeNumberedPdf(const QString& pdfPath, int count, int width = 612, int height = 792);
+
+// A PDF written byte by byte, one page per entry: its size in points and its content
+// stream (uncompressed).
+struct RawPage {
+    double width;
+    double height;
+    QByteArray content;
+};
+QByteArray RawPdf(const std::vector<RawPage>& pages);
+
+// Live (not zombie) processes named gs whose parent is this test program, or whose
+// command line contains marker when one is given.
+int GhostscriptProcesses(const QByteArray& marker = {});
 
 QByteArray ReadAll(const QString& path);
 

@@ -437,7 +437,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadArguments{"BoxWithoutArea", {"redact", "-o", "{OUT}", "--box", "1,2,0,5", "{PNG}"}},
         BadArguments{"PageZero", {"redact", "-o", "{OUT}", "--page", "0", "{PNG}"}},
         BadArguments{"PagePastTheDocument", {"redact", "-o", "{OUT}", "--page", "2", "{PNG}"}},
-        BadArguments{"FlagWithValue", {"redact", "-o", "{OUT}", "--to-end=yes", "{PNG}"}}),
+        BadArguments{"FlagWithValue", {"redact", "-o", "{OUT}", "--to-end=yes", "{PNG}"}},
+        BadArguments{"NegativePageTimeout", {"info", "--page-timeout", "-1", "{PNG}"}},
+        BadArguments{"PageTimeoutNotANumber", {"info", "--page-timeout=soon", "{PNG}"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Files that cannot be read or written: exit 1, the program's message, nothing written.

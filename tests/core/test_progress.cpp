@@ -41,13 +41,6 @@ private:
     int FStopAfter;
 };
 
-// No Ghostscript process of this test program is left running.
-int GhostscriptChildren() {
-    QByteArray out;
-    fixtures::Run("pgrep", {"-P", QString::number(getpid()), "gs"}, &out);
-    return int(out.trimmed().isEmpty() ? 0 : out.trimmed().split('\n').size());
-}
-
 class ProgressTest : public ::testing::Test {
 protected:
     QString Path(const QString& name) const { return dir.filePath(name); }
@@ -89,7 +82,7 @@ TEST_F(ProgressTest, CancelLeavesDocumentAndDiskAsTheyWere) {
     EXPECT_THROW(doc.AddFile(pdf, &stopEarly), TCancelled);
     EXPECT_EQ(doc.GetPageCount(), 3);
     EXPECT_EQ(doc.GetPageIndex(), 1);
-    EXPECT_EQ(GhostscriptChildren(), 0);
+    EXPECT_EQ(fixtures::GhostscriptProcesses(), 0);
 
     TRecorder stopAtOnce(0);
     EXPECT_THROW(doc.AddFile(fixtures::DataFile("photo.jpg"), &stopAtOnce), TCancelled);

@@ -1,0 +1,184 @@
+// Hostile PDFs: Ghostscript reads the PDF that qpdf understood and nothing else, and it can
+// always be stopped: by the page time limit, by a failing page range, by the program's
+// death.
+
+#include "fixtures.h"
+#include "ghostscript.h"
+#include "magic.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <random>
+#include <unistd.h>
+
+using inkveil::TMyMagic;
+
+namespace {
+
+// A page of many random stroked lines: seconds of work for Ghostscript per thousand.
+QByteArray ManyLines(int count) {
+    std::mt19937 random(1);
+    std::uniform_int_distribution<int> x(0, 612), y(0, 792);
+    QByteArray content = "1 w\n";
+    for (int i = 0; i < count; ++i)
+        content += QByteArray::number(x(random)) + ' ' + QByteArray::number(y(random)) + " m " +
+                   QByteArray::number(x(random)) + ' ' + QByteArray::number(y(random)) + " l S\n";
+    return content;
+}
+
+// Sets the page time limit for one test.
+class PageTimeout {
+public:
+    explicit PageTimeout(int seconds) : FSaved(inkveil::PageTimeout()) {
+        inkveil::SetPageTimeout(seconds);
+    }
+    ~PageTimeout() { inkveil::SetPageTimeout(FSaved); }
+
+private:
+    int FSaved;
+};
+
+class HostileTest : public ::testing::Test {
+protected:
+    QString Path(const QString& name) const { return dir.filePath(name); }
+
+    // The message of a read that must fail, and how long it took to fail.
+    std::string FailedRead(const QString& path, qint64& milliseconds) {
+        TMyMagic doc;
+        doc.AddFile(fixtures::DataFile("photo.jpg"));
+        QElapsedTimer clock;
+        clock.start();
+        std::string message;
+        try {
+            doc.AddFile(path);
+            ADD_FAILURE() << "the read did not fail";
+        } catch (const std::runtime_error& e) {
+            message = e.what();
+        }
+        milliseconds = clock.elapsed();
+        EXPECT_EQ(doc.GetPageCount(), 1) << "the document is unchanged";
+        EXPECT_EQ(fixtures::GhostscriptProcesses(), 0) << "no Ghostscript left running";
+        return message;
+    }
+
+    QTemporaryDir dir;
+};
+
+// A PostScript program carrying a PDF: whatever the program does (loop for ever, draw a
+// page of its own), what is read is the PDF's own pages.
+TEST_F(HostileTest, PostScriptInFrontOfAPdfIsNeverRun) {
+    const QByteArray pdf = fixtures::ReadAll(fixtures::DataFile("pages3.pdf"));
+    TMyMagic original;
+    original.AddFile(fixtures::DataFile("pages3.pdf"));
+
+    struct Case {
+        const char* name;
+        QByteArray program;
+    };
+    const Case cases[] = {
+        {"loops for ever", "%!PS\n{ } loop\n"},
+        {"shows another page",
+         "%!PS\n/Helvetica findfont 60 scalefont setfont 50 400 moveto (NOT THE PDF) show "
+         "showpage quit\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = Path("polyglot.pdf");
+        fixtures::WriteAll(path, c.program + pdf);
+        QElapsedTimer clock;
+        clock.start();
+        TMyMagic doc;
+        doc.AddFile(path);
+        EXPECT_LT(clock.elapsed(), 30000);
+        ASSERT_EQ(doc.GetPageCount(), 3);
+        for (int i = 0; i < 3; ++i) {
+            doc.SetPageIndex(i);
+            original.SetPageIndex(i);
+            QImage read, expected;
+            doc.DrawToBitmap(read);
+            original.DrawToBitmap(expected);
+            EXPECT_EQ(read, expected) << "page " << i + 1;
+        }
+    }
+}
+
+// A page that keeps Ghostscript busy is given up after the page time limit, with a
+// message naming the file; a failing page range stops the other one at once.
+TEST_F(HostileTest, GhostscriptIsStoppedWhenAPageTakesTooLongOrAnotherRangeFails) {
+    const PageTimeout limit(2);
+    const QString slow = Path("200000-lines.pdf");
+    fixtures::WriteAll(slow, fixtures::RawPdf({{612, 792, ManyLines(200000)}}));
+    qint64 took = 0;
+    const std::string message = FailedRead(slow, took);
+    EXPECT_NE(message.find("200000-lines.pdf"), std::string::npos) << message;
+    EXPECT_NE(message.find("no page for 2 seconds"), std::string::npos) << message;
+    EXPECT_LT(took, 15000);
+
+    // 40 pages: the first too large to hold, the last one slow. Its range is stopped as
+    // soon as the first range fails, long before its own time limit.
+    const PageTimeout longer(120);
+    std::vector<fixtures::RawPage> pages(40, fixtures::RawPage{612, 792, "0 0 m 10 10 l S"});
+    pages.front() = {10000, 10000, ""};
+    pages.back() = {612, 792, ManyLines(200000)};
+    const QString mixed = Path("mixed.pdf");
+    fixtures::WriteAll(mixed, fixtures::RawPdf(pages));
+    const std::string tooLarge = FailedRead(mixed, took);
+    EXPECT_NE(tooLarge.find("mixed.pdf"), std::string::npos) << tooLarge;
+    EXPECT_NE(tooLarge.find("larger than"), std::string::npos) << tooLarge;
+    EXPECT_LT(took, 20000);
+}
+
+// Killed in the middle of a read, the command-line tool leaves no Ghostscript running;
+// its private folder, with the copy Ghostscript was reading, goes at the next start.
+TEST_F(HostileTest, KilledProgramLeavesNoGhostscriptAndNoFiles) {
+    const QString slow = Path("slow.pdf");
+    fixtures::WriteAll(slow, fixtures::RawPdf({{612, 792, ManyLines(200000)}}));
+    const QString runtime = Path("runtime");
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_RUNTIME_DIR", runtime);
+
+    QProcess cli;
+    cli.setProcessEnvironment(environment);
+    cli.start(INKVEIL_CLI, {"info", slow});
+    ASSERT_TRUE(cli.waitForStarted());
+    const QByteArray marker = runtime.toUtf8();
+    QElapsedTimer clock;
+    clock.start();
+    while (fixtures::GhostscriptProcesses(marker) == 0 && clock.elapsed() < 20000)
+        QThread::msleep(50);
+    ASSERT_EQ(fixtures::GhostscriptProcesses(marker), 1) << "Ghostscript never started";
+    const QString runs = runtime + QString("/inkveil-%1").arg(getuid());
+    const QStringList folders = QDir(runs).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(folders.size(), 1) << "the program's folder";
+    EXPECT_EQ(QFileInfo(runs + "/" + folders.front()).permissions() & 0x0077, 0)
+        << "only its owner may look in";
+    EXPECT_FALSE(QDir(runs + "/" + folders.front()).entryList(QDir::Files).isEmpty());
+
+    cli.kill(); // SIGKILL: nothing of the program runs any more
+    ASSERT_TRUE(cli.waitForFinished());
+    clock.restart();
+    while (fixtures::GhostscriptProcesses(marker) > 0 && clock.elapsed() < 5000)
+        QThread::msleep(50);
+    EXPECT_EQ(fixtures::GhostscriptProcesses(marker), 0);
+
+    QProcess next;
+    next.setProcessEnvironment(environment);
+    next.start(INKVEIL_CLI, {"info", fixtures::DataFile("photo.jpg")});
+    ASSERT_TRUE(next.waitForFinished());
+    EXPECT_EQ(next.exitCode(), 0);
+    EXPECT_EQ(QDir(runs).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList())
+        << "nothing of either run is left";
+}
+
+} // namespace
