@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace inkveil {
@@ -121,6 +122,18 @@ std::string WandErrorText(MagickWand* wand) {
     return text.empty() ? "unknown image-library error" : text;
 }
 
+namespace {
+std::atomic<int> pageLimit{DefaultPageLimit};
+} // namespace
+
+void SetPageLimit(int pages) {
+    pageLimit = std::max(pages, 1);
+}
+
+int PageLimit() {
+    return pageLimit;
+}
+
 TMyMagic::TMyMagic()
     : FWand(reinterpret_cast<_MagickWand*>(NewMagickWand())),
       FStrokeMask(std::make_unique<TStrokeMask>()) {
@@ -132,6 +145,8 @@ TMyMagic::~TMyMagic() = default;
 
 void TMyMagic::Clear() {
     ClearMagickWand(Wand(List()));
+    FCount = 0;
+    FIndex = -1;
 }
 
 void TMyMagic::AddFile(const QString& fileName, TProgress* progress) {
@@ -150,11 +165,16 @@ void TMyMagic::AddFile(const QString& fileName, TProgress* progress) {
     MagickSetResolution(temporary.get(), ReadResolution, ReadResolution);
     if (kind == FileKind::Pdf) {
         ReadPdfPages(reinterpret_cast<_MagickWand*>(temporary.get()), fileName, int(ReadResolution),
-                     progress);
+                     PageLimit() - FCount, progress);
     } else if (kind != FileKind::Unknown) {
         if (progress)
             progress->Report(0, 1);
         ReadImageFile(temporary.get(), fileName, kind);
+        const int frames = int(MagickGetNumberImages(temporary.get()));
+        if (frames > PageLimit() - FCount)
+            RaiseError(Utf8(fileName) + ": " + std::to_string(frames) + " pages, more than the " +
+                       std::to_string(PageLimit() - FCount) + " the document can still take (" +
+                       std::to_string(PageLimit()) + " at most)");
     } else {
         RaiseError(Utf8(fileName) +
                    ": not a PDF document or a supported image (JPEG, PNG, TIFF, GIF, BMP)");
@@ -176,17 +196,30 @@ void TMyMagic::AddPages(TMyMagic& from) {
 }
 
 void TMyMagic::AppendList(_MagickWand* list, const QString& source) {
-    const int index = GetPageIndex();
+    const int index = FIndex;
+    const int added = int(MagickGetNumberImages(Wand(list)));
     MagickWand* wand = Wand(List());
     MagickSetLastIterator(wand);
-    if (MagickAddImage(wand, Wand(list)) == MagickFalse) {
-        const std::string reason = WandErrorText(wand);
-        MagickClearException(wand);
-        SetPageIndex(std::max(index, 0));
+    const bool appended = MagickAddImage(wand, Wand(list)) != MagickFalse;
+    const std::string reason = appended ? std::string() : WandErrorText(wand);
+    MagickClearException(wand);
+    // The list is counted afresh once here, so that the count and index kept beside it
+    // stay true whatever the library did.
+    FCount = int(MagickGetNumberImages(wand));
+    FIndex = -1;
+    if (FCount > 0)
+        Select(std::max(index, 0));
+    if (!appended || FCount < added)
         RaiseError(source.isEmpty() ? reason : Utf8(source) + ": " + reason);
+}
+
+void TMyMagic::Select(int index) {
+    if (MagickSetIteratorIndex(Wand(List()), index) == MagickFalse) {
+        MagickClearException(Wand(List()));
+        FIndex = int(MagickGetIteratorIndex(Wand(List())));
+        return;
     }
-    if (GetPageCount() > 0)
-        SetPageIndex(std::max(index, 0));
+    FIndex = index;
 }
 
 QString TMyMagic::SaveToFile(const QString& fileName, TProgress* progress) {
@@ -194,20 +227,28 @@ QString TMyMagic::SaveToFile(const QString& fileName, TProgress* progress) {
 }
 
 int TMyMagic::GetPageIndex() const {
-    if (GetPageCount() == 0)
-        return -1;
-    return int(MagickGetIteratorIndex(Wand(List())));
+    return FIndex;
 }
 
 void TMyMagic::SetPageIndex(int index) {
-    if (index < 0 || index >= GetPageCount())
+    if (index < 0 || index >= FCount || index == FIndex)
         return;
-    if (MagickSetIteratorIndex(Wand(List()), index) == MagickFalse)
-        MagickClearException(Wand(List()));
+    // The library finds a page by walking its list from the first; a neighbouring page is
+    // reached in steps from the current one, so that walking the pages in order is linear.
+    if (FIndex >= 0 && std::abs(index - FIndex) < index) {
+        MagickWand* wand = Wand(List());
+        while (FIndex < index && MagickNextImage(wand) != MagickFalse)
+            ++FIndex;
+        while (FIndex > index && MagickPreviousImage(wand) != MagickFalse)
+            --FIndex;
+        if (FIndex == index)
+            return;
+    }
+    Select(index);
 }
 
 int TMyMagic::GetPageCount() const {
-    return int(MagickGetNumberImages(Wand(List())));
+    return FCount;
 }
 
 QSize TMyMagic::GetPageSize() const {

@@ -120,10 +120,21 @@ private:
     _MagickWand* List() const { return FWand.get(); }
     // Appends copies of every image of the list; source names it in a message.
     void AppendList(_MagickWand* list, const QString& source);
+    // Makes the page current through the library's own search.
+    void Select(int index);
 
     std::unique_ptr<_MagickWand, TWandDeleter> FWand;
     std::unique_ptr<TStrokeMask> FStrokeMask;
+    // The list's length and current index, kept here: the library counts and searches by
+    // walking the whole list.
+    int FCount = 0;
+    int FIndex = -1;
 };
+
+// The most pages a document may have; a file that would take it beyond is refused.
+constexpr int DefaultPageLimit = 10000;
+void SetPageLimit(int pages);
+int PageLimit();
 
 // Starts the image library: records where its components are (registry on Windows, the
 // process environment on other systems) and calls MagickWandGenesis.

@@ -256,14 +256,14 @@ QString WritePages(_MagickWand* list, const QString& fileName, TProgress* progre
         if (progress)
             progress->Report(1, 1);
     } else {
+        const std::vector<const Image*> pages = PagesOf(wand);
         for (int i = 0; i < count; ++i) {
             CheckStop(progress);
             if (progress)
                 progress->Report(i, count);
-            MagickSetIteratorIndex(wand, i);
-            MagickWandPtr page(MagickGetImage(wand));
+            MagickWandPtr page(NewMagickWandFromImage(pages[std::size_t(i)]));
             if (!page)
-                RaiseError(WandErrorText(wand));
+                RaiseError(Utf8(fileName) + ": not enough memory to write its pages");
             files.emplace_back(names[i], EncodedPages(page.get(), format));
         }
     }

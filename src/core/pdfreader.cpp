@@ -80,7 +80,8 @@ int WriteCheckedPdf(const QString& fileName, const QString& copy) {
     }
 }
 
-void ReadPdfPages(_MagickWand* into, const QString& fileName, int dpi, TProgress* progress) {
+void ReadPdfPages(_MagickWand* into, const QString& fileName, int dpi, int maxPages,
+                  TProgress* progress) {
     // Ghostscript never sees the file itself: a file can be a PostScript program that
     // carries a PDF, and Ghostscript would run the program. It reads the PDF as qpdf
     // understood it, written anew into the program's private folder, which starts with
@@ -93,7 +94,10 @@ void ReadPdfPages(_MagickWand* into, const QString& fileName, int dpi, TProgress
     const QString path = copy.fileName();
     const int count = WriteCheckedPdf(fileName, path);
     if (count <= 0)
-        RaiseError(fileName.toStdString() + ": the document has no pages");
+        RaiseError(Utf8(fileName) + ": the document has no pages");
+    if (count > maxPages)
+        RaiseError(Utf8(fileName) + ": " + std::to_string(count) + " pages, more than the " +
+                   std::to_string(std::max(maxPages, 0)) + " the document can still take");
 
     const int processes = std::clamp(
         std::min(int(std::thread::hardware_concurrency()), count / PagesPerProcess), 1, 8);

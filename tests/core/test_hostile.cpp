@@ -46,6 +46,19 @@ private:
     int FSaved;
 };
 
+// A GIF of count frames of 1 x 1 pixels, red and blue in turn (frame 0 red).
+QByteArray FramesGif(int count) {
+    QByteArray gif = QByteArray("GIF89a") + QByteArray("\x01\x00\x01\x00\x80\x00\x00", 7) +
+                     QByteArray("\xff\x00\x00\x00\x00\xff", 6);
+    for (int i = 0; i < count; ++i) {
+        gif += QByteArray("\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00", 10);
+        // LZW, 2-bit codes: clear, the colour index, end.
+        gif += i % 2 == 0 ? QByteArray("\x02\x02\x44\x01\x00", 5)
+                          : QByteArray("\x02\x02\x4c\x01\x00", 5);
+    }
+    return gif + ";";
+}
+
 class HostileTest : public ::testing::Test {
 protected:
     QString Path(const QString& name) const { return dir.filePath(name); }
@@ -134,6 +147,55 @@ TEST_F(HostileTest, GhostscriptIsStoppedWhenAPageTakesTooLongOrAnotherRangeFails
     EXPECT_NE(tooLarge.find("mixed.pdf"), std::string::npos) << tooLarge;
     EXPECT_NE(tooLarge.find("larger than"), std::string::npos) << tooLarge;
     EXPECT_LT(took, 20000);
+}
+
+// Thousands of pages are walked in steps, not searched for from the first each time; a
+// document of more pages than the limit is refused before any page is kept.
+TEST_F(HostileTest, ManyPagesAreWalkedOnceAndLimited) {
+    const QString gif = Path("frames.gif");
+    fixtures::WriteAll(gif, FramesGif(6000));
+    QElapsedTimer clock;
+    clock.start();
+    TMyMagic doc;
+    doc.AddFile(gif);
+    ASSERT_EQ(doc.GetPageCount(), 6000);
+    const auto isRed = [&doc] { return doc.GetPixel(0, 0).red() == 65535; };
+    for (int i = 0; i < 6000; ++i) {
+        doc.SetPageIndex(i);
+        ASSERT_EQ(doc.GetPageIndex(), i);
+        ASSERT_EQ(isRed(), i % 2 == 0) << "page " << i;
+    }
+    for (int i = 5999; i >= 0; i -= 7) {
+        doc.SetPageIndex(i);
+        ASSERT_EQ(isRed(), i % 2 == 0) << "page " << i;
+    }
+    for (const int i : {4001, 2, 5998, 3, 3000, 0, 5999}) {
+        doc.SetPageIndex(i);
+        ASSERT_EQ(doc.GetPageIndex(), i);
+        ASSERT_EQ(isRed(), i % 2 == 0) << "page " << i;
+    }
+    EXPECT_LT(clock.elapsed(), 20000);
+
+    const int saved = inkveil::PageLimit();
+    inkveil::SetPageLimit(6005);
+    const QString pdf = Path("ten.pdf");
+    fixtures::MakeNumberedPdf(pdf, 10, 100, 100);
+    TMyMagic limited;
+    limited.AddFile(gif);
+    for (const QString& path : {gif, pdf}) {
+        try {
+            limited.AddFile(path);
+            ADD_FAILURE() << "a document beyond the page limit";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(QFileInfo(path).fileName().toStdString()),
+                      std::string::npos)
+                << e.what();
+            EXPECT_NE(std::string(e.what()).find("more than the 5 "), std::string::npos)
+                << e.what();
+        }
+    }
+    EXPECT_EQ(limited.GetPageCount(), 6000);
+    inkveil::SetPageLimit(saved);
 }
 
 // Killed in the middle of a read, the command-line tool leaves no Ghostscript running;
