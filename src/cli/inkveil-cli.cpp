@@ -51,6 +51,9 @@ void LoadFiles(TMyMagic& document, const QStringList& files) {
     for (const QString& file : files) {
         const int before = document.GetPageCount();
         document.AddFile(file);
+        // Damage read past is always told: the pages may not show all of the file.
+        for (const QString& warning : document.Warnings())
+            Write(stderr, QStringLiteral("inkveil-cli: warning: %1\n").arg(warning));
         ReportProgress(
             QStringLiteral("loaded %1: %2 pages").arg(file).arg(document.GetPageCount() - before));
     }
@@ -115,8 +118,13 @@ int Run(const CommandLine& commandLine) {
         return 0;
     } catch (const UsageError& error) {
         return ShowUsageError(error);
+    } catch (const std::bad_alloc&) {
+        Write(stderr, QStringLiteral("An error ocurred. Description: not enough memory\n"));
+        return 1;
     } catch (const std::exception& error) {
-        Write(stderr, QString::fromUtf8(error.what()) + u'\n');
+        // Every failure in the program's one form.
+        Write(stderr, QStringLiteral("An error ocurred. Description: %1\n")
+                          .arg(QString::fromStdString(DescriptionOf(error))));
         return 1;
     }
 }

@@ -28,8 +28,9 @@ std::string Utf8(const QString& text) {
 }
 
 // Reads a raster image file with its format given explicitly, from memory, so that
-// nothing in the file's name can choose a coder or reach another file.
-void ReadImageFile(MagickWand* into, const QString& fileName, FileKind kind) {
+// nothing in the file's name can choose a coder or reach another file. Returns what the
+// reader warned of (damaged data it read past), in its own words.
+QStringList ReadImageFile(MagickWand* into, const QString& fileName, FileKind kind) {
     const TCNumbers numbers;
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
@@ -39,8 +40,16 @@ void ReadImageFile(MagickWand* into, const QString& fileName, FileKind kind) {
         RaiseError(Utf8(fileName) + ": " + Utf8(file.errorString()));
 
     MagickSetFormat(into, MagickFormatOf(kind));
-    if (MagickReadImageBlob(into, bytes.constData(), std::size_t(bytes.size())) == MagickFalse)
-        RaiseError(Utf8(fileName) + ": " + WandErrorText(into));
+    if (MagickReadImageBlob(into, bytes.constData(), std::size_t(bytes.size())) == MagickFalse) {
+        // Some readers give up on cut-off data without a word.
+        ExceptionType severity = UndefinedException;
+        MagickTextPtr reason(MagickGetException(into, &severity));
+        RaiseError(Utf8(fileName) + ": " +
+                   (reason && *reason ? std::string(reason.get())
+                                      : "the file is damaged or incomplete: the " +
+                                            std::string(MagickFormatOf(kind)) +
+                                            " reader found no picture in it"));
+    }
     ExceptionType severity = UndefinedException;
     MagickTextPtr recorded(MagickGetException(into, &severity));
     const std::string said = recorded && *recorded ? recorded.get() : "";
@@ -59,6 +68,17 @@ void ReadImageFile(MagickWand* into, const QString& fileName, FileKind kind) {
                 Utf8(fileName) + ": " +
                 (said.empty() ? ReasonOf(&image->exception, "an image without pixels") : said));
     }
+    QStringList warnings;
+    if (!said.empty())
+        warnings << QString::fromUtf8(said);
+    MagickResetIterator(into);
+    while (MagickNextImage(into) != MagickFalse) {
+        const ExceptionInfo& recorded = GetImageFromMagickWand(into)->exception;
+        if (recorded.severity >= WarningException && recorded.reason)
+            warnings << QString::fromUtf8(ReasonOf(&recorded, "damaged data"));
+    }
+    warnings.removeDuplicates();
+    return warnings;
 }
 
 bool AnyPageHasAlpha(MagickWand* wand) {
@@ -150,26 +170,34 @@ void TMyMagic::Clear() {
 }
 
 void TMyMagic::AddFile(const QString& fileName, TProgress* progress) {
-    const QFileInfo info(fileName);
-    if (!info.exists())
-        RaiseError(Utf8(fileName) + ": no such file");
-    if (!info.isFile())
-        RaiseError(Utf8(fileName) + ": not a file");
+    FWarnings.clear();
+    try {
+        ReadFile(fileName, progress);
+    } catch (const std::bad_alloc&) {
+        RaiseError(Utf8(fileName) + ": not enough memory to hold its pages");
+    }
+}
+
+void TMyMagic::ReadFile(const QString& fileName, TProgress* progress) {
     QFile file(fileName);
+    // The system's own reason: no such file, no permission, a name too long.
     if (!file.open(QIODevice::ReadOnly))
         RaiseError(Utf8(fileName) + ": " + Utf8(file.errorString()));
+    if (!QFileInfo(fileName).isFile())
+        RaiseError(Utf8(fileName) + ": not a file");
     const FileKind kind = SniffFileKind(file.read(1024));
     file.close();
 
     MagickWandPtr temporary(NewMagickWand());
     MagickSetResolution(temporary.get(), ReadResolution, ReadResolution);
+    QStringList warnings;
     if (kind == FileKind::Pdf) {
-        ReadPdfPages(reinterpret_cast<_MagickWand*>(temporary.get()), fileName, int(ReadResolution),
-                     PageLimit() - FCount, progress);
+        warnings = ReadPdfPages(reinterpret_cast<_MagickWand*>(temporary.get()), fileName,
+                                int(ReadResolution), PageLimit() - FCount, progress);
     } else if (kind != FileKind::Unknown) {
         if (progress)
             progress->Report(0, 1);
-        ReadImageFile(temporary.get(), fileName, kind);
+        warnings = ReadImageFile(temporary.get(), fileName, kind);
         const int frames = int(MagickGetNumberImages(temporary.get()));
         if (frames > PageLimit() - FCount)
             RaiseError(Utf8(fileName) + ": " + std::to_string(frames) + " pages, more than the " +
@@ -186,6 +214,8 @@ void TMyMagic::AddFile(const QString& fileName, TProgress* progress) {
         FlattenPages(temporary.get());
     MakePagesOfModel(temporary.get(), progress);
     AppendList(reinterpret_cast<_MagickWand*>(temporary.get()), fileName);
+    for (const QString& warning : warnings)
+        FWarnings << ExtractFileName(fileName) + QStringLiteral(": ") + warning;
 }
 
 void TMyMagic::AddPages(TMyMagic& from) {
@@ -223,7 +253,11 @@ void TMyMagic::Select(int index) {
 }
 
 QString TMyMagic::SaveToFile(const QString& fileName, TProgress* progress) {
-    return WritePages(List(), fileName, progress);
+    try {
+        return WritePages(List(), fileName, progress);
+    } catch (const std::bad_alloc&) {
+        RaiseError(Utf8(fileName) + ": not enough memory to write the document");
+    }
 }
 
 int TMyMagic::GetPageIndex() const {

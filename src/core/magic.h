@@ -6,6 +6,7 @@
 #include <QRgba64>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <memory>
 
@@ -54,6 +55,9 @@ public:
     // Reports pages as they arrive and stops with TCancelled when progress (may be null)
     // asks it to, the document untouched.
     void AddFile(const QString& fileName, TProgress* progress = nullptr);
+    // What the last AddFile was warned of while its pages were still read (damaged data
+    // read past, Ghostscript's complaints), each line beginning with the file's name.
+    const QStringList& Warnings() const { return FWarnings; }
 
     // Appends the pages of another document after the last page, by the same rule for the
     // current page as AddFile; `from` is left empty. Throws, changing neither, on failure.
@@ -122,6 +126,7 @@ private:
     void AppendList(_MagickWand* list, const QString& source);
     // Makes the page current through the library's own search.
     void Select(int index);
+    void ReadFile(const QString& fileName, TProgress* progress);
 
     std::unique_ptr<_MagickWand, TWandDeleter> FWand;
     std::unique_ptr<TStrokeMask> FStrokeMask;
@@ -129,6 +134,7 @@ private:
     // walking the whole list.
     int FCount = 0;
     int FIndex = -1;
+    QStringList FWarnings;
 };
 
 // The most pages a document may have; a file that would take it beyond is refused.

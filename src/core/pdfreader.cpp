@@ -80,8 +80,8 @@ int WriteCheckedPdf(const QString& fileName, const QString& copy) {
     }
 }
 
-void ReadPdfPages(_MagickWand* into, const QString& fileName, int dpi, int maxPages,
-                  TProgress* progress) {
+QStringList ReadPdfPages(_MagickWand* into, const QString& fileName, int dpi, int maxPages,
+                         TProgress* progress) {
     // Ghostscript never sees the file itself: a file can be a PostScript program that
     // carries a PDF, and Ghostscript would run the program. It reads the PDF as qpdf
     // understood it, written anew into the program's private folder, which starts with
@@ -179,11 +179,16 @@ void ReadPdfPages(_MagickWand* into, const QString& fileName, int dpi, int maxPa
         }
     }
     MagickWand* list = Wand(into);
+    QStringList warnings;
     for (PageRange& range : ranges) {
         MagickSetLastIterator(list);
         if (MagickAddImage(list, range.pages.get()) == MagickFalse)
             RaiseError(WandErrorText(list));
+        if (!range.result.messages.empty())
+            warnings << QStringLiteral("pages %1-%2: ").arg(range.first).arg(range.last) +
+                            QString::fromUtf8(range.result.messages).simplified();
     }
+    return warnings;
 }
 
 } // namespace inkveil

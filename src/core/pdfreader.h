@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 struct _MagickWand;
 
@@ -21,8 +22,9 @@ class TProgress;
 // image list, each page at that resolution. Large documents are split into page ranges
 // rendered side by side. Throws, leaving the list as it was, unless every page arrived;
 // TCancelled when progress (may be null) asks to stop. Pages are reported as they arrive.
-// A PDF of more than maxPages pages is refused before any page is rendered.
-void ReadPdfPages(_MagickWand* into, const QString& fileName, int dpi, int maxPages,
-                  TProgress* progress = nullptr);
+// A PDF of more than maxPages pages is refused before any page is rendered. Returns what
+// Ghostscript said while it still delivered every page (damage it rendered past).
+QStringList ReadPdfPages(_MagickWand* into, const QString& fileName, int dpi, int maxPages,
+                         TProgress* progress = nullptr);
 
 } // namespace inkveil

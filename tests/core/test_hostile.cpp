@@ -15,6 +15,8 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QThread>
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <random>
 #include <unistd.h>
@@ -196,6 +198,67 @@ TEST_F(HostileTest, ManyPagesAreWalkedOnceAndLimited) {
     }
     EXPECT_EQ(limited.GetPageCount(), 6000);
     inkveil::SetPageLimit(saved);
+}
+
+// Damage a reader can read past gives pages and a warning that names the file; damage it
+// cannot gives the program's message naming the file, with the reason where one exists.
+TEST_F(HostileTest, DamageIsToldNeverPassedOverInSilence) {
+    QImage picture(300, 200, QImage::Format_RGB32);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x)
+            picture.setPixel(x, y, qRgb(x % 256, y, (x * y) % 256));
+    const QString jpeg = Path("whole.jpg");
+    const QString png = Path("whole.png");
+    ASSERT_TRUE(picture.save(jpeg, "JPEG", 90));
+    ASSERT_TRUE(picture.save(png));
+    const auto half = [](const QString& path) {
+        return fixtures::ReadAll(path).left(QFileInfo(path).size() / 2);
+    };
+    // A page whose content stream does not inflate.
+    const QByteArray badStream =
+        fixtures::RawPdf({{200, 200, "0 0 m 100 100 l S"}})
+            .replace("<< /Length 17 >>", "<< /Length 17 /Filter /FlateDecode >>");
+
+    struct Case {
+        QByteArray name;
+        QByteArray bytes;
+        const char* said; // in the warning, or in the message when the read fails
+        bool loads;
+    };
+    const Case cases[] = {
+        {"half.jpg", half(jpeg), "Premature end of JPEG file", true},
+        {"broken-stream.pdf", badStream, "Output may be incorrect", true},
+        {"half.png", half(png), "damaged or incomplete", false},
+        {"a-name-far-too-long-" + QByteArray(300, 'x') + ".png",
+         {},
+         std::strerror(ENAMETOOLONG),
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.left(30).toStdString());
+        const QString path = Path(QString::fromUtf8(c.name));
+        if (!c.bytes.isEmpty())
+            fixtures::WriteAll(path, c.bytes);
+        TMyMagic doc;
+        try {
+            doc.AddFile(path);
+            EXPECT_TRUE(c.loads) << "a read that should fail";
+            EXPECT_EQ(doc.GetPageCount(), 1);
+            ASSERT_EQ(doc.Warnings().size(), 1);
+            const QString warning = doc.Warnings().front();
+            EXPECT_TRUE(warning.startsWith(QString::fromUtf8(c.name) + ": "))
+                << warning.toStdString();
+            EXPECT_TRUE(warning.contains(c.said)) << warning.toStdString();
+        } catch (const std::runtime_error& e) {
+            EXPECT_FALSE(c.loads) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.said), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.name.left(20).toStdString()), std::string::npos)
+                << e.what();
+        }
+    }
+    TMyMagic clean;
+    clean.AddFile(png);
+    EXPECT_TRUE(clean.Warnings().isEmpty());
 }
 
 // Killed in the middle of a read, the command-line tool leaves no Ghostscript running;
