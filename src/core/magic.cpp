@@ -7,6 +7,7 @@
 #include "pagepixels.h"
 #include "pdfreader.h"
 #include "progress.h"
+#include "resources.h"
 #include "strokemask.h"
 #include "wandptr.h"
 
@@ -15,7 +16,10 @@
 #include <QImage>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 namespace inkveil {
 
@@ -32,15 +36,39 @@ std::string Utf8(const QString& text) {
 // reader warned of (damaged data it read past), in its own words.
 QStringList ReadImageFile(MagickWand* into, const QString& fileName, FileKind kind) {
     const TCNumbers numbers;
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        RaiseError(Utf8(fileName) + ": " + Utf8(file.errorString()));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        RaiseError(Utf8(fileName) + ": " + Utf8(file.errorString()));
+    // Read from the open file: a file can be far larger than what its pages need.
+    const std::unique_ptr<FILE, int (*)(FILE*)> file(
+        std::fopen(QFile::encodeName(fileName).constData(), "rb"), &std::fclose);
+    if (!file)
+        RaiseError(Utf8(fileName) + ": " + std::strerror(errno));
 
+    // The pages' size, told by the file before its pixels are read: refused when they
+    // cannot be held.
     MagickSetFormat(into, MagickFormatOf(kind));
-    if (MagickReadImageBlob(into, bytes.constData(), std::size_t(bytes.size())) == MagickFalse) {
+    {
+        MagickWandPtr ping(CloneMagickWand(into));
+        if (ping && MagickPingImageFile(ping.get(), file.get()) != MagickFalse) {
+            double bytes = 0;
+            MagickResetIterator(ping.get());
+            while (MagickNextImage(ping.get()) != MagickFalse) {
+                const double width = double(MagickGetImageWidth(ping.get()));
+                const double height = double(MagickGetImageHeight(ping.get()));
+                bytes += width * height * double(sizeof(PixelPacket));
+                // Deflate packs at most 1032 bytes into one: a PNG smaller than its rows
+                // of one bit a pixel could be cannot hold the pixels it declares.
+                const double fileSize = double(QFileInfo(fileName).size());
+                if (kind == FileKind::Png && height * (std::ceil(width / 8) + 1) > fileSize * 1032)
+                    RaiseError(Utf8(fileName) + ": it declares " +
+                               std::to_string(std::int64_t(width)) + " x " +
+                               std::to_string(std::int64_t(height)) +
+                               " pixels, more than a file of " +
+                               std::to_string(std::int64_t(fileSize)) + " bytes can hold");
+            }
+            CheckRoomForPages(fileName, bytes);
+        }
+        std::rewind(file.get());
+    }
+    if (MagickReadImageFile(into, file.get()) == MagickFalse) {
         // Some readers give up on cut-off data without a word.
         ExceptionType severity = UndefinedException;
         MagickTextPtr reason(MagickGetException(into, &severity));

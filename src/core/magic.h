@@ -142,6 +142,9 @@ constexpr int DefaultPageLimit = 10000;
 void SetPageLimit(int pages);
 int PageLimit();
 
+// The image library's memory limit in bytes (beyond it pages go to disk files).
+std::uint64_t MemoryLimit();
+
 // Starts the image library: records where its components are (registry on Windows, the
 // process environment on other systems) and calls MagickWandGenesis.
 void InitMagick();

@@ -1,6 +1,7 @@
 #include "magic.h"
 
 #include "ghostscript.h"
+#include "resources.h"
 #include "workfolder.h"
 
 #include <QDir>
@@ -51,6 +52,7 @@ void InitMagick() {
         // The image library keeps its own temporary folder; reading a PDF says why not.
     }
     MagickWandGenesis();
+    SizeResourcesFromMachine();
 }
 
 void DoneMagick() {

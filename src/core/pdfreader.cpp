@@ -4,6 +4,7 @@
 #include "ghostscript.h"
 #include "pagepixels.h"
 #include "progress.h"
+#include "resources.h"
 #include "wandptr.h"
 #include "workfolder.h"
 
@@ -12,11 +13,13 @@
 #include <QTemporaryFile>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <thread>
 
@@ -61,12 +64,23 @@ int CountPdfPages(const QString& fileName) {
     }
 }
 
-int WriteCheckedPdf(const QString& fileName, const QString& copy) {
+int WriteCheckedPdf(const QString& fileName, const QString& copy, double* pointsSquared) {
     try {
         QPDF pdf;
         pdf.setSuppressWarnings(true);
         pdf.processFile(QFile::encodeName(fileName).constData());
-        const int count = int(QPDFPageDocumentHelper(pdf).getAllPages().size());
+        const std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
+        const int count = int(pages.size());
+        if (pointsSquared) {
+            *pointsSquared = 0;
+            for (QPDFPageObjectHelper page : pages) {
+                QPDFObjectHandle box = page.getMediaBox();
+                if (box.isRectangle()) {
+                    const QPDFObjectHandle::Rectangle r = box.getArrayAsRectangle();
+                    *pointsSquared += std::abs((r.urx - r.llx) * (r.ury - r.lly));
+                }
+            }
+        }
         QPDFWriter writer(pdf, QFile::encodeName(copy).constData());
         // The objects as they are, streams untouched: only the file around them is new.
         writer.setStreamDataMode(qpdf_s_preserve);
@@ -92,9 +106,12 @@ QStringList ReadPdfPages(_MagickWand* into, const QString& fileName, int dpi, in
                    copy.errorString().toStdString());
     copy.close();
     const QString path = copy.fileName();
-    const int count = WriteCheckedPdf(fileName, path);
+    double area = 0;
+    const int count = WriteCheckedPdf(fileName, path, &area);
     if (count <= 0)
         RaiseError(Utf8(fileName) + ": the document has no pages");
+    const double scale = dpi / 72.0;
+    CheckRoomForPages(fileName, area * scale * scale * double(sizeof(PixelPacket)));
     if (count > maxPages)
         RaiseError(Utf8(fileName) + ": " + std::to_string(count) + " pages, more than the " +
                    std::to_string(std::max(maxPages, 0)) + " the document can still take");

@@ -12,9 +12,10 @@ namespace inkveil {
 int CountPdfPages(const QString& fileName);
 
 // Reads the PDF with qpdf and writes it anew to copy, its objects and streams as they are
-// (encryption kept); returns its page count. Throws with qpdf's words when the file is not
-// a readable PDF or the copy cannot be written.
-int WriteCheckedPdf(const QString& fileName, const QString& copy);
+// (encryption kept); returns its page count, and the pages' area in square points where
+// asked. Throws with qpdf's words when the file is not a readable PDF or the copy cannot
+// be written.
+int WriteCheckedPdf(const QString& fileName, const QString& copy, double* pointsSquared = nullptr);
 
 class TProgress;
 

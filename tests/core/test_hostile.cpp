@@ -15,11 +15,13 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QtEndian>
 #include <cerrno>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <random>
 #include <unistd.h>
+#include <zlib.h>
 
 using inkveil::TMyMagic;
 
@@ -259,6 +261,57 @@ TEST_F(HostileTest, DamageIsToldNeverPassedOverInSilence) {
     TMyMagic clean;
     clean.AddFile(png);
     EXPECT_TRUE(clean.Warnings().isEmpty());
+}
+
+// Pages are measured before their pixels are read: a file whose pages could not be held
+// is refused at once, saying how much they need; a PNG that declares more pixels than its
+// bytes can hold is refused without allocating them.
+TEST_F(HostileTest, PagesThatCannotBeHeldAreRefusedBeforeTheyAreRead) {
+    EXPECT_GT(inkveil::MemoryLimit(), 0u);
+    EXPECT_LE(double(inkveil::MemoryLimit()),
+              double(sysconf(_SC_PHYS_PAGES)) * double(sysconf(_SC_PAGE_SIZE)) / 2 + 1);
+
+    // 10,000 pages of 108 x 108 inches: about 21,000 GB of page pixels.
+    std::vector<fixtures::RawPage> pages(10000, fixtures::RawPage{7800, 7800, ""});
+    const QString huge = Path("huge.pdf");
+    fixtures::WriteAll(huge, fixtures::RawPdf(pages));
+    // A PNG of 15000 x 15000 pixels in 69 bytes.
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    const auto chunk = [&png](const QByteArray& type, const QByteArray& data) {
+        QByteArray length(4, '\0');
+        qToBigEndian<quint32>(quint32(data.size()), length.data());
+        QByteArray crc(4, '\0');
+        qToBigEndian<quint32>(
+            quint32(crc32(0, reinterpret_cast<const Bytef*>((type + data).constData()),
+                          uInt(type.size() + data.size()))),
+            crc.data());
+        png += length + type + data + crc;
+    };
+    QByteArray header(13, '\0');
+    qToBigEndian<quint32>(15000, header.data());
+    qToBigEndian<quint32>(15000, header.data() + 4);
+    header[8] = 8; // bit depth
+    header[9] = 2; // RGB
+    chunk("IHDR", header);
+    chunk("IDAT", qCompress(QByteArray(100, '\0')).mid(4)); // zlib data of 100 zero bytes
+    chunk("IEND", {});
+    const QString bomb = Path("bomb.png");
+    fixtures::WriteAll(bomb, png);
+
+    struct Case {
+        QString path;
+        const char* said;
+    };
+    for (const Case& c :
+         {Case{huge, "needs about"}, Case{bomb, "15000 x 15000 pixels, more than"}}) {
+        SCOPED_TRACE(c.path.toStdString());
+        qint64 took = 0;
+        const std::string message = FailedRead(c.path, took);
+        EXPECT_NE(message.find(QFileInfo(c.path).fileName().toStdString()), std::string::npos)
+            << message;
+        EXPECT_NE(message.find(c.said), std::string::npos) << message;
+        EXPECT_LT(took, 5000);
+    }
 }
 
 // Killed in the middle of a read, the command-line tool leaves no Ghostscript running;
