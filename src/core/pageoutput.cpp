@@ -14,6 +14,8 @@
 #include <QSet>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -166,18 +168,30 @@ QStringList StaleNumberedFiles(const QString& fileName, const QSet<QString>& wri
 // Writes all files or none: each goes to a temporary file beside its target and is
 // renamed over it only after every one has been written.
 void CommitFiles(const std::vector<std::pair<QString, QByteArray>>& files) {
+    // The system's own reason (no space left on device, ...), where the file's own words
+    // say nothing.
+    const auto fail = [](const QString& name, const QFileDevice& file, int error) {
+        QString reason = file.errorString();
+        if (error != 0 && (reason.isEmpty() || reason == u"Unknown error"))
+            reason = QString::fromLocal8Bit(std::strerror(error));
+        RaiseError(Utf8(name) + ": " + Utf8(reason));
+    };
     std::vector<std::unique_ptr<QSaveFile>> outputs;
     for (const auto& [name, bytes] : files) {
         auto out = std::make_unique<QSaveFile>(name);
+        errno = 0;
         if (!out->open(QIODevice::WriteOnly))
-            RaiseError(Utf8(name) + ": " + Utf8(out->errorString()));
-        if (out->write(bytes) != bytes.size())
-            RaiseError(Utf8(name) + ": " + Utf8(out->errorString()));
+            fail(name, *out, errno);
+        errno = 0;
+        // Flushed at once, so that a full disk is found here, with its reason.
+        if (out->write(bytes) != bytes.size() || !out->flush())
+            fail(name, *out, errno);
         outputs.push_back(std::move(out));
     }
     for (auto& out : outputs) {
+        errno = 0;
         if (!out->commit())
-            RaiseError(Utf8(out->fileName()) + ": " + Utf8(out->errorString()));
+            fail(out->fileName(), *out, errno);
     }
 }
 

@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtEndian>
@@ -311,6 +312,40 @@ TEST_F(HostileTest, PagesThatCannotBeHeldAreRefusedBeforeTheyAreRead) {
             << message;
         EXPECT_NE(message.find(c.said), std::string::npos) << message;
         EXPECT_LT(took, 5000);
+    }
+}
+
+// A save onto a full disk fails with the system's reason and leaves nothing there.
+TEST_F(HostileTest, FullDiskSaysSo) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a small disk is mounted for this test, which needs root";
+    const QString small = Path("small");
+    QDir().mkpath(small);
+    if (fixtures::Run("mount", {"-t", "tmpfs", "-o", "size=64k", "tmpfs", small}) != 0)
+        GTEST_SKIP() << "this machine lets no tmpfs be mounted";
+    const auto unmount = qScopeGuard([&] { fixtures::Run("umount", {small}); });
+    // Noise packs badly: each page file is larger than the whole disk.
+    QImage noise(200, 200, QImage::Format_RGB32);
+    std::mt19937 random(3);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x)
+            noise.setPixel(x, y, random());
+    const QString source = Path("noise.png");
+    ASSERT_TRUE(noise.save(source));
+    TMyMagic doc;
+    doc.AddFile(source);
+    doc.AddFile(source);
+    for (const char* name : {"out.pdf", "out.png"}) {
+        try {
+            doc.SaveToFile(small + "/" + name);
+            ADD_FAILURE() << "saved onto a full disk";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(std::strerror(ENOSPC)), std::string::npos)
+                << e.what();
+            EXPECT_NE(std::string(e.what()).find("/small/out"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(QDir(small).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  QStringList());
     }
 }
 
