@@ -5,7 +5,8 @@ namespace inkveil {
 FileKind SniffFileKind(const QByteArray& head) {
     // An image's signature stands at its very start, so it is decided first: a PNG or JPEG
     // whose comment happens to hold the PDF marker is still that image.
-    if (head.startsWith("\x89PNG\r\n\x1a\n"))
+    // A PNG's first chunk is always its header.
+    if (head.startsWith("\x89PNG\r\n\x1a\n") && head.mid(12, 4) == "IHDR")
         return FileKind::Png;
     if (head.startsWith("\xff\xd8\xff"))
         return FileKind::Jpeg;

@@ -315,6 +315,22 @@ TEST_F(HostileTest, PagesThatCannotBeHeldAreRefusedBeforeTheyAreRead) {
     }
 }
 
+// A file of gigabytes, almost all of it holes, behind an image signature: refused without
+// being read through.
+TEST_F(HostileTest, HugeSparseFileIsNotReadThrough) {
+    const QString sparse = Path("sparse.png");
+    {
+        QFile file(sparse);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("\x89PNG\r\n\x1a\n", 8);
+        ASSERT_TRUE(file.resize(qint64(6) << 30));
+    }
+    qint64 took = 0;
+    const std::string message = FailedRead(sparse, took);
+    EXPECT_NE(message.find("sparse.png"), std::string::npos) << message;
+    EXPECT_LT(took, 5000);
+}
+
 // A save onto a full disk fails with the system's reason and leaves nothing there.
 TEST_F(HostileTest, FullDiskSaysSo) {
     if (geteuid() != 0)
