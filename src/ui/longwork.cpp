@@ -87,6 +87,10 @@ void TLongWork::Report(int done, int total) {
         Refresh();
 }
 
+void TLongWork::SetShowDelayForTests(int milliseconds) {
+    FShowDelay = milliseconds;
+}
+
 QProgressDialog* TLongWork::Dialog() const {
     return FDialog;
 }
@@ -109,7 +113,8 @@ void TLongWork::Refresh() {
         return; // the dialog's own updates deliver events, and with them our timer
     FRefreshing = true;
     const auto done = qScopeGuard([this] { FRefreshing = false; });
-    if (!FDialog && FStarted.isValid() && FStarted.elapsed() >= ShowDelay) {
+    bool appeared = false;
+    if (!FDialog && FStarted.isValid() && FStarted.elapsed() >= FShowDelay) {
         FDialog = new QProgressDialog(FWindow);
         FDialog->setObjectName(u"LongWorkDialog"_s);
         FDialog->setWindowTitle(u"Inkveil"_s);
@@ -121,6 +126,7 @@ void TLongWork::Refresh() {
         FDialog->setMinimumWidth(320);
         QObject::connect(FDialog, &QProgressDialog::canceled, FDialog, [this] { FStop = true; });
         FDialog->show();
+        appeared = true;
     }
     if (FDialog) {
         if (FDialog->wasCanceled())
@@ -141,8 +147,8 @@ void TLongWork::Refresh() {
         FDialog->setLabelText(text);
     }
     // Work on this thread keeps the window alive between its steps, a few dozen times a
-    // second at most.
-    if (!FLastEvents.isValid() || FLastEvents.elapsed() >= 30) {
+    // second at most; a dialog that has just appeared is painted at once.
+    if (appeared || !FLastEvents.isValid() || FLastEvents.elapsed() >= 30) {
         FLastEvents.restart();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }

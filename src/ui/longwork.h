@@ -45,10 +45,15 @@ public:
     QProgressDialog* Dialog() const;
     // How long the dialog waits before it appears, in milliseconds.
     static constexpr int ShowDelay = 500;
+    // For the tests, whose work is too quick to be stopped otherwise: how long the dialogs
+    // of all work started from now on wait (ShowDelay until set).
+    static void SetShowDelayForTests(int milliseconds);
 
 private:
     class TInputHold;
     void Refresh();
+
+    static inline std::atomic<int> FShowDelay{ShowDelay};
 
     QPointer<QWidget> FWindow;
     std::mutex FWhatLock;

@@ -364,6 +364,13 @@ void TMainForm::CreatePageArea() {
     ScrollBox1->installEventFilter(this);
     ScrollBox1->viewport()->installEventFilter(this);
 
+    // The page area has the keyboard from the start, and a click on the page takes it back
+    // from the page box: the keys of Undo, Copy and the like then reach their commands
+    // rather than the box's own editing.
+    imgView->setFocusProxy(ScrollBox1);
+    imgView->setFocusPolicy(Qt::ClickFocus);
+    ScrollBox1->setFocus();
+
     connect(imgView, &TPageView::MouseDown, this, &TMainForm::imgViewMouseDown);
     connect(imgView, &TPageView::MouseMove, this, &TMainForm::imgViewMouseMove);
     connect(imgView, &TPageView::MouseUp, this, &TMainForm::imgViewMouseUp);

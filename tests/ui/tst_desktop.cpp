@@ -17,6 +17,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+Q_DECLARE_METATYPE(inkveil::TSaveAnswer)
+
 namespace {
 
 // Runs check on the modal dialog once it is up; check closes it.
@@ -45,6 +47,9 @@ private slots:
     void saveDialogFollowsType();
     void errorBox_data();
     void errorBox();
+    void saveChangesQuestion_data();
+    void saveChangesQuestion();
+    void notice();
 
 private:
     QTemporaryDir FDir;
@@ -210,6 +215,62 @@ void TestDesktop::errorBox() {
         wanted->click();
     });
     QCOMPARE(desktop.errorBox->Show(nullptr, message), endProgram);
+}
+
+void TestDesktop::saveChangesQuestion_data() {
+    QTest::addColumn<QString>("button"); // empty: Escape
+    QTest::addColumn<inkveil::TSaveAnswer>("answer");
+
+    QTest::newRow("save") << u"Записване"_s << inkveil::TSaveAnswer::Save;
+    QTest::newRow("without saving") << u"Без записване"_s << inkveil::TSaveAnswer::Discard;
+    QTest::newRow("cancel") << u"Отказ"_s << inkveil::TSaveAnswer::Cancel;
+    QTest::newRow("Escape") << QString() << inkveil::TSaveAnswer::Cancel;
+}
+
+// The question before unsaved changes would be set aside: three choices, saving offered
+// first, Escape keeps everything.
+void TestDesktop::saveChangesQuestion() {
+    QFETCH(QString, button);
+    QFETCH(inkveil::TSaveAnswer, answer);
+    inkveil::TDesktop desktop = inkveil::TDesktop::Qt();
+    WhenShown<QMessageBox>([&](QMessageBox& box) {
+        QCOMPARE(box.windowTitle(), u"Inkveil"_s);
+        QCOMPARE(box.text(),
+                 u"Документът има промени, които не са записани. Да бъдат ли записани?"_s);
+        QStringList texts;
+        QPushButton* wanted = nullptr;
+        for (QAbstractButton* b : box.buttons()) {
+            texts << b->text();
+            if (b->text() == button)
+                wanted = qobject_cast<QPushButton*>(b);
+        }
+        texts.sort();
+        QCOMPARE(texts, QStringList({u"Без записване"_s, u"Записване"_s, u"Отказ"_s}));
+        QCOMPARE(box.defaultButton()->text(), u"Записване"_s);
+        if (button.isEmpty()) {
+            QTest::keyClick(&box, Qt::Key_Escape);
+            return;
+        }
+        QVERIFY(wanted);
+        wanted->click();
+    });
+    QCOMPARE(desktop.prompts->AskSaveChanges(nullptr), answer);
+}
+
+// A notice shows its text, which can be selected and copied (an address, say).
+void TestDesktop::notice() {
+    inkveil::TDesktop desktop = inkveil::TDesktop::Qt();
+    const QString text = u"Адресът е:\nhttps://inkveil.example.org/home/usermanual"_s;
+    bool shown = false;
+    WhenShown<QMessageBox>([&](QMessageBox& box) {
+        QCOMPARE(box.text(), text);
+        QVERIFY(box.textInteractionFlags() & Qt::TextSelectableByMouse);
+        QCOMPARE(box.buttons().size(), 1);
+        shown = true;
+        box.buttons().first()->click();
+    });
+    desktop.prompts->Inform(nullptr, text);
+    QVERIFY(shown);
 }
 
 QTEST_MAIN(TestDesktop)

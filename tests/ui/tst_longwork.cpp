@@ -62,6 +62,7 @@ private slots:
 
     void undoAndRedoApplyTheChanges();
     void historyKeepsWithinItsBudget();
+    void extendingChangesJoinTheLastStep();
 };
 
 void TestLongWork::cancelStopsWorkAtOnce_data() {
@@ -210,6 +211,41 @@ void TestLongWork::historyKeepsWithinItsBudget() {
     QCOMPARE(history.Stack().count(), 1);
     history.Stack().undo();
     QVERIFY(history.IsModified());
+}
+
+// The parts of one long stroke are one step holding their patches in the order made; a part
+// never joins a step that is the saved state or one that was undone.
+void TestLongWork::extendingChangesJoinTheLastStep() {
+    QStringList applied;
+    THistory history([&](const TChange& change, bool after) {
+        QString pages;
+        for (const inkveil::TPagePatch& patch : change.patches)
+            pages += QString::number(patch.page);
+        applied << pages + (after ? " redo" : " undo");
+    });
+    const auto part = [](int page) { return Change("stroke", page, 3); };
+    history.Push(part(0));
+    history.Push(part(1), true);
+    history.Push(part(2), true);
+    QCOMPARE(history.Stack().count(), 1);
+    QCOMPARE(history.Bytes(), part(0)->Bytes() * 3);
+    history.Stack().undo();
+    history.Stack().redo();
+    QCOMPARE(applied, QStringList({"012 undo", "012 redo"}));
+
+    history.SetSaved();
+    history.Push(part(3), true);
+    QCOMPARE(history.Stack().count(), 2);
+    history.Stack().undo();
+    QVERIFY(!history.IsModified());
+
+    history.Push(part(4));
+    history.Stack().undo();
+    history.Push(part(5), true); // the undone step is gone; this one stands alone
+    QCOMPARE(history.Stack().count(), 2);
+    applied.clear();
+    history.Stack().undo();
+    QCOMPARE(applied, QStringList({"5 undo"}));
 }
 
 QTEST_MAIN(TestLongWork)

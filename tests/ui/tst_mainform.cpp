@@ -379,6 +379,7 @@ void TestMainForm::keysReachCommands() {
     MakeForm();
     TMainForm& f = *FForm;
     Open(Path(u"p5.pdf"_s));
+    f.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&f));
     f.UpdateActions();
     f.ScrollBox1->setFocus();

@@ -331,6 +331,15 @@ void TestOutput::aboutAndHelp() {
     f.acHelpOnline->trigger();
     QCOMPARE(FDesktop.shell->opened, QList<QUrl>{QUrl(inkveil::ManualAddress())});
     QVERIFY(inkveil::ManualAddress().endsWith(u"/home/usermanual"_s));
+    QVERIFY(FDesktop.prompts->notices.isEmpty());
+
+    // With nothing on the desktop to open it, the user is told, and given the address.
+    FDesktop.shell->works = false;
+    f.acHelpOnline->trigger();
+    QCOMPARE(FDesktop.shell->opened.size(), 2);
+    QCOMPARE(FDesktop.prompts->notices.size(), 1);
+    QVERIFY(FDesktop.prompts->notices[0].contains(inkveil::ManualAddress()));
+    QVERIFY(FDesktop.errorBox->messages.isEmpty());
 }
 
 QTEST_MAIN(TestOutput)

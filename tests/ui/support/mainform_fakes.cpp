@@ -5,6 +5,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QProcess>
 #include <stdexcept>
 
 namespace fakes {
@@ -81,6 +82,23 @@ void WritePng(const QString& fileName, int width, int height, const QColor& colo
     image.fill(colour);
     if (!image.save(fileName, "PNG"))
         throw std::runtime_error("cannot write " + fileName.toStdString());
+}
+
+void WriteLongPdf(const QString& fileName, int pages) {
+    QProcess gs;
+    gs.start(QStringLiteral("gs"),
+             {QStringLiteral("-q"), QStringLiteral("-dSAFER"), QStringLiteral("-dBATCH"),
+              QStringLiteral("-dNOPAUSE"), QStringLiteral("-sDEVICE=pdfwrite"),
+              QStringLiteral("-sPAPERSIZE=a4"), QStringLiteral("-sOutputFile=") + fileName,
+              QStringLiteral("-c"),
+              QStringLiteral("/Helvetica findfont 14 scalefont setfont 1 1 %1 { 72 700 moveto "
+                             "(Page ) show 3 string cvs show ( of a long document) show "
+                             "showpage } for")
+                  .arg(pages)});
+    if (!gs.waitForFinished(120000) || gs.exitStatus() != QProcess::NormalExit ||
+        gs.exitCode() != 0)
+        throw std::runtime_error("cannot make " + fileName.toStdString() + ": " +
+                                 gs.readAllStandardError().toStdString());
 }
 
 QColor PageColour(int page) {

@@ -89,6 +89,10 @@ void WritePdf(const QString& fileName, const QList<QColor>& pageColours, QSizeF 
 // Writes a PNG of the given pixel size filled with one colour.
 void WritePng(const QString& fileName, int width, int height, const QColor& colour);
 
+// Writes an A4 PDF of the given number of pages with a line of text on each, made by
+// Ghostscript: long enough that reading or writing it shows the progress dialog.
+void WriteLongPdf(const QString& fileName, int pages);
+
 // Grey levels that tell pages apart: page k (0-based) is filled with PageColour(k).
 QColor PageColour(int page);
 

@@ -1,0 +1,406 @@
+// Burns as changes of the document: undo and redo, the history's memory bound, the saved
+// state in the caption, and the question before unsaved burns would be set aside.
+
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QUndoStack>
+#include <QtTest>
+
+#include "colorbutton.h"
+#include "history.h"
+#include "mainform.h"
+#include "mainform_fakes.h"
+#include "pageview.h"
+
+using inkveil::TMainForm;
+using inkveil::TSaveAnswer;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QColor Ink(255, 0, 0);
+
+bool IsInk(const QColor& c) {
+    return c.red() > 240 && c.green() < 15 && c.blue() < 15;
+}
+
+// Every page of the document as it renders, the current page left as it was.
+QList<QImage> Pages(TMainForm& form) {
+    inkveil::TMyMagic& doc = *form.GetMagick();
+    const int current = doc.GetPageIndex();
+    QList<QImage> pages;
+    for (int i = 0; i < doc.GetPageCount(); ++i) {
+        doc.SetPageIndex(i);
+        QImage page;
+        doc.DrawToBitmap(page);
+        pages << page;
+    }
+    doc.SetPageIndex(current);
+    return pages;
+}
+
+// Which pages differ between two renderings of the document.
+QList<int> Changed(const QList<QImage>& a, const QList<QImage>& b) {
+    QList<int> pages;
+    for (qsizetype i = 0; i < std::min(a.size(), b.size()); ++i) {
+        if (a[i] != b[i])
+            pages << int(i);
+    }
+    return pages;
+}
+
+} // namespace
+
+class TestChanges : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void undoAndRedo_data();
+    void undoAndRedo();
+    void undoAndRedoByKeys();
+    void longStrokeIsOneStep();
+    void newBurnDropsWhatCouldBeRedone();
+    void historyKeepsWithinItsBudget();
+    void savedStateInCaption();
+
+    void unsavedBurnsAskFirst_data();
+    void unsavedBurnsAskFirst();
+
+private:
+    QString Path(const QString& name) const { return FDir.filePath(name); }
+    void MakeForm(const QString& file);
+    // A stroke of the brush across the shown page at height y (view pixels).
+    void Stroke(int y, int from = 10, int to = 280);
+
+    QTemporaryDir FDir;
+    fakes::TDesktop FDesktop;
+    std::unique_ptr<TMainForm> FForm;
+};
+
+void TestChanges::initTestCase() {
+    QVERIFY(FDir.isValid());
+    QList<QColor> five;
+    for (int i = 0; i < 5; ++i)
+        five << fakes::PageColour(i);
+    fakes::WritePdf(Path(u"p5.pdf"_s), five, QSizeF(2, 1));
+    fakes::WritePdf(Path(u"p3.pdf"_s), five.mid(0, 3), QSizeF(2, 1));
+    fakes::WritePng(Path(u"white.png"_s), 400, 300, Qt::white);
+}
+
+void TestChanges::init() {
+    FDesktop = fakes::TDesktop();
+}
+
+void TestChanges::cleanup() {
+    FForm.reset();
+}
+
+void TestChanges::MakeForm(const QString& file) {
+    FForm = std::make_unique<TMainForm>(FDesktop.Seams());
+    FForm->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
+    FDesktop.fileDialogs->openAnswers << Path(file);
+    FForm->acOpenExecute();
+    QVERIFY(FDesktop.errorBox->messages.isEmpty());
+    FForm->UpdateActions();
+    FForm->btnSetColor->SetButtonColor(Ink);
+    FForm->acDrawPolyline->trigger();
+    FForm->spPenSize->setValue(10);
+}
+
+void TestChanges::Stroke(int y, int from, int to) {
+    TMainForm& f = *FForm;
+    QTest::mousePress(f.imgView, Qt::LeftButton, {}, QPoint(from, y));
+    QTest::mouseMove(f.imgView, QPoint((from + to) / 2, y));
+    QTest::mouseMove(f.imgView, QPoint(to, y));
+    QTest::mouseRelease(f.imgView, Qt::LeftButton, {}, QPoint(to, y));
+}
+
+// ---------------------------------------------------------------------------------------
+// Undo and redo
+
+void TestChanges::undoAndRedo_data() {
+    QTest::addColumn<bool>("multiPage");
+    QTest::addColumn<QList<int>>("burned");
+
+    // Drawn on page 2 of 5; looked at from page 5 when undone and redone.
+    QTest::newRow("one page") << false << QList<int>{1};
+    QTest::newRow("every page to the end") << true << QList<int>{1, 2, 3, 4};
+}
+
+// Undo puts every pixel the burn changed back, redo burns it again exactly; both make the
+// page it was drawn on current and show it as the document holds it.
+void TestChanges::undoAndRedo() {
+    QFETCH(bool, multiPage);
+    QFETCH(QList<int>, burned);
+    MakeForm(u"p5.pdf"_s);
+    TMainForm& f = *FForm;
+    if (multiPage)
+        f.acSetMultiplayMode->trigger();
+    f.acPageDownExecute();
+    const QList<QImage> before = Pages(f);
+    Stroke(75);
+    const QList<QImage> after = Pages(f);
+    QCOMPARE(Changed(before, after), burned);
+    QCOMPARE(f.History().Stack().count(), 1);
+    f.UpdateActions();
+    QVERIFY(f.acUndo->isEnabled());
+    QVERIFY(!f.acRedo->isEnabled());
+
+    f.edCurPage->setText(u"5"_s);
+    QTest::keyClick(f.edCurPage, Qt::Key_Return);
+    f.acUndo->trigger();
+    QCOMPARE(Pages(f), before);
+    QCOMPARE(f.GetMagick()->GetPageIndex(), 1);
+    QCOMPARE(f.imgView->Bitmap(), before[1]);
+    QCOMPARE(f.edCurPage->text(), u"2"_s);
+    f.UpdateActions();
+    QVERIFY(!f.acUndo->isEnabled());
+    QVERIFY(f.acRedo->isEnabled());
+
+    f.acPageDownExecute();
+    f.acPageDownExecute();
+    f.acRedo->trigger();
+    QCOMPARE(Pages(f), after);
+    QCOMPARE(f.GetMagick()->GetPageIndex(), 1);
+    QCOMPARE(f.imgView->Bitmap(), after[1]);
+    QCOMPARE(f.edCurPage->text(), u"2"_s);
+    QVERIFY(FDesktop.errorBox->messages.isEmpty());
+}
+
+void TestChanges::undoAndRedoByKeys() {
+    MakeForm(u"white.png"_s);
+    TMainForm& f = *FForm;
+    f.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    // A click on the page takes the keyboard from the page box, whose own editing would
+    // otherwise take the keys.
+    f.edCurPage->setFocus();
+    const QList<QImage> before = Pages(f);
+    Stroke(100);
+    QVERIFY(!f.edCurPage->hasFocus());
+    const QList<QImage> after = Pages(f);
+    QVERIFY(after != before);
+    // Each key as the user presses it, the update pass having run in between.
+    const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        f.UpdateActions();
+        QTest::keyClick(&f, key, modifiers);
+    };
+    press(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(Pages(f), before);
+    press(Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(Pages(f), after);
+    press(Qt::Key_Z, Qt::ControlModifier);
+    press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(Pages(f), after);
+    QCOMPARE(f.imgView->Bitmap(), after[0]);
+}
+
+// A stroke longer than the point buffer is burned in parts while it is drawn, yet undone
+// and redone as the one stroke it was.
+void TestChanges::longStrokeIsOneStep() {
+    MakeForm(u"white.png"_s);
+    TMainForm& f = *FForm;
+    f.spPenSize->setValue(3);
+    const QList<QImage> before = Pages(f);
+    auto at = [](int i) { return QPoint(i % 380 + 10, 10 + i / 380 * 15); };
+    QTest::mousePress(f.imgView, Qt::LeftButton, {}, at(0));
+    for (int i = 1; i < 2 * TMainForm::PointCapacity + 500; ++i)
+        QTest::mouseMove(f.imgView, at(i));
+    QTest::mouseRelease(f.imgView, Qt::LeftButton, {}, at(2 * TMainForm::PointCapacity + 499));
+    const QList<QImage> after = Pages(f);
+    QCOMPARE(f.History().Stack().count(), 1);
+    f.acUndoExecute();
+    QCOMPARE(Pages(f), before);
+    QVERIFY(!f.History().Stack().canUndo());
+    f.acRedoExecute();
+    QCOMPARE(Pages(f), after);
+}
+
+void TestChanges::newBurnDropsWhatCouldBeRedone() {
+    MakeForm(u"white.png"_s);
+    TMainForm& f = *FForm;
+    const QList<QImage> blank = Pages(f);
+    Stroke(50);
+    Stroke(150);
+    f.acUndoExecute();
+    Stroke(250);
+    f.UpdateActions();
+    QVERIFY(!f.acRedo->isEnabled());
+    f.acUndoExecute();
+    f.acUndoExecute();
+    QCOMPARE(Pages(f), blank);
+    f.acRedoExecute();
+    f.acRedoExecute();
+    const QImage page = Pages(f)[0];
+    QCOMPARE(page.pixelColor(100, 50), Ink);
+    QCOMPARE(page.pixelColor(100, 150), QColor(Qt::white));
+    QCOMPARE(page.pixelColor(100, 250), Ink);
+}
+
+// The oldest burns leave the history when it outgrows its budget; the later ones can still
+// be undone exactly, and the document keeps every burn.
+void TestChanges::historyKeepsWithinItsBudget() {
+    MakeForm(u"white.png"_s);
+    TMainForm& f = *FForm;
+    Stroke(40);
+    const qint64 step = f.History().Bytes();
+    QVERIFY(step > 0);
+    f.History().SetBudget(step * 3 + step / 2);
+    for (int y = 80; y <= 240; y += 40)
+        Stroke(y);
+    QCOMPARE(f.History().Stack().count(), 3);
+    QVERIFY(f.History().Bytes() <= f.History().Budget());
+    while (f.History().Stack().canUndo())
+        f.acUndoExecute();
+    // The last three burns undone; the first three stay burned.
+    QImage page = Pages(f)[0];
+    for (int y : {40, 80, 120})
+        QCOMPARE(page.pixelColor(100, y), Ink);
+    for (int y : {160, 200, 240})
+        QCOMPARE(page.pixelColor(100, y), QColor(Qt::white));
+    QVERIFY(f.isWindowModified()); // the state it was opened in cannot be reached again
+    while (f.History().Stack().canRedo())
+        f.acRedoExecute();
+    page = Pages(f)[0];
+    for (int y = 40; y <= 240; y += 40)
+        QCOMPARE(page.pixelColor(100, y), Ink);
+}
+
+// The caption marks burns not saved; a save is the saved state and starts a new history,
+// and undoing back to it makes the document saved again.
+void TestChanges::savedStateInCaption() {
+    MakeForm(u"p5.pdf"_s);
+    TMainForm& f = *FForm;
+    QCOMPARE(f.windowTitle(), u"p5.pdf[*] - Inkveil"_s);
+    QVERIFY(!f.isWindowModified());
+    Stroke(75);
+    QVERIFY(f.isWindowModified());
+    f.acUndoExecute();
+    QVERIFY(!f.isWindowModified());
+    f.acRedoExecute();
+    QVERIFY(f.isWindowModified());
+
+    FDesktop.fileDialogs->saveAnswers << Path(u"saved.pdf"_s);
+    f.acSaveAsExecute();
+    QVERIFY(FDesktop.errorBox->messages.isEmpty());
+    QCOMPARE(f.windowTitle(), u"saved.pdf[*] - Inkveil"_s);
+    QVERIFY(!f.isWindowModified());
+    QVERIFY(!f.History().Stack().canUndo());
+    Stroke(40);
+    QVERIFY(f.isWindowModified());
+    f.acUndoExecute();
+    QVERIFY(!f.isWindowModified());
+
+    // A failed save changes neither the state nor the history.
+    Stroke(40);
+    FDesktop.fileDialogs->saveAnswers << Path(u"no/such/folder/x.pdf"_s);
+    f.acSaveAsExecute();
+    QCOMPARE(FDesktop.errorBox->messages.size(), 1);
+    QVERIFY(f.isWindowModified());
+    QVERIFY(f.History().Stack().canUndo());
+}
+
+// ---------------------------------------------------------------------------------------
+// The question
+
+void TestChanges::unsavedBurnsAskFirst_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("burn");
+    QTest::addColumn<QString>("answer"); // "save", "discard" or "cancel"
+    QTest::addColumn<QString>("saveAs"); // the save dialog's answer; empty: cancelled
+    QTest::addColumn<bool>("goesOn");    // the command does what it does
+    QTest::addColumn<bool>("savedBurn"); // the file written holds the burn
+
+    for (const QString& command : {u"close"_s, u"exit"_s, u"new"_s, u"open"_s}) {
+        const QByteArray c = command.toUtf8();
+        QTest::addRow("%s, nothing to save", c.data())
+            << command << false << QString() << QString() << true << false;
+        QTest::addRow("%s, save", c.data())
+            << command << true << u"save"_s << u"saved.pdf"_s << true << true;
+        QTest::addRow("%s, save cancelled", c.data())
+            << command << true << u"save"_s << QString() << false << false;
+        QTest::addRow("%s, save failed", c.data())
+            << command << true << u"save"_s << u"no/such/folder/x.pdf"_s << false << false;
+        QTest::addRow("%s, without saving", c.data())
+            << command << true << u"discard"_s << QString() << true << false;
+        QTest::addRow("%s, cancel", c.data())
+            << command << true << u"cancel"_s << QString() << false << false;
+    }
+}
+
+// Closing, Exit, New and Open ask before burns not saved would be lost: saving first goes
+// on only when the save succeeded; cancel, or a save that did not happen, keeps everything.
+void TestChanges::unsavedBurnsAskFirst() {
+    QFETCH(QString, command);
+    QFETCH(bool, burn);
+    QFETCH(QString, answer);
+    QFETCH(QString, saveAs);
+    QFETCH(bool, goesOn);
+    QFETCH(bool, savedBurn);
+    QFile::remove(Path(u"saved.pdf"_s));
+    MakeForm(u"p5.pdf"_s);
+    TMainForm& f = *FForm;
+    f.acPageDownExecute();
+    if (burn)
+        Stroke(75);
+    const QList<QImage> before = Pages(f);
+    if (answer == u"save")
+        FDesktop.prompts->answers << TSaveAnswer::Save;
+    else if (answer == u"discard")
+        FDesktop.prompts->answers << TSaveAnswer::Discard;
+    else if (answer == u"cancel")
+        FDesktop.prompts->answers << TSaveAnswer::Cancel;
+    if (!saveAs.isEmpty())
+        FDesktop.fileDialogs->saveAnswers << Path(saveAs);
+    FDesktop.fileDialogs->openAnswers << Path(u"p3.pdf"_s);
+
+    if (command == u"close")
+        f.close();
+    else if (command == u"exit")
+        f.acExit->trigger();
+    else if (command == u"new")
+        f.acFileNew->trigger();
+    else
+        f.acOpen->trigger();
+
+    QCOMPARE(FDesktop.prompts->asked, burn ? 1 : 0);
+    QCOMPARE(FDesktop.errorBox->messages.size(), saveAs.startsWith(u"no/"_s) ? 1 : 0);
+    QCOMPARE(QFileInfo::exists(Path(u"saved.pdf"_s)), savedBurn);
+    if (savedBurn) {
+        inkveil::TMyMagic saved;
+        saved.AddFile(Path(u"saved.pdf"_s));
+        QCOMPARE(saved.GetPageCount(), 5);
+        saved.SetPageIndex(1);
+        QImage page;
+        saved.DrawToBitmap(page);
+        QVERIFY(IsInk(page.pixelColor(100, 75)));
+    }
+    if (!goesOn) {
+        QVERIFY(f.isVisible());
+        QCOMPARE(Pages(f), before);
+        QCOMPARE(f.GetMagick()->GetPageIndex(), 1);
+        QCOMPARE(f.FileName(), Path(u"p5.pdf"_s));
+        QVERIFY(f.isWindowModified());
+        QVERIFY(f.History().Stack().canUndo());
+        return;
+    }
+    if (command == u"close" || command == u"exit") {
+        QVERIFY(!f.isVisible());
+    } else {
+        QVERIFY(f.isVisible());
+        QCOMPARE(f.GetMagick()->GetPageCount(), command == u"new" ? 0 : 3);
+        QCOMPARE(f.FileName(), command == u"new" ? QString() : Path(u"p3.pdf"_s));
+        QVERIFY(!f.isWindowModified());
+        QVERIFY(!f.History().Stack().canUndo());
+    }
+}
+
+QTEST_MAIN(TestChanges)
+#include "tst_mainform_changes.moc"

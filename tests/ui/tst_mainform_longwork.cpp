@@ -1,0 +1,428 @@
+// Long work of the main window under its progress dialog: the window is on the screen before
+// the command line's file is read, input is held back while work runs, and a cancel leaves
+// the document, the disk and the history exactly as they were.
+
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUndoStack>
+#include <QtTest>
+#include <functional>
+
+#include "colorbutton.h"
+#include "history.h"
+#include "longwork.h"
+#include "mainform.h"
+#include "mainform_fakes.h"
+#include "pageview.h"
+#include "printing.h"
+
+using inkveil::TMainForm;
+using inkveil::TSaveAnswer;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Pages of the long document: reading or writing them takes well over the half second
+// after which the progress dialog appears.
+constexpr int LongPages = 80;
+
+QList<QImage> Pages(TMainForm& form) {
+    inkveil::TMyMagic& doc = *form.GetMagick();
+    const int current = doc.GetPageIndex();
+    QList<QImage> pages;
+    for (int i = 0; i < doc.GetPageCount(); ++i) {
+        doc.SetPageIndex(i);
+        QImage page;
+        doc.DrawToBitmap(page);
+        pages << page;
+    }
+    doc.SetPageIndex(current);
+    return pages;
+}
+
+QProgressDialog* VisibleDialog(TMainForm& form) {
+    auto* dialog = form.findChild<QProgressDialog*>(u"LongWorkDialog"_s);
+    return dialog && dialog->isVisible() ? dialog : nullptr;
+}
+
+// Clicks the progress dialog's "Отказ" once it shows and has counted `steps` steps. Work
+// on the window's own thread is quicker than the dialog's half second, so there each step
+// is made slow: every look that finds it not yet far enough holds the thread a while.
+class TCanceller : public QObject {
+public:
+    TCanceller(TMainForm& form, int steps, bool slowSteps) : FForm(form) {
+        FTimer.setInterval(slowSteps ? 0 : 20);
+        connect(&FTimer, &QTimer::timeout, this, [this, steps, slowSteps] {
+            QProgressDialog* dialog = VisibleDialog(FForm);
+            if (!dialog || dialog->value() < steps) {
+                if (slowSteps)
+                    QThread::msleep(40); // a slow step of the work
+                return;
+            }
+            label = dialog->labelText();
+            auto* cancel = dialog->findChild<QPushButton*>();
+            if (!cancel || cancel->text() != u"Отказ"_s)
+                return;
+            QTest::mouseClick(cancel, Qt::LeftButton);
+            clicked = true;
+            FTimer.stop();
+        });
+        FTimer.start();
+    }
+
+    bool clicked = false;
+    QString label;
+
+private:
+    TMainForm& FForm;
+    QTimer FTimer;
+};
+
+// A printer that records the job.
+class TRecordingPrint : public inkveil::TPrintSeam {
+public:
+    void SetTitle(const QString&) override {}
+    void SetMinPage(int) override {}
+    void SetMaxPage(int) override {}
+    void SetFromPage(int) override {}
+    void SetToPage(int) override {}
+    bool Execute(QWidget*) override { return true; }
+    inkveil::TPrintRange PrintRange() const override { return inkveil::TPrintRange::prAllPages; }
+    int FromPage() const override { return 1; }
+    int ToPage() const override { return 1; }
+    int Copies() const override { return 1; }
+    void SetJobTitle(const QString&) override {}
+    void BeginDoc() override {
+        canvas = QImage(100, 100, QImage::Format_RGB32);
+        painter.begin(&canvas);
+        log << u"begin"_s;
+    }
+    void NewPage() override { log << u"sheet"_s; }
+    void EndDoc() override {
+        painter.end();
+        log << u"end"_s;
+    }
+    void Abort() override {
+        if (painter.isActive())
+            painter.end();
+        log << u"abort"_s;
+    }
+    QPainter& Canvas() override { return painter; }
+    int PageWidth() const override { return 100; }
+    int PageHeight() const override { return 100; }
+
+    QStringList log;
+    QImage canvas;
+    QPainter painter;
+};
+
+// Lets the event loop wait once, as it does when the user pauses.
+void RunIdle() {
+    QEventLoop loop;
+    QTimer::singleShot(20, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+} // namespace
+
+class TestWindowWork : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void windowFirstThenTheWork();
+    void cancelledReadChangesNothing_data();
+    void cancelledReadChangesNothing();
+    void cancelledSaveWritesNothing();
+    void inputAndUpdatesWaitForTheWork();
+    void cancelledBurnOnManyPages();
+    void cancelledUndoAndRedoOnManyPages();
+    void cancelledPrint();
+
+private:
+    QString Path(const QString& name) const { return FDir.filePath(name); }
+    void MakeForm(const QString& file);
+    void Stroke(int y);
+
+    QTemporaryDir FDir;
+    fakes::TDesktop FDesktop;
+    std::unique_ptr<TMainForm> FForm;
+};
+
+void TestWindowWork::initTestCase() {
+    QVERIFY(FDir.isValid());
+    fakes::WriteLongPdf(Path(u"long.pdf"_s), LongPages);
+    QList<QColor> five;
+    for (int i = 0; i < 5; ++i)
+        five << fakes::PageColour(i);
+    fakes::WritePdf(Path(u"p5.pdf"_s), five, QSizeF(2, 1));
+}
+
+void TestWindowWork::init() {
+    FDesktop = fakes::TDesktop();
+}
+
+void TestWindowWork::cleanup() {
+    inkveil::TLongWork::SetShowDelayForTests(inkveil::TLongWork::ShowDelay);
+    FForm.reset();
+}
+
+void TestWindowWork::MakeForm(const QString& file) {
+    FForm = std::make_unique<TMainForm>(FDesktop.Seams());
+    FForm->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
+    FDesktop.fileDialogs->openAnswers << Path(file);
+    FForm->acOpenExecute();
+    QVERIFY(FDesktop.errorBox->messages.isEmpty());
+    FForm->UpdateActions();
+    FForm->btnSetColor->SetButtonColor(Qt::red);
+    FForm->spPenSize->setValue(10);
+    FForm->acDrawPolyline->trigger();
+}
+
+void TestWindowWork::Stroke(int y) {
+    TMainForm& f = *FForm;
+    QTest::mousePress(f.imgView, Qt::LeftButton, {}, QPoint(10, y));
+    QTest::mouseMove(f.imgView, QPoint(150, y));
+    QTest::mouseMove(f.imgView, QPoint(280, y));
+    QTest::mouseRelease(f.imgView, Qt::LeftButton, {}, QPoint(280, y));
+}
+
+// The window is painted before the file named on the command line is read, and stays
+// alive while it is read, with the progress dialog saying what is being done.
+void TestWindowWork::windowFirstThenTheWork() {
+    FForm = std::make_unique<TMainForm>(FDesktop.Seams(), QStringList{Path(u"long.pdf"_s)});
+    TMainForm& f = *FForm;
+    int pagesAtFirstPaint = -1;
+    struct TPaintSpy : QObject {
+        std::function<void()> painted;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint && painted)
+                std::exchange(painted, nullptr)();
+            return false;
+        }
+    } spy;
+    spy.painted = [&] { pagesAtFirstPaint = f.GetMagick()->GetPageCount(); };
+    f.ToolBar1->installEventFilter(&spy);
+    // The reading runs its own event loop; what the window shows meanwhile is looked at
+    // from a timer.
+    QString label;
+    QTimer look;
+    connect(&look, &QTimer::timeout, &f, [&] {
+        if (QProgressDialog* dialog = VisibleDialog(f); dialog && label.isEmpty())
+            label = dialog->labelText();
+    });
+    look.start(20);
+    f.show();
+    QTRY_COMPARE_WITH_TIMEOUT(f.GetMagick()->GetPageCount(), LongPages, 120000);
+    QCOMPARE(pagesAtFirstPaint, 0);
+    QVERIFY2(label.startsWith(u"Отваряне на „long.pdf“\nСтраница "_s), qPrintable(label));
+    QVERIFY(!VisibleDialog(f));
+    QCOMPARE(f.windowTitle(), u"long.pdf[*] - Inkveil"_s);
+    QCOMPARE(f.lbPageCount->text(), QString::number(LongPages));
+    QVERIFY(FDesktop.errorBox->messages.isEmpty());
+}
+
+void TestWindowWork::cancelledReadChangesNothing_data() {
+    QTest::addColumn<QString>("command");
+    QTest::newRow("open") << u"open"_s;
+    QTest::newRow("add") << u"add"_s;
+    QTest::newRow("drop") << u"drop"_s;
+}
+
+// "Отказ" while a file is read: the document, its name, its current page, its burns and
+// their history stay as they were, and nothing is reported.
+void TestWindowWork::cancelledReadChangesNothing() {
+    QFETCH(QString, command);
+    MakeForm(u"p5.pdf"_s);
+    TMainForm& f = *FForm;
+    f.acPageDownExecute();
+    f.acPageDownExecute();
+    Stroke(75);
+    const QList<QImage> before = Pages(f);
+    const QImage shown = f.imgView->Bitmap().copy();
+
+    TCanceller canceller(f, 1, false);
+    if (command == u"drop") {
+        f.FormDropFiles({Path(u"long.pdf"_s)});
+    } else {
+        FDesktop.fileDialogs->openAnswers << Path(u"long.pdf"_s);
+        FDesktop.prompts->answers << TSaveAnswer::Discard;
+        if (command == u"open")
+            f.acOpenExecute();
+        else
+            f.acAddExecute();
+    }
+    QVERIFY(canceller.clicked);
+    QVERIFY(canceller.label.startsWith(u"Отваряне на „long.pdf“\nСтраница "_s));
+    QVERIFY(FDesktop.errorBox->messages.isEmpty());
+    QVERIFY(!VisibleDialog(f));
+    QCOMPARE(Pages(f), before);
+    QCOMPARE(f.GetMagick()->GetPageIndex(), 2);
+    QCOMPARE(f.imgView->Bitmap(), shown);
+    QCOMPARE(f.edCurPage->text(), u"3"_s);
+    QCOMPARE(f.lbPageCount->text(), u"5"_s);
+    QCOMPARE(f.FileName(), Path(u"p5.pdf"_s));
+    QVERIFY(f.isWindowModified());
+    QVERIFY(f.History().Stack().canUndo());
+}
+
+// "Отказ" while the document is written: no file, finished or not, is left behind, and the
+// document still counts as not saved.
+void TestWindowWork::cancelledSaveWritesNothing() {
+    MakeForm(u"long.pdf"_s);
+    TMainForm& f = *FForm;
+    QCOMPARE(f.GetMagick()->GetPageCount(), LongPages);
+    Stroke(75);
+    const QStringList files = QDir(FDir.path()).entryList(QDir::AllEntries | QDir::Hidden);
+
+    TCanceller canceller(f, 1, false);
+    FDesktop.fileDialogs->saveAnswers << Path(u"out.pdf"_s);
+    f.acSaveAsExecute();
+    QVERIFY(canceller.clicked);
+    QVERIFY(canceller.label.startsWith(u"Записване на „out.pdf“\nСтраница "_s));
+    QVERIFY(FDesktop.errorBox->messages.isEmpty());
+    QCOMPARE(QDir(FDir.path()).entryList(QDir::AllEntries | QDir::Hidden), files);
+    QCOMPARE(f.FileName(), Path(u"long.pdf"_s));
+    QVERIFY(f.isWindowModified());
+    QVERIFY(f.History().Stack().canUndo());
+}
+
+// While a file is read in the background, clicks and keys are dropped, not kept for later,
+// and the update pass leaves the commands alone; it runs again once the work is over.
+void TestWindowWork::inputAndUpdatesWaitForTheWork() {
+    MakeForm(u"p5.pdf"_s);
+    TMainForm& f = *FForm;
+    f.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    f.UpdateActions();
+    auto* next = f.findChild<QToolButton*>(u"ToolButton6"_s);
+    QVERIFY(next && next->isEnabled());
+    f.acSaveAs->setEnabled(false); // the update pass would enable it
+
+    bool pressed = false;
+    bool passWaited = false;
+    QTimer::singleShot(200, &f, [&] {
+        QCOMPARE(f.GetMagick()->GetPageCount(), 5); // still reading
+        for (int i = 0; i < 3; ++i)
+            QTest::mouseClick(next, Qt::LeftButton);
+        QTest::keyClick(&f, Qt::Key_PageDown, Qt::ControlModifier);
+        emit f.miEdit->aboutToShow();
+        f.UpdateActions();
+        passWaited = !f.acSaveAs->isEnabled();
+        pressed = true;
+    });
+    FDesktop.fileDialogs->openAnswers << Path(u"long.pdf"_s);
+    f.acAddExecute();
+    QVERIFY(pressed);
+    QVERIFY(passWaited);
+    QCOMPARE(f.GetMagick()->GetPageCount(), 5 + LongPages);
+    QCOMPARE(f.GetMagick()->GetPageIndex(), 5);
+    RunIdle();
+    QCOMPARE(f.GetMagick()->GetPageIndex(), 5);
+    QCOMPARE(f.edCurPage->text(), u"6"_s);
+    QVERIFY(f.acSaveAs->isEnabled());
+}
+
+// "Отказ" in the middle of a burn on many pages puts back the pages already burned and
+// records nothing.
+void TestWindowWork::cancelledBurnOnManyPages() {
+    MakeForm(u"p5.pdf"_s);
+    TMainForm& f = *FForm;
+    f.acSetMultiplayMode->trigger();
+    f.acPageDownExecute();
+    const QList<QImage> before = Pages(f);
+    inkveil::TLongWork::SetShowDelayForTests(0);
+    TCanceller canceller(f, 2, true);
+    Stroke(75);
+    QVERIFY(canceller.clicked);
+    QVERIFY(canceller.label.startsWith(u"Нанасяне на четката върху страниците\nСтраница "_s));
+    QVERIFY(FDesktop.errorBox->messages.isEmpty());
+    QCOMPARE(Pages(f), before);
+    QCOMPARE(f.GetMagick()->GetPageIndex(), 1);
+    QCOMPARE(f.imgView->Bitmap(), before[1]);
+    QCOMPARE(f.PointCount(), 0);
+    QVERIFY(!f.History().Stack().canUndo());
+    QVERIFY(!f.isWindowModified());
+}
+
+// "Отказ" in the middle of undoing or redoing a step on many pages leaves the document as
+// it was before, and the step where it was on the stack.
+void TestWindowWork::cancelledUndoAndRedoOnManyPages() {
+    MakeForm(u"p5.pdf"_s);
+    TMainForm& f = *FForm;
+    f.acSetMultiplayMode->trigger();
+    const QList<QImage> before = Pages(f);
+    Stroke(75);
+    const QList<QImage> after = Pages(f);
+    QVERIFY(after != before);
+    f.acPageDownExecute();
+
+    inkveil::TLongWork::SetShowDelayForTests(0);
+    {
+        TCanceller canceller(f, 2, true);
+        f.acUndoExecute();
+        QVERIFY(canceller.clicked);
+        QVERIFY(canceller.label.startsWith(u"Отменяне на промяната\nСтраница "_s));
+    }
+    QCOMPARE(Pages(f), after);
+    QCOMPARE(f.History().Stack().index(), 1);
+    QVERIFY(!f.History().Stack().canRedo());
+    QVERIFY(f.isWindowModified());
+    QCOMPARE(f.GetMagick()->GetPageIndex(), 1);
+    QCOMPARE(f.imgView->Bitmap(), after[1]);
+
+    f.acUndoExecute(); // no one stops it this time
+    QCOMPARE(Pages(f), before);
+    QCOMPARE(f.History().Stack().index(), 0);
+    QCOMPARE(f.GetMagick()->GetPageIndex(), 0);
+    {
+        TCanceller canceller(f, 2, true);
+        f.acRedoExecute();
+        QVERIFY(canceller.clicked);
+    }
+    QCOMPARE(Pages(f), before);
+    QCOMPARE(f.History().Stack().index(), 0);
+    QVERIFY(!f.isWindowModified());
+    QVERIFY(FDesktop.errorBox->messages.isEmpty());
+}
+
+// "Отказ" while sheets are printed gives the job up; the current page stays.
+void TestWindowWork::cancelledPrint() {
+    auto print = std::make_shared<TRecordingPrint>();
+    inkveil::TDesktop desktop = FDesktop.Seams();
+    desktop.print = print;
+    FForm = std::make_unique<TMainForm>(desktop);
+    TMainForm& f = *FForm;
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    FDesktop.fileDialogs->openAnswers << Path(u"p5.pdf"_s);
+    f.acOpenExecute();
+    f.acPageDownExecute();
+    inkveil::TLongWork::SetShowDelayForTests(0);
+    TCanceller canceller(f, 2, true);
+    f.acPrintExecute();
+    QVERIFY(canceller.clicked);
+    QVERIFY(canceller.label.startsWith(u"Отпечатване на документа\nСтраница "_s));
+    QCOMPARE(print->log.first(), u"begin"_s);
+    QCOMPARE(print->log.last(), u"abort"_s);
+    QVERIFY(!print->log.contains(u"end"_s));
+    QCOMPARE(f.GetMagick()->GetPageIndex(), 1);
+    QVERIFY(FDesktop.errorBox->messages.isEmpty());
+}
+
+QTEST_MAIN(TestWindowWork)
+#include "tst_mainform_longwork.moc"
