@@ -27,11 +27,12 @@ fail() {
     exit 1
 }
 
-# Starts Xvfb on a display number it picks itself and exports DISPLAY.
+# Starts Xvfb on a display number it picks itself and exports DISPLAY. The screen is black
+# where no window has painted.
 start_x() {
     local fifo="$E2E_WORK/displayfd"
     mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" 2>"$E2E_WORK/xvfb.log" &
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -br 3>"$fifo" 2>"$E2E_WORK/xvfb.log" &
     E2E_PIDS+=($!)
     local number
     if ! read -r -t 20 number <"$fifo"; then
