@@ -138,6 +138,8 @@ void TMainForm::showEvent(QShowEvent* event) {
 }
 
 void TMainForm::FormShowOncePainted(int tries) {
+    // Waits for the window to be exposed (a second at most: a window shown minimised never
+    // is), and for other work or a modal dialog to end.
     const QWindow* window = windowHandle();
     const bool hidden = window && !window->isExposed() && tries < 100;
     if (hidden || FWorking > 0 || QApplication::activeModalWidget()) {
@@ -145,7 +147,7 @@ void TMainForm::FormShowOncePainted(int tries) {
                            [this, tries] { FormShowOncePainted(tries + 1); });
         return;
     }
-    repaint();
+    repaint(); // now, not when the event loop next turns
     FormShow();
 }
 

@@ -39,7 +39,7 @@ struct TChange;
 class TMainForm : public QMainWindow {
     Q_OBJECT
 public:
-    // desktop: the dialogs, clipboard, error box, shell and printer to use.
+    // desktop: the dialogs, clipboard, error box, shell, printer and message boxes to use.
     // arguments: the command line without the program itself; the first one is looked at
     // once the window has first been shown and painted.
     explicit TMainForm(TDesktop desktop = TDesktop::Qt(), QStringList arguments = {},
@@ -50,7 +50,8 @@ public:
     TMyMagic* GetMagick();
 
     // The update pass: every command's update handler, in command list order. Runs when
-    // the event loop is about to wait and before a menu opens.
+    // the event loop is about to wait and before a menu opens; does nothing while long work
+    // runs, since work in the background uses the document.
     void UpdateActions();
 
     // Set by the program entry: the About box shown by acAbout.
