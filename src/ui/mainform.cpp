@@ -250,15 +250,29 @@ void TMainForm::SetFileName(const QString& fileName) {
 std::unique_ptr<TMyMagic> TMainForm::ReadFiles(const QStringList& fileNames, int* lastFileStart) {
     auto pages = std::make_unique<TMyMagic>();
     int lastStart = 0;
+    QStringList warnings;
     RunLongWork(ReadingText(fileNames.value(0)), TRunOn::Background, [&](TLongWork& work) {
         for (const QString& fileName : fileNames) {
             work.SetWhat(ReadingText(fileName));
             lastStart = pages->GetPageCount();
             pages->AddFile(fileName, &work);
+            warnings << pages->Warnings();
         }
     });
     if (lastFileStart)
         *lastFileStart = lastStart;
+    if (!warnings.isEmpty()) {
+        // Damage read past: the pages may not show all of the file. Told once the pages
+        // are on the screen.
+        QTimer::singleShot(0, this, [this, warnings] {
+            Guard([&] {
+                FDesktop.prompts->Inform(
+                    this, u"Документът е зареден, но при четенето има предупреждения: "
+                          u"страниците може да не показват всичко от файла.\n\n"_s +
+                              warnings.join(u'\n'));
+            });
+        });
+    }
     return pages;
 }
 

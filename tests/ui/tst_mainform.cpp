@@ -1,6 +1,7 @@
 // The main window: layout, commands, update pass, file intake, page view and navigation.
 
 #include <QAbstractEventDispatcher>
+#include <QBuffer>
 #include <QComboBox>
 #include <QFile>
 #include <QFrame>
@@ -101,6 +102,7 @@ private slots:
     void openReplacesDocument();
     void addAppendsAndKeepsName();
     void addToNewDocumentKeepsEmptyName();
+    void damageReadPastIsTold();
     void newEmptiesDocument();
     void newAtStartLeavesCaption();
     void cancelledDialogsChangeNothing();
@@ -584,6 +586,36 @@ void TestMainForm::addAppendsAndKeepsName() {
     QCOMPARE(f.lbPageCount->text(), u"8"_s);
     QCOMPARE(f.FileName(), Path(u"p5.pdf"_s));
     QCOMPARE(f.windowTitle(), u"p5.pdf[*] - Inkveil"_s);
+}
+
+// A JPEG cut short still gives its page, and the window says that it may not show all.
+void TestMainForm::damageReadPastIsTold() {
+    MakeForm();
+    TMainForm& f = *FForm;
+    QImage picture(300, 200, QImage::Format_RGB32);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x)
+            picture.setPixel(x, y, qRgb(x % 256, y, (x * y) % 256));
+    QBuffer whole;
+    whole.open(QIODevice::WriteOnly);
+    QVERIFY(picture.save(&whole, "JPEG", 90));
+    const QString half = Path(u"half.jpg"_s);
+    QFile file(half);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(whole.data().left(whole.data().size() / 2));
+    file.close();
+
+    FDesktop.fileDialogs->openAnswers << half;
+    f.acOpenExecute();
+    QCOMPARE(f.GetMagick()->GetPageCount(), 1);
+    QTRY_COMPARE(FDesktop.prompts->notices.size(), 1);
+    const QString notice = FDesktop.prompts->notices.front();
+    QVERIFY2(notice.contains(u"half.jpg: Premature end of JPEG file"_s), qPrintable(notice));
+
+    FDesktop.fileDialogs->openAnswers << Path(u"p3.pdf"_s);
+    f.acAddExecute();
+    QCoreApplication::processEvents();
+    QCOMPARE(FDesktop.prompts->notices.size(), 1); // a clean read says nothing
 }
 
 void TestMainForm::addToNewDocumentKeepsEmptyName() {
