@@ -27,21 +27,6 @@ bool IsInk(const QColor& c) {
     return c.red() > 240 && c.green() < 15 && c.blue() < 15;
 }
 
-// Every page of the document as it renders, the current page left as it was.
-QList<QImage> Pages(TMainForm& form) {
-    inkveil::TMyMagic& doc = *form.GetMagick();
-    const int current = doc.GetPageIndex();
-    QList<QImage> pages;
-    for (int i = 0; i < doc.GetPageCount(); ++i) {
-        doc.SetPageIndex(i);
-        QImage page;
-        doc.DrawToBitmap(page);
-        pages << page;
-    }
-    doc.SetPageIndex(current);
-    return pages;
-}
-
 // Which pages differ between two renderings of the document.
 QList<int> Changed(const QList<QImage>& a, const QList<QImage>& b) {
     QList<int> pages;
@@ -144,9 +129,9 @@ void TestChanges::undoAndRedo() {
     if (multiPage)
         f.acSetMultiplayMode->trigger();
     f.acPageDownExecute();
-    const QList<QImage> before = Pages(f);
+    const QList<QImage> before = fakes::Pages(f);
     Stroke(75);
-    const QList<QImage> after = Pages(f);
+    const QList<QImage> after = fakes::Pages(f);
     QCOMPARE(Changed(before, after), burned);
     QCOMPARE(f.History().Stack().count(), 1);
     f.UpdateActions();
@@ -156,7 +141,7 @@ void TestChanges::undoAndRedo() {
     f.edCurPage->setText(u"5"_s);
     QTest::keyClick(f.edCurPage, Qt::Key_Return);
     f.acUndo->trigger();
-    QCOMPARE(Pages(f), before);
+    QCOMPARE(fakes::Pages(f), before);
     QCOMPARE(f.GetMagick()->GetPageIndex(), 1);
     QCOMPARE(f.imgView->Bitmap(), before[1]);
     QCOMPARE(f.edCurPage->text(), u"2"_s);
@@ -167,7 +152,7 @@ void TestChanges::undoAndRedo() {
     f.acPageDownExecute();
     f.acPageDownExecute();
     f.acRedo->trigger();
-    QCOMPARE(Pages(f), after);
+    QCOMPARE(fakes::Pages(f), after);
     QCOMPARE(f.GetMagick()->GetPageIndex(), 1);
     QCOMPARE(f.imgView->Bitmap(), after[1]);
     QCOMPARE(f.edCurPage->text(), u"2"_s);
@@ -182,10 +167,10 @@ void TestChanges::undoAndRedoByKeys() {
     // A click on the page takes the keyboard from the page box, whose own editing would
     // otherwise take the keys.
     f.edCurPage->setFocus();
-    const QList<QImage> before = Pages(f);
+    const QList<QImage> before = fakes::Pages(f);
     Stroke(100);
     QVERIFY(!f.edCurPage->hasFocus());
-    const QList<QImage> after = Pages(f);
+    const QList<QImage> after = fakes::Pages(f);
     QVERIFY(after != before);
     // Each key as the user presses it, the update pass having run in between.
     const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) {
@@ -193,12 +178,12 @@ void TestChanges::undoAndRedoByKeys() {
         QTest::keyClick(&f, key, modifiers);
     };
     press(Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(Pages(f), before);
+    QCOMPARE(fakes::Pages(f), before);
     press(Qt::Key_Y, Qt::ControlModifier);
-    QCOMPARE(Pages(f), after);
+    QCOMPARE(fakes::Pages(f), after);
     press(Qt::Key_Z, Qt::ControlModifier);
     press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-    QCOMPARE(Pages(f), after);
+    QCOMPARE(fakes::Pages(f), after);
     QCOMPARE(f.imgView->Bitmap(), after[0]);
 }
 
@@ -208,25 +193,25 @@ void TestChanges::longStrokeIsOneStep() {
     MakeForm(u"white.png"_s);
     TMainForm& f = *FForm;
     f.spPenSize->setValue(3);
-    const QList<QImage> before = Pages(f);
+    const QList<QImage> before = fakes::Pages(f);
     auto at = [](int i) { return QPoint(i % 380 + 10, 10 + i / 380 * 15); };
     QTest::mousePress(f.imgView, Qt::LeftButton, {}, at(0));
     for (int i = 1; i < 2 * TMainForm::PointCapacity + 500; ++i)
         QTest::mouseMove(f.imgView, at(i));
     QTest::mouseRelease(f.imgView, Qt::LeftButton, {}, at(2 * TMainForm::PointCapacity + 499));
-    const QList<QImage> after = Pages(f);
+    const QList<QImage> after = fakes::Pages(f);
     QCOMPARE(f.History().Stack().count(), 1);
     f.acUndoExecute();
-    QCOMPARE(Pages(f), before);
+    QCOMPARE(fakes::Pages(f), before);
     QVERIFY(!f.History().Stack().canUndo());
     f.acRedoExecute();
-    QCOMPARE(Pages(f), after);
+    QCOMPARE(fakes::Pages(f), after);
 }
 
 void TestChanges::newBurnDropsWhatCouldBeRedone() {
     MakeForm(u"white.png"_s);
     TMainForm& f = *FForm;
-    const QList<QImage> blank = Pages(f);
+    const QList<QImage> blank = fakes::Pages(f);
     Stroke(50);
     Stroke(150);
     f.acUndoExecute();
@@ -235,10 +220,10 @@ void TestChanges::newBurnDropsWhatCouldBeRedone() {
     QVERIFY(!f.acRedo->isEnabled());
     f.acUndoExecute();
     f.acUndoExecute();
-    QCOMPARE(Pages(f), blank);
+    QCOMPARE(fakes::Pages(f), blank);
     f.acRedoExecute();
     f.acRedoExecute();
-    const QImage page = Pages(f)[0];
+    const QImage page = fakes::Pages(f)[0];
     QCOMPARE(page.pixelColor(100, 50), Ink);
     QCOMPARE(page.pixelColor(100, 150), QColor(Qt::white));
     QCOMPARE(page.pixelColor(100, 250), Ink);
@@ -260,7 +245,7 @@ void TestChanges::historyKeepsWithinItsBudget() {
     while (f.History().Stack().canUndo())
         f.acUndoExecute();
     // The last three burns undone; the first three stay burned.
-    QImage page = Pages(f)[0];
+    QImage page = fakes::Pages(f)[0];
     for (int y : {40, 80, 120})
         QCOMPARE(page.pixelColor(100, y), Ink);
     for (int y : {160, 200, 240})
@@ -268,7 +253,7 @@ void TestChanges::historyKeepsWithinItsBudget() {
     QVERIFY(f.isWindowModified()); // the state it was opened in cannot be reached again
     while (f.History().Stack().canRedo())
         f.acRedoExecute();
-    page = Pages(f)[0];
+    page = fakes::Pages(f)[0];
     for (int y = 40; y <= 240; y += 40)
         QCOMPARE(page.pixelColor(100, y), Ink);
 }
@@ -350,7 +335,7 @@ void TestChanges::unsavedBurnsAskFirst() {
     f.acPageDownExecute();
     if (burn)
         Stroke(75);
-    const QList<QImage> before = Pages(f);
+    const QList<QImage> before = fakes::Pages(f);
     if (answer == u"save")
         FDesktop.prompts->answers << TSaveAnswer::Save;
     else if (answer == u"discard")
@@ -384,7 +369,7 @@ void TestChanges::unsavedBurnsAskFirst() {
     }
     if (!goesOn) {
         QVERIFY(f.isVisible());
-        QCOMPARE(Pages(f), before);
+        QCOMPARE(fakes::Pages(f), before);
         QCOMPARE(f.GetMagick()->GetPageIndex(), 1);
         QCOMPARE(f.FileName(), Path(u"p5.pdf"_s));
         QVERIFY(f.isWindowModified());

@@ -37,20 +37,6 @@ namespace {
 // after which the progress dialog appears.
 constexpr int LongPages = 80;
 
-QList<QImage> Pages(TMainForm& form) {
-    inkveil::TMyMagic& doc = *form.GetMagick();
-    const int current = doc.GetPageIndex();
-    QList<QImage> pages;
-    for (int i = 0; i < doc.GetPageCount(); ++i) {
-        doc.SetPageIndex(i);
-        QImage page;
-        doc.DrawToBitmap(page);
-        pages << page;
-    }
-    doc.SetPageIndex(current);
-    return pages;
-}
-
 QProgressDialog* VisibleDialog(TMainForm& form) {
     auto* dialog = form.findChild<QProgressDialog*>(u"LongWorkDialog"_s);
     return dialog && dialog->isVisible() ? dialog : nullptr;
@@ -252,7 +238,7 @@ void TestWindowWork::cancelledReadChangesNothing() {
     f.acPageDownExecute();
     f.acPageDownExecute();
     Stroke(75);
-    const QList<QImage> before = Pages(f);
+    const QList<QImage> before = fakes::Pages(f);
     const QImage shown = f.imgView->Bitmap().copy();
 
     TCanceller canceller(f, 1, false);
@@ -270,7 +256,7 @@ void TestWindowWork::cancelledReadChangesNothing() {
     QVERIFY(canceller.label.startsWith(u"Отваряне на „long.pdf“\nСтраница "_s));
     QVERIFY(FDesktop.errorBox->messages.isEmpty());
     QVERIFY(!VisibleDialog(f));
-    QCOMPARE(Pages(f), before);
+    QCOMPARE(fakes::Pages(f), before);
     QCOMPARE(f.GetMagick()->GetPageIndex(), 2);
     QCOMPARE(f.imgView->Bitmap(), shown);
     QCOMPARE(f.edCurPage->text(), u"3"_s);
@@ -344,14 +330,14 @@ void TestWindowWork::cancelledBurnOnManyPages() {
     TMainForm& f = *FForm;
     f.acSetMultiplayMode->trigger();
     f.acPageDownExecute();
-    const QList<QImage> before = Pages(f);
+    const QList<QImage> before = fakes::Pages(f);
     inkveil::TLongWork::SetShowDelayForTests(0);
     TCanceller canceller(f, 2, true);
     Stroke(75);
     QVERIFY(canceller.clicked);
     QVERIFY(canceller.label.startsWith(u"Нанасяне на четката върху страниците\nСтраница "_s));
     QVERIFY(FDesktop.errorBox->messages.isEmpty());
-    QCOMPARE(Pages(f), before);
+    QCOMPARE(fakes::Pages(f), before);
     QCOMPARE(f.GetMagick()->GetPageIndex(), 1);
     QCOMPARE(f.imgView->Bitmap(), before[1]);
     QCOMPARE(f.PointCount(), 0);
@@ -365,9 +351,9 @@ void TestWindowWork::cancelledUndoAndRedoOnManyPages() {
     MakeForm(u"p5.pdf"_s);
     TMainForm& f = *FForm;
     f.acSetMultiplayMode->trigger();
-    const QList<QImage> before = Pages(f);
+    const QList<QImage> before = fakes::Pages(f);
     Stroke(75);
-    const QList<QImage> after = Pages(f);
+    const QList<QImage> after = fakes::Pages(f);
     QVERIFY(after != before);
     f.acPageDownExecute();
 
@@ -378,7 +364,7 @@ void TestWindowWork::cancelledUndoAndRedoOnManyPages() {
         QVERIFY(canceller.clicked);
         QVERIFY(canceller.label.startsWith(u"Отменяне на промяната\nСтраница "_s));
     }
-    QCOMPARE(Pages(f), after);
+    QCOMPARE(fakes::Pages(f), after);
     QCOMPARE(f.History().Stack().index(), 1);
     QVERIFY(!f.History().Stack().canRedo());
     QVERIFY(f.isWindowModified());
@@ -386,7 +372,7 @@ void TestWindowWork::cancelledUndoAndRedoOnManyPages() {
     QCOMPARE(f.imgView->Bitmap(), after[1]);
 
     f.acUndoExecute(); // no one stops it this time
-    QCOMPARE(Pages(f), before);
+    QCOMPARE(fakes::Pages(f), before);
     QCOMPARE(f.History().Stack().index(), 0);
     QCOMPARE(f.GetMagick()->GetPageIndex(), 0);
     {
@@ -394,7 +380,7 @@ void TestWindowWork::cancelledUndoAndRedoOnManyPages() {
         f.acRedoExecute();
         QVERIFY(canceller.clicked);
     }
-    QCOMPARE(Pages(f), before);
+    QCOMPARE(fakes::Pages(f), before);
     QCOMPARE(f.History().Stack().index(), 0);
     QVERIFY(!f.isWindowModified());
     QVERIFY(FDesktop.errorBox->messages.isEmpty());

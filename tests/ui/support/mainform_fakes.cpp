@@ -1,5 +1,7 @@
 #include "mainform_fakes.h"
 
+#include "mainform.h"
+
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
@@ -103,6 +105,20 @@ void WriteLongPdf(const QString& fileName, int pages) {
 
 QColor PageColour(int page) {
     return QColor::fromRgb(20 + 23 * page, 200 - 15 * page, 90);
+}
+
+QList<QImage> Pages(inkveil::TMainForm& form) {
+    inkveil::TMyMagic& doc = *form.GetMagick();
+    const int current = doc.GetPageIndex();
+    QList<QImage> pages;
+    for (int i = 0; i < doc.GetPageCount(); ++i) {
+        doc.SetPageIndex(i);
+        QImage page;
+        doc.DrawToBitmap(page);
+        pages << page;
+    }
+    doc.SetPageIndex(current);
+    return pages;
 }
 
 } // namespace fakes

@@ -13,6 +13,10 @@
 #include <QUrl>
 #include <memory>
 
+namespace inkveil {
+class TMainForm;
+}
+
 namespace fakes {
 
 // Answers the open and save dialogs from queues; an empty queue answers "cancel".
@@ -95,5 +99,8 @@ void WriteLongPdf(const QString& fileName, int pages);
 
 // Grey levels that tell pages apart: page k (0-based) is filled with PageColour(k).
 QColor PageColour(int page);
+
+// Every page of the window's document as it renders, the current page left as it was.
+QList<QImage> Pages(inkveil::TMainForm& form);
 
 } // namespace fakes
