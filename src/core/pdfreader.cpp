@@ -81,7 +81,9 @@ int WriteCheckedPdf(const QString& fileName, const QString& copy, double* points
                 }
             }
         }
-        QPDFWriter writer(pdf, QFile::encodeName(copy).constData());
+        // The writer keeps the name's address until it writes: the name must outlive it.
+        const QByteArray copyName = QFile::encodeName(copy);
+        QPDFWriter writer(pdf, copyName.constData());
         // The objects as they are, streams untouched: only the file around them is new.
         writer.setStreamDataMode(qpdf_s_preserve);
         writer.setDecodeLevel(qpdf_dl_none);
