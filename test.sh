@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Sets up and builds Inkveil, then runs every test: the core and the windows (offscreen),
-# real-window checks under Xvfb, and a cross-compile of the Windows registry backend.
+# real-window checks under Xvfb, a cross-compile of the Windows registry backend, and the
+# core tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 "$here/scripts/setup.sh" "$here/build"
 "$here/.ci/cross-win32.sh"
-cd "$here/build"
-ctest --output-on-failure -j 2 --timeout 900
+(cd "$here/build" && ctest --output-on-failure -j 2 --timeout 900)
+"$here/scripts/sanitizers.sh" "$here/build-asan"
