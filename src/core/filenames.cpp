@@ -37,4 +37,8 @@ bool IsPdfName(const QString& name) {
     return ext == u".PDF";
 }
 
+std::string Utf8(const QString& name) {
+    return name.toUtf8().toStdString();
+}
+
 } // namespace inkveil

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <string>
 
 namespace inkveil {
 
@@ -14,5 +15,8 @@ QString ExtractFileExt(const QString& name);
 
 // True when the extension, with only the ASCII letters a-z made capital, is ".PDF".
 bool IsPdfName(const QString& name);
+
+// A name as it goes into a message of the program's error (UTF-8).
+std::string Utf8(const QString& name);
 
 } // namespace inkveil

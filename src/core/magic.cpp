@@ -27,11 +27,7 @@ namespace {
 
 constexpr double ReadResolution = 150.0;
 
-std::string Utf8(const QString& text) {
-    return text.toUtf8().toStdString();
-}
-
-// Reads a raster image file with its format given explicitly, from memory, so that
+// Reads a raster image file from the open file with its format given explicitly, so that
 // nothing in the file's name can choose a coder or reach another file. Returns what the
 // reader warned of (damaged data it read past), in its own words.
 QStringList ReadImageFile(MagickWand* into, const QString& fileName, FileKind kind) {
@@ -48,6 +44,7 @@ QStringList ReadImageFile(MagickWand* into, const QString& fileName, FileKind ki
     {
         MagickWandPtr ping(CloneMagickWand(into));
         if (ping && MagickPingImageFile(ping.get(), file.get()) != MagickFalse) {
+            const double fileSize = double(QFileInfo(fileName).size());
             double bytes = 0;
             MagickResetIterator(ping.get());
             while (MagickNextImage(ping.get()) != MagickFalse) {
@@ -56,7 +53,6 @@ QStringList ReadImageFile(MagickWand* into, const QString& fileName, FileKind ki
                 bytes += width * height * double(sizeof(PixelPacket));
                 // Deflate packs at most 1032 bytes into one: a PNG smaller than its rows
                 // of one bit a pixel could be cannot hold the pixels it declares.
-                const double fileSize = double(QFileInfo(fileName).size());
                 if (kind == FileKind::Png && height * (std::ceil(width / 8) + 1) > fileSize * 1032)
                     RaiseError(Utf8(fileName) + ": it declares " +
                                std::to_string(std::int64_t(width)) + " x " +

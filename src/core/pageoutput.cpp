@@ -24,10 +24,6 @@ namespace inkveil {
 
 namespace {
 
-std::string Utf8(const QString& text) {
-    return text.toUtf8().toStdString();
-}
-
 // The page's resolution in dots per inch; 72 where the image has none.
 void PageDpi(const Image* image, double& dpiX, double& dpiY) {
     dpiX = image->x_resolution;

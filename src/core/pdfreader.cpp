@@ -1,6 +1,7 @@
 #include "pdfreader.h"
 
 #include "errors.h"
+#include "filenames.h"
 #include "ghostscript.h"
 #include "pagepixels.h"
 #include "progress.h"
@@ -27,10 +28,6 @@ namespace inkveil {
 
 namespace {
 
-std::string Utf8(const QString& text) {
-    return QFile::encodeName(text).toStdString();
-}
-
 // Below this many pages a second Ghostscript process costs more than it saves.
 constexpr int PagesPerProcess = 4;
 
@@ -52,17 +49,6 @@ void AppendRgbPage(MagickWand* wand, const RgbPage& page, int dpi) {
 }
 
 } // namespace
-
-int CountPdfPages(const QString& fileName) {
-    try {
-        QPDF pdf;
-        pdf.setSuppressWarnings(true);
-        pdf.processFile(QFile::encodeName(fileName).constData());
-        return int(QPDFPageDocumentHelper(pdf).getAllPages().size());
-    } catch (const std::exception& e) {
-        RaiseError(e.what());
-    }
-}
 
 int WriteCheckedPdf(const QString& fileName, const QString& copy, double* pointsSquared) {
     try {

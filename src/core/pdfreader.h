@@ -7,10 +7,6 @@ struct _MagickWand;
 
 namespace inkveil {
 
-// Number of pages of a PDF, read with qpdf; throws with qpdf's words when the file is
-// not a readable PDF.
-int CountPdfPages(const QString& fileName);
-
 // Reads the PDF with qpdf and writes it anew to copy, its objects and streams as they are
 // (encryption kept); returns its page count, and the pages' area in square points where
 // asked. Throws with qpdf's words when the file is not a readable PDF or the copy cannot
