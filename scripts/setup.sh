@@ -15,6 +15,7 @@ packages=(
     qt6-translations-l10n
     xvfb xauth xdotool x11-apps imagemagick poppler-utils locales
     g++-mingw-w64-i686
+    clang libclang-rt-14-dev
 )
 
 missing=()

@@ -78,7 +78,10 @@ int WriteCheckedPdf(const QString& fileName, const QString& copy, double* points
         writer.write();
         return count;
     } catch (const std::exception& e) {
-        RaiseError(e.what());
+        // qpdf names the file in most of its messages, not in all of them.
+        const std::string name = Utf8(fileName);
+        const std::string reason = e.what();
+        RaiseError(reason.rfind(name, 0) == 0 ? reason : name + ": " + reason);
     }
 }
 

@@ -315,6 +315,18 @@ TEST_F(HostileTest, PagesThatCannotBeHeldAreRefusedBeforeTheyAreRead) {
     }
 }
 
+// A damaged PDF about which qpdf speaks without naming the file (found by fuzzing): the
+// message names it all the same.
+TEST_F(HostileTest, QpdfReasonWithoutTheNameStillNamesTheFile) {
+    const QString copy = Path("unnamed.pdf");
+    ASSERT_TRUE(QFile::copy(fixtures::DataFile("unnamed-qpdf-error.pdf"), copy));
+    qint64 took = 0;
+    const std::string message = FailedRead(copy, took);
+    EXPECT_EQ(message.rfind("An error ocurred. Description: " + copy.toStdString() + ": ", 0), 0u)
+        << message;
+    EXPECT_NE(message.find("attempted on object of type null"), std::string::npos) << message;
+}
+
 // A file of gigabytes, almost all of it holes, behind an image signature: refused without
 // being read through.
 TEST_F(HostileTest, HugeSparseFileIsNotReadThrough) {

@@ -1,0 +1,145 @@
+// Fuzzes the reading of files, as a user's file reaches the program: the signature check,
+// the image readers behind the ping checks, the page model every page is made into, and
+// qpdf's parse and rewrite of a PDF. Ghostscript runs in a process of its own and renders
+// only the rewritten copy; it is not reached from here.
+//
+// Besides crashes, leaks and undefined behaviour, it stops on two broken promises:
+//   - a failure that is not the program's one error naming the file;
+//   - a page that is not of the page model (an 8-bit step in each 16-bit channel, opaque),
+//     or whose bitmap differs from its pixels.
+
+#include "errors.h"
+#include "intake.h"
+#include "magic.h"
+#include "pdfreader.h"
+#include "workfolder.h"
+
+#include <QFile>
+#include <QImage>
+#include <QRgba64>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <wand/MagickWand.h>
+
+using namespace inkveil;
+
+namespace {
+
+constexpr char ErrorForm[] = "An error ocurred. Description: ";
+
+// Smaller limits than the program's: a page as large as the fuzzer's memory cap is only
+// slow, and a document of thousands of frames slower still.
+constexpr MagickSizeType MaxSide = 4096;
+constexpr MagickSizeType MaxArea = 8 * 1024 * 1024;
+constexpr int MaxPages = 32;
+
+struct TFuzzSession {
+    TMagickSession session;
+    QString input;
+    QString copy;
+
+    TFuzzSession() {
+        SetMagickResourceLimit(WidthResource, MaxSide);
+        SetMagickResourceLimit(HeightResource, MaxSide);
+        SetMagickResourceLimit(AreaResource, MaxArea);
+        SetPageLimit(MaxPages);
+        input = WorkFolder() + QStringLiteral("/input");
+        copy = WorkFolder() + QStringLiteral("/checked.pdf");
+    }
+};
+
+TFuzzSession& Session() {
+    // Ends at exit, which removes the private folder.
+    static TFuzzSession session;
+    return session;
+}
+
+[[noreturn]] void Broken(const std::string& what) {
+    std::fprintf(stderr, "broken promise: %s\n", what.c_str());
+    std::abort();
+}
+
+void CheckErrorForm(const std::exception& error) {
+    const std::string message = error.what();
+    if (message.rfind(ErrorForm, 0) != 0)
+        Broken("an error outside the program's form: " + message);
+    if (message.find(QFile::encodeName(Session().input).toStdString()) == std::string::npos &&
+        message.find(QFile::encodeName(Session().copy).toStdString()) == std::string::npos)
+        Broken("an error that does not name the file: " + message);
+}
+
+bool OfModel(const QRgba64 pixel) {
+    return pixel.red() % 257 == 0 && pixel.green() % 257 == 0 && pixel.blue() % 257 == 0 &&
+           pixel.alpha() == 65535;
+}
+
+// Every page of the document against its bitmap, at its corners and its middle.
+void CheckPages(TMyMagic& document) {
+    for (int i = 0; i < document.GetPageCount(); ++i) {
+        document.SetPageIndex(i);
+        if (document.GetPageIndex() != i)
+            Broken("page " + std::to_string(i) + " cannot be made current");
+        const QSize size = document.GetPageSize();
+        QImage bitmap;
+        document.DrawToBitmap(bitmap);
+        if (bitmap.size() != size)
+            Broken("a bitmap of another size than its page");
+        const int xs[] = {0, size.width() / 2, size.width() - 1};
+        const int ys[] = {0, size.height() / 2, size.height() - 1};
+        for (const int y : ys)
+            for (const int x : xs) {
+                const QRgba64 pixel = document.GetPixel(x, y);
+                if (!OfModel(pixel))
+                    Broken("a pixel outside the page model on page " + std::to_string(i));
+                const QRgb shown = bitmap.pixel(x, y);
+                if (qRed(shown) != pixel.red8() || qGreen(shown) != pixel.green8() ||
+                    qBlue(shown) != pixel.blue8())
+                    Broken("the bitmap differs from the page on page " + std::to_string(i));
+            }
+    }
+}
+
+QByteArray HeadOf(const QString& fileName) {
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.read(1024) : QByteArray();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    Session();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    TFuzzSession& session = Session();
+    {
+        QFile file(session.input);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            file.write(reinterpret_cast<const char*>(data), qint64(size)) != qint64(size))
+            Broken("the input cannot be written: " + file.errorString().toStdString());
+    }
+    const QByteArray head(reinterpret_cast<const char*>(data),
+                          int(std::min<std::size_t>(size, 1024)));
+    try {
+        if (SniffFileKind(head) == FileKind::Pdf) {
+            if (WriteCheckedPdf(session.input, session.copy) <= 0)
+                return 0;
+            // The copy is what Ghostscript reads: a PDF from its first byte that qpdf reads
+            // again.
+            if (SniffFileKind(HeadOf(session.copy)) != FileKind::Pdf)
+                Broken("the checked copy is not a PDF");
+            WriteCheckedPdf(session.copy, session.input + QStringLiteral(".again.pdf"));
+        } else {
+            TMyMagic document;
+            document.AddFile(session.input);
+            CheckPages(document);
+        }
+    } catch (const std::runtime_error& error) {
+        CheckErrorForm(error);
+    }
+    return 0;
+}
