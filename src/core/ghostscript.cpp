@@ -241,6 +241,17 @@ private:
     std::size_t len_ = 0;
 };
 
+// Ghostscript's options that render the series: a range, or a list of pages in order.
+QStringList PageSelection(const PageSeries& pages) {
+    if (pages.step == 1)
+        return {QStringLiteral("-dFirstPage=%1").arg(pages.first),
+                QStringLiteral("-dLastPage=%1").arg(pages.last)};
+    QString list;
+    for (int i = 0; i < pages.Count(); ++i)
+        list += (i ? QStringLiteral(",") : QString()) + QString::number(pages.Page(i));
+    return {QStringLiteral("-sPageList=") + list};
+}
+
 } // namespace
 
 void SetGhostscriptProgram(const QString& program) {
@@ -261,33 +272,44 @@ int PageTimeout() {
     return pageTimeoutSeconds;
 }
 
-RasterResult RasterisePdfPages(const QString& path, int first, int last, int dpi, QSize maxSize,
-                               const std::function<void(const RgbPage&)>& sink,
+std::string PageSeries::Text() const {
+    if (step == 1 || Count() <= 1)
+        return "pages " + std::to_string(first) + "-" + std::to_string(last);
+    std::string text = "pages " + std::to_string(first);
+    if (Count() > 2)
+        text += ", " + std::to_string(Page(1)) + (Count() > 3 ? ", ..." : "");
+    return text + ", " + std::to_string(Page(Count() - 1));
+}
+
+RasterResult RasterisePdfPages(const QString& path, const PageSeries& pages, int dpi, QSize maxSize,
+                               const std::function<void(int index, const RgbPage&)>& sink,
                                const std::function<bool()>& stop) {
     const QString resolution = QString::number(dpi);
     // The arguments the image library itself hands Ghostscript for a PDF, with a raw
     // pixel device on standard output in place of its temporary files.
-    const QStringList args = {
-        QStringLiteral("-q"),
-        QStringLiteral("-dQUIET"),
-        QStringLiteral("-dSAFER"),
-        QStringLiteral("-dBATCH"),
-        QStringLiteral("-dNOPAUSE"),
-        QStringLiteral("-dNOPROMPT"),
-        QStringLiteral("-dMaxBitmap=500000000"),
-        QStringLiteral("-dAlignToPixels=0"),
-        QStringLiteral("-dGridFitTT=2"),
-        QStringLiteral("-sDEVICE=ppmraw"),
-        QStringLiteral("-dTextAlphaBits=4"),
-        QStringLiteral("-dGraphicsAlphaBits=4"),
-        QStringLiteral("-r%1x%1").arg(resolution),
-        QStringLiteral("-dFirstPage=%1").arg(first),
-        QStringLiteral("-dLastPage=%1").arg(last),
-        QStringLiteral("-sstdout=%stderr"),
-        QStringLiteral("-sOutputFile=-"),
-        QStringLiteral("-f"),
-        path,
-    };
+    const QStringList args =
+        QStringList{
+            QStringLiteral("-q"),
+            QStringLiteral("-dQUIET"),
+            QStringLiteral("-dSAFER"),
+            QStringLiteral("-dBATCH"),
+            QStringLiteral("-dNOPAUSE"),
+            QStringLiteral("-dNOPROMPT"),
+            QStringLiteral("-dMaxBitmap=500000000"),
+            QStringLiteral("-dAlignToPixels=0"),
+            QStringLiteral("-dGridFitTT=2"),
+            QStringLiteral("-sDEVICE=ppmraw"),
+            QStringLiteral("-dTextAlphaBits=4"),
+            QStringLiteral("-dGraphicsAlphaBits=4"),
+            QStringLiteral("-r%1x%1").arg(resolution),
+            QStringLiteral("-sstdout=%stderr"),
+            QStringLiteral("-sOutputFile=-"),
+        } +
+        PageSelection(pages) +
+        QStringList{
+            QStringLiteral("-f"),
+            path,
+        };
     const QString program = GhostscriptProgram();
     TGhostscriptProcess gs(program, args, stop);
 
@@ -295,14 +317,15 @@ RasterResult RasterisePdfPages(const QString& path, int first, int last, int dpi
     PpmReader reader(gs, maxSize.width(), maxSize.height());
     RgbPage page;
     while (reader.Next(page)) {
-        ++delivered;
+        if (delivered == pages.Count())
+            RaiseError("Ghostscript rendered more pages than " + pages.Text());
         gs.PageArrived();
-        sink(page);
+        sink(delivered++, page);
     }
     if (!gs.Finish()) {
         const std::string text = gs.Messages();
-        RaiseError("Ghostscript could not render pages " + std::to_string(first) + "-" +
-                   std::to_string(last) + (text.empty() ? "" : ": " + text));
+        RaiseError("Ghostscript could not render " + pages.Text() +
+                   (text.empty() ? "" : ": " + text));
     }
     return {delivered, gs.Messages()};
 }

@@ -26,13 +26,25 @@ constexpr int DefaultPageTimeout = 120;
 void SetPageTimeout(int seconds);
 int PageTimeout();
 
-// Rasterises pages first..last (1-based, inclusive) of a PDF at dpi, anti-aliased and on
-// white, by running Ghostscript as a child process (argument vector, no shell, -dSAFER,
-// its own process group, ended with the program) and reading its pixels from a pipe.
-// Ghostscript is ended, and the read fails, when no page has come for PageTimeout(). sink receives
-// the pages in order, on the calling thread; the page's buffer is reused for the next one. Returns
-// how many pages were delivered and what Ghostscript said; throws (RaiseError) when the process
-// cannot run or fails, with Ghostscript's own words.
+// Pages first, first + step, first + 2 step, ... up to last (1-based, inclusive).
+struct PageSeries {
+    int first = 1;
+    int last = 1;
+    int step = 1;
+    int Count() const { return last >= first ? (last - first) / step + 1 : 0; }
+    // The page number of the index-th page of the series (0-based index).
+    int Page(int index) const { return first + index * step; }
+    // "pages 3-9", or "pages 2, 4, ..., 36" for a series with gaps.
+    std::string Text() const;
+};
+
+// Rasterises a series of pages of a PDF at dpi, anti-aliased and on white, by running
+// Ghostscript as a child process (argument vector, no shell, -dSAFER, its own process
+// group, ended with the program) and reading its pixels from a pipe. Ghostscript is ended,
+// and the read fails, when no page has come for PageTimeout(). sink receives the pages in
+// order with their index in the series, on the calling thread; the page's buffer is reused
+// for the next one. Returns how many pages were delivered and what Ghostscript said; throws
+// (RaiseError) when the process cannot run or fails, with Ghostscript's own words.
 struct RasterResult {
     int delivered = 0;
     std::string messages;
@@ -40,8 +52,8 @@ struct RasterResult {
 // Pages wider or taller than maxSize are refused as soon as Ghostscript announces them.
 // stop (may be empty) is asked while Ghostscript works: once it answers true, Ghostscript
 // is ended and TCancelled thrown. A sink that throws ends Ghostscript too.
-RasterResult RasterisePdfPages(const QString& path, int first, int last, int dpi, QSize maxSize,
-                               const std::function<void(const RgbPage&)>& sink,
+RasterResult RasterisePdfPages(const QString& path, const PageSeries& pages, int dpi, QSize maxSize,
+                               const std::function<void(int index, const RgbPage&)>& sink,
                                const std::function<bool()>& stop = {});
 
 } // namespace inkveil

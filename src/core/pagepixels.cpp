@@ -27,14 +27,20 @@ inline unsigned OverWhite(unsigned channel, unsigned opacity) {
 }
 
 // A page's pixels are written once, front to back, into fresh memory: backing them with
-// huge pages where the system offers them saves thousands of page faults per page.
+// huge pages where the system offers them saves thousands of page faults per page, and
+// having the system map them all in one call (Linux 5.14 on) saves the faults that are
+// left. Where neither is offered the pixels are written all the same.
 void AdviseHugePages(void* start, std::size_t length) {
 #ifdef MADV_HUGEPAGE
     const std::uintptr_t huge = 2u << 20;
     const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(start) + huge - 1) & ~(huge - 1);
     const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(start) + length) & ~(huge - 1);
-    if (end > begin)
+    if (end > begin) {
         ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#endif
+    }
 #else
     (void)start;
     (void)length;

@@ -31,22 +31,12 @@ namespace {
 // Below this many pages a second Ghostscript process costs more than it saves.
 constexpr int PagesPerProcess = 4;
 
-struct PageRange {
-    int first = 0;
-    int last = 0;
-    MagickWandPtr pages{NewMagickWand()};
+// One Ghostscript process and the pages it renders.
+struct PageRun {
+    PageSeries pages;
     RasterResult result;
     std::exception_ptr failure;
 };
-
-// Adds an 8-bit RGB page to the list as a page of the model at dpi.
-void AppendRgbPage(MagickWand* wand, const RgbPage& page, int dpi) {
-    const ImagePtr image = NewRgbPage(page, dpi);
-    const MagickWandPtr single(NewMagickWandFromImage(image.get()));
-    MagickSetLastIterator(wand);
-    if (!single || MagickAddImage(wand, single.get()) == MagickFalse)
-        RaiseError(WandErrorText(wand));
-}
 
 } // namespace
 
@@ -107,18 +97,19 @@ QStringList ReadPdfPages(_MagickWand* into, const QString& fileName, int dpi, in
         RaiseError(Utf8(fileName) + ": " + std::to_string(count) + " pages, more than the " +
                    std::to_string(std::max(maxPages, 0)) + " the document can still take");
 
+    // Each process renders every n-th page, so that whatever the pages cost (text, colour,
+    // scans) the processes finish together; the pages are put back in order afterwards.
     const int processes = std::clamp(
         std::min(int(std::thread::hardware_concurrency()), count / PagesPerProcess), 1, 8);
-    std::vector<PageRange> ranges(static_cast<std::size_t>(processes));
-    for (int i = 0; i < processes; ++i) {
-        ranges[std::size_t(i)].first = 1 + count * i / processes;
-        ranges[std::size_t(i)].last = count * (i + 1) / processes;
-    }
+    std::vector<PageRun> runs(static_cast<std::size_t>(processes));
+    for (int i = 0; i < processes; ++i)
+        runs[std::size_t(i)].pages = PageSeries{1 + i, count, processes};
+    std::vector<ImagePtr> rendered(static_cast<std::size_t>(count));
     // The image library's own limits on a page's width and height.
     const QSize maxSize(
         int(std::min<MagickSizeType>(GetMagickResourceLimit(WidthResource), INT_MAX)),
         int(std::min<MagickSizeType>(GetMagickResourceLimit(HeightResource), INT_MAX)));
-    // A range that fails stops the others: the read has failed whatever they deliver.
+    // A process that fails stops the others: the read has failed whatever they deliver.
     std::atomic<bool> failed{false};
     std::atomic<int> delivered{0};
     const std::function<bool()> stop = [&failed, progress] {
@@ -126,21 +117,21 @@ QStringList ReadPdfPages(_MagickWand* into, const QString& fileName, int dpi, in
     };
     if (progress)
         progress->Report(0, count);
-    auto render = [&](PageRange& range) {
+    auto render = [&](PageRun& run) {
         try {
-            range.result = RasterisePdfPages(
-                path, range.first, range.last, dpi, maxSize,
-                [&](const RgbPage& page) {
-                    AppendRgbPage(range.pages.get(), page, dpi);
+            run.result = RasterisePdfPages(
+                path, run.pages, dpi, maxSize,
+                [&](int index, const RgbPage& page) {
+                    rendered[std::size_t(run.pages.Page(index) - 1)] = NewRgbPage(page, dpi);
                     if (progress)
                         progress->Report(++delivered, count);
                 },
                 stop);
         } catch (const TCancelled&) {
-            range.failure = std::current_exception();
+            run.failure = std::current_exception();
             failed = true;
         } catch (const std::bad_alloc&) {
-            range.failure = std::make_exception_ptr(
+            run.failure = std::make_exception_ptr(
                 std::runtime_error("An error ocurred. Description: " + Utf8(fileName) +
                                    ": not enough memory to hold its pages"));
             failed = true;
@@ -149,53 +140,57 @@ QStringList ReadPdfPages(_MagickWand* into, const QString& fileName, int dpi, in
             try {
                 RaiseError(Utf8(fileName) + ": " + DescriptionOf(e));
             } catch (...) {
-                range.failure = std::current_exception();
+                run.failure = std::current_exception();
             }
             failed = true;
         }
     };
     std::vector<std::thread> workers;
-    for (std::size_t i = 1; i < ranges.size(); ++i)
-        workers.emplace_back(render, std::ref(ranges[i]));
-    render(ranges[0]);
+    for (std::size_t i = 1; i < runs.size(); ++i)
+        workers.emplace_back(render, std::ref(runs[i]));
+    render(runs[0]);
     for (std::thread& worker : workers)
         worker.join();
 
-    // The range that failed of itself says why; the others only stopped.
+    // The process that failed of itself says why; the others only stopped.
     std::exception_ptr stopped;
-    for (const PageRange& range : ranges) {
-        if (!range.failure)
+    for (const PageRun& run : runs) {
+        if (!run.failure)
             continue;
         try {
-            std::rethrow_exception(range.failure);
+            std::rethrow_exception(run.failure);
         } catch (const TCancelled&) {
-            stopped = range.failure;
+            stopped = run.failure;
         }
     }
     if (stopped)
         std::rethrow_exception(stopped);
-    for (const PageRange& range : ranges) {
-        const int expected = range.last - range.first + 1;
-        if (range.result.delivered < expected) {
-            std::string text = QFile::encodeName(fileName).toStdString() +
-                               ": Ghostscript delivered " + std::to_string(range.result.delivered) +
-                               " of pages " + std::to_string(range.first) + "-" +
-                               std::to_string(range.last);
-            if (!range.result.messages.empty())
-                text += ": " + range.result.messages;
+    for (const PageRun& run : runs) {
+        if (run.result.delivered < run.pages.Count()) {
+            std::string text = Utf8(fileName) + ": Ghostscript delivered " +
+                               std::to_string(run.result.delivered) + " of " + run.pages.Text();
+            if (!run.result.messages.empty())
+                text += ": " + run.result.messages;
             RaiseError(text);
         }
     }
+
+    // The pages in order. Adding at the end of the list is a step, not a walk: the list
+    // stays at its last page after each.
     MagickWand* list = Wand(into);
-    QStringList warnings;
-    for (PageRange& range : ranges) {
+    MagickSetLastIterator(list);
+    for (ImagePtr& page : rendered) {
+        const MagickWandPtr single(NewMagickWandFromImage(page.get()));
+        page.reset();
         MagickSetLastIterator(list);
-        if (MagickAddImage(list, range.pages.get()) == MagickFalse)
+        if (!single || MagickAddImage(list, single.get()) == MagickFalse)
             RaiseError(WandErrorText(list));
-        if (!range.result.messages.empty())
-            warnings << QStringLiteral("pages %1-%2: ").arg(range.first).arg(range.last) +
-                            QString::fromUtf8(range.result.messages).simplified();
     }
+    QStringList warnings;
+    for (const PageRun& run : runs)
+        if (!run.result.messages.empty())
+            warnings << QString::fromStdString(run.pages.Text()) + QStringLiteral(": ") +
+                            QString::fromUtf8(run.result.messages).simplified();
     return warnings;
 }
 

@@ -265,8 +265,14 @@ TEST_F(DocumentTest, HundredsOfPagesLoadCompletely) {
     EXPECT_EQ(doc.GetPageSize(), QSize(1275, 1650));
     // Page 150: grey level (150 mod 10) * 20 = 0.
     EXPECT_EQ(qRed(Bitmap(doc).pixel(30 * 150 / 72, 1650 - 70 * 150 / 72)), 0);
-    doc.SetPageIndex(148);
-    EXPECT_EQ(qRed(Bitmap(doc).pixel((20 + 9 * 30 + 10) * 150 / 72, 1650 - 70 * 150 / 72)), 180);
+    // Every page in its place, whichever Ghostscript process rendered it: page n has its
+    // square of grey (n mod 10) * 20 at x = 20 + (n mod 10) * 30 points.
+    for (int n = 1; n <= 150; ++n) {
+        doc.SetPageIndex(n - 1);
+        const QRgba64 square =
+            doc.GetPixel((20 + n % 10 * 30 + 10) * 150 / 72, 1650 - 70 * 150 / 72);
+        ASSERT_EQ(square.red8(), n % 10 * 20) << "page " << n;
+    }
 }
 
 } // namespace
