@@ -52,17 +52,21 @@ std::string Tail(const std::string& path, std::size_t limit) {
     return s;
 }
 
-} // namespace
+// A started child and the file that keeps its standard error.
+struct Child {
+    pid_t pid = 0;
+    std::string errorName;
+};
 
-ProcessResult RunProcess(const std::vector<std::string>& args, const std::string& outputFile,
-                         double timeoutSeconds) {
-    ProcessResult result;
+// Starts the program; false, with the reason in result.errorText, when it cannot be.
+bool Start(const std::vector<std::string>& args, const std::string& outputFile, Child& child,
+           ProcessResult& result) {
     char errorName[] = "/tmp/inkveil-bench-stderr-XXXXXX";
     const int errorFd = ::mkstemp(errorName);
     if (errorFd < 0) {
         result.errorText =
             std::string("cannot make a file for standard error: ") + std::strerror(errno);
-        return result;
+        return false;
     }
     ::close(errorFd);
 
@@ -78,34 +82,64 @@ ProcessResult RunProcess(const std::vector<std::string>& args, const std::string
     posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
     posix_spawn_file_actions_addopen(&actions, 2, errorName, O_WRONLY | O_TRUNC, 0600);
-
-    pid_t pid = 0;
-    const Clock::time_point start = Clock::now();
-    const int spawned = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const int spawned =
+        ::posix_spawnp(&child.pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
         result.errorText = args[0] + ": " + std::strerror(spawned);
         ::unlink(errorName);
-        return result;
+        return false;
     }
+    child.errorName = errorName;
     result.started = true;
+    return true;
+}
+
+// Blocks until the child has ended.
+void Wait(pid_t pid, int& status, rusage& usage) {
+    while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+    }
+}
+
+// What the ended child left: its exit code, peak memory and, after a failure, the end of
+// its standard error.
+void Finish(const Child& child, int status, const rusage& usage, ProcessResult& result) {
+    result.maxRssKiB = usage.ru_maxrss;
+    if (WIFEXITED(status))
+        result.exitCode = WEXITSTATUS(status);
+    if (result.exitCode != 0 && !result.timedOut) {
+        result.errorText = Tail(child.errorName, 600);
+        if (WIFSIGNALED(status))
+            result.errorText += std::string(result.errorText.empty() ? "" : "\n") +
+                                "ended by signal " + std::to_string(WTERMSIG(status));
+    }
+    ::unlink(child.errorName.c_str());
+}
+
+} // namespace
+
+ProcessResult RunProcess(const std::vector<std::string>& args, const std::string& outputFile,
+                         double timeoutSeconds) {
+    ProcessResult result;
+    Child child;
+    const Clock::time_point start = Clock::now();
+    if (!Start(args, outputFile, child, result))
+        return result;
 
     int status = 0;
     rusage usage{};
     if (timeoutSeconds <= 0.0) {
-        while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
-        }
+        Wait(child.pid, status, usage);
     } else {
         // Polled, so that a child past its time can be ended; only used where the child
         // measures itself.
         for (;;) {
-            const pid_t done = ::wait4(pid, &status, WNOHANG, &usage);
-            if (done == pid)
+            const pid_t done = ::wait4(child.pid, &status, WNOHANG, &usage);
+            if (done == child.pid)
                 break;
             if (SecondsSince(start) > timeoutSeconds) {
-                ::kill(pid, SIGKILL);
-                while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
-                }
+                ::kill(child.pid, SIGKILL);
+                Wait(child.pid, status, usage);
                 result.timedOut = true;
                 break;
             }
@@ -113,17 +147,47 @@ ProcessResult RunProcess(const std::vector<std::string>& args, const std::string
         }
     }
     result.seconds = SecondsSince(start);
-    result.maxRssKiB = usage.ru_maxrss;
-    if (WIFEXITED(status))
-        result.exitCode = WEXITSTATUS(status);
-    if (result.exitCode != 0 && !result.timedOut) {
-        result.errorText = Tail(errorName, 600);
-        if (WIFSIGNALED(status))
-            result.errorText += std::string(result.errorText.empty() ? "" : "\n") +
-                                "ended by signal " + std::to_string(WTERMSIG(status));
-    }
-    ::unlink(errorName);
+    Finish(child, status, usage, result);
     return result;
+}
+
+bool TogetherResult::Succeeded() const {
+    for (const ProcessResult& p : processes) {
+        if (!p.started || p.exitCode != 0)
+            return false;
+    }
+    return !processes.empty();
+}
+
+std::string TogetherResult::ErrorText() const {
+    for (const ProcessResult& p : processes) {
+        if (!p.started || p.exitCode != 0)
+            return p.errorText;
+    }
+    return {};
+}
+
+TogetherResult RunTogether(const std::vector<std::vector<std::string>>& commands) {
+    TogetherResult together;
+    together.processes.resize(commands.size());
+    std::vector<Child> children(commands.size());
+    const Clock::time_point start = Clock::now();
+    for (std::size_t i = 0; i < commands.size(); ++i)
+        Start(commands[i], "/dev/null", children[i], together.processes[i]);
+    // Waited for in turn: the last wait returns when the last of them has ended, so the
+    // whole is exact while each one's own time may include the wait for those before it.
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        ProcessResult& result = together.processes[i];
+        if (!result.started)
+            continue;
+        int status = 0;
+        rusage usage{};
+        Wait(children[i].pid, status, usage);
+        result.seconds = SecondsSince(start);
+        Finish(children[i], status, usage, result);
+    }
+    together.seconds = SecondsSince(start);
+    return together;
 }
 
 bool OnPath(const std::string& program) {
@@ -138,6 +202,33 @@ bool OnPath(const std::string& program) {
             return true;
     }
     return false;
+}
+
+double LoadNow() {
+    std::ifstream in("/proc/loadavg");
+    double one = -1.0;
+    if (!(in >> one))
+        return -1.0;
+    return one;
+}
+
+void LoadRange::Sample() {
+    const double now = LoadNow();
+    if (now < 0)
+        return;
+    low_ = low_ < 0 ? now : std::min(low_, now);
+    high_ = std::max(high_, now);
+}
+
+std::string LoadRange::Text() const {
+    if (low_ < 0)
+        return "n/a";
+    char text[48];
+    if (std::lround(low_ * 100) == std::lround(high_ * 100))
+        std::snprintf(text, sizeof text, "%.2f", low_);
+    else
+        std::snprintf(text, sizeof text, "%.2f-%.2f", low_, high_);
+    return text;
 }
 
 std::string FormatSeconds(double seconds) {
@@ -164,14 +255,14 @@ std::string FormatBytes(double bytes) {
 
 void PrintTable(const std::vector<Row>& rows) {
     std::vector<std::vector<std::string>> cells;
-    cells.push_back({"figure", "ours", "reference", "ref.", "ratio", "goal", ""});
+    cells.push_back({"figure", "ours", "reference", "ref.", "ratio", "goal", "", "load"});
     for (const Row& row : rows) {
         char ratio[32] = "n/a";
         if (row.ratio && std::isfinite(*row.ratio))
             std::snprintf(ratio, sizeof ratio, "%s%.3f", row.ratioAtLeast ? ">" : "", *row.ratio);
-        const char* verdict = !row.met ? "?" : *row.met ? "met" : "MISSED";
-        cells.push_back(
-            {row.figure, row.ours, row.reference, row.referenceValue, ratio, row.goal, verdict});
+        const char* verdict = row.met ? (*row.met ? "met" : "MISSED") : row.goal.empty() ? "" : "?";
+        cells.push_back({row.figure, row.ours, row.reference, row.referenceValue, ratio, row.goal,
+                         verdict, row.load});
     }
     std::vector<std::size_t> widths(cells.front().size(), 0);
     for (const auto& line : cells) {
@@ -179,7 +270,7 @@ void PrintTable(const std::vector<Row>& rows) {
             widths[c] = std::max(widths[c], line[c].size());
     }
     // Numbers are right-aligned, words left-aligned.
-    const std::vector<bool> right = {false, true, false, true, true, false, false};
+    const std::vector<bool> right = {false, true, false, true, true, false, false, true};
     auto print = [&](const std::vector<std::string>& line) {
         std::string out;
         for (std::size_t c = 0; c < line.size(); ++c) {

@@ -37,8 +37,31 @@ struct ProcessResult {
 ProcessResult RunProcess(const std::vector<std::string>& args,
                          const std::string& outputFile = "/dev/null", double timeoutSeconds = 0.0);
 
+// Programs started together, each as RunProcess starts one (standard output to /dev/null),
+// and waited for until every one has ended.
+struct TogetherResult {
+    std::vector<ProcessResult> processes; // in the order given; their seconds are upper bounds
+    double seconds = 0.0;                 // wall clock, from the first start to the last end
+    bool Succeeded() const;               // every one started and exited with 0
+    std::string ErrorText() const;        // the first failure's report
+};
+TogetherResult RunTogether(const std::vector<std::vector<std::string>>& commands);
+
 // True when the program can be found in PATH.
 bool OnPath(const std::string& program);
+
+// The machine's load average over the last minute, from /proc/loadavg (-1 when unreadable).
+double LoadNow();
+
+// The lowest and highest load seen over a figure's repetitions.
+class LoadRange {
+public:
+    void Sample();
+    std::string Text() const; // "1.93", or "1.93-2.41"; "n/a" before any sample
+private:
+    double low_ = -1.0;
+    double high_ = -1.0;
+};
 
 // Human-readable figures.
 std::string FormatSeconds(double seconds);
@@ -54,9 +77,11 @@ struct Row {
     std::string goal;
     std::optional<bool> met;   // empty when it could not be decided
     bool ratioAtLeast = false; // ours was given up: the ratio is a lower bound
+    std::string load = {};     // the load while it was measured (LoadRange::Text)
 };
 
-// Prints the rows as an aligned table on standard output.
+// Prints the rows as an aligned table on standard output. A row without a goal has no
+// verdict.
 void PrintTable(const std::vector<Row>& rows);
 
 } // namespace bench

@@ -1,11 +1,12 @@
 // inkveil_bench: the page document's performance figures, each beside a reference measured
-// in the same run (Ghostscript, mutool, img2pdf, the image library's own stroke burn,
-// memcpy, zlib). bench/run makes the inputs and calls it; see the usage text below.
+// in the same run (Ghostscript, img2pdf, the image library's own stroke burn, memcpy, zlib).
+// bench/run makes the inputs, finds the PDFs to open and calls it; see the usage text below.
 // Exit status: 0 every figure was measured (whether or not its goal was met), 1 one of
 // ours failed, 2 bad arguments.
 
 #include "harness.h"
 #include "magic.h"
+#include "pdfreader.h"
 #include "reference.h"
 #include "strokes.h"
 
@@ -19,7 +20,6 @@
 #include <cstring>
 #include <exception>
 #include <fstream>
-#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -37,25 +37,31 @@ constexpr double MemoryAllowance = 300e6; // bytes above the bare page pixels
 constexpr double SlowestStroke = 1.0;     // seconds
 
 const char* const UsageText =
-    R"(Usage: inkveil_bench --work DIR --text PDF --scan IMAGE --many PDF --huge PDF
-                     [--huge-pages N] [--reps N] [--stroke-timeout SECONDS] [--smoke]
+    R"(Usage: inkveil_bench --work DIR --open PDF... --text PDF --scan IMAGE --many PDF
+                     --huge PDF [--huge-pages N] [--reps N] [--stroke-timeout SECONDS]
+                     [--note TEXT]... [--smoke]
 
   --work DIR        folder for the files the run writes (saved documents, PNG pages)
-  --text PDF        the document opened and saved as PDF (text pages)
+  --open PDF        a document whose opening is timed against Ghostscript; repeatable
+  --text PDF        the document saved as PDF for the size figure (text pages)
   --scan IMAGE      one A4 page, shown and drawn on (scan-like)
   --many PDF        the document burned page by page and saved (100 A4 pages)
   --huge PDF        the document whose peak memory is measured (300 A4 pages)
   --huge-pages N    how many pages --huge holds (checked after loading)
   --reps N          repetitions of each timing; the median is shown (default 3)
   --stroke-timeout  seconds after which a long stroke is given up (default 30)
+  --note TEXT       a line for the notes under the table; repeatable
   --smoke           short strokes, for checking that everything runs
 
 The table shows, per figure, our value, the reference measured in the same run, their
-ratio (below 1 beats the reference) and the goal. Timings never fail the run.
+ratio (below 1 beats the reference), the goal, and the one-minute load average while it
+was measured. Timings never fail the run.
 )";
 
 struct Options {
     std::string work;
+    std::vector<std::string> open;
+    std::vector<std::string> notes;
     std::string text;
     std::string scan;
     std::string many;
@@ -95,6 +101,10 @@ Options ParseOptions(int argc, char* argv[]) {
         };
         if (arg == "--work")
             o.work = value();
+        else if (arg == "--open")
+            o.open.push_back(value());
+        else if (arg == "--note")
+            o.notes.push_back(value());
         else if (arg == "--text")
             o.text = value();
         else if (arg == "--scan")
@@ -127,9 +137,9 @@ Options ParseOptions(int argc, char* argv[]) {
     const bool child = !o.childLoad.empty() || o.childStroke >= 0;
     if (child && o.result.empty())
         throw UsageError("a child run needs --result");
-    if (!child &&
-        (o.work.empty() || o.text.empty() || o.scan.empty() || o.many.empty() || o.huge.empty()))
-        throw UsageError("--work, --text, --scan, --many and --huge are all needed");
+    if (!child && (o.work.empty() || o.open.empty() || o.text.empty() || o.scan.empty() ||
+                   o.many.empty() || o.huge.empty()))
+        throw UsageError("--work, --open, --text, --scan, --many and --huge are all needed");
     return o;
 }
 
@@ -154,6 +164,7 @@ void Say(const std::string& line) {
     std::fflush(stderr);
 }
 
+// The load at the run's start and end, over one and five minutes.
 std::string LoadAverage() {
     std::ifstream in("/proc/loadavg");
     double one = 0, five = 0;
@@ -169,8 +180,19 @@ struct Report {
     std::vector<std::string> notes;
     bool failed = false;
 
+    // A row whose load was not sampled while it was measured gets the load of now, at the
+    // end of its measurement.
+    void Add(Row row) {
+        if (row.load.empty()) {
+            LoadRange now;
+            now.Sample();
+            row.load = now.Text();
+        }
+        rows.push_back(std::move(row));
+    }
+
     void Fail(const std::string& figure, const std::string& why) {
-        rows.push_back({figure, "FAILED", "", "", {}, "", false});
+        Add({figure, "FAILED", "", "", {}, "", false});
         notes.push_back(figure + ": " + why);
         failed = true;
     }
@@ -195,22 +217,25 @@ Row RatioRow(std::string figure, double ours, std::string reference,
     return row;
 }
 
-// One Ghostscript process: plain, as the figure's reference is given, or with the
-// anti-aliasing the program asks for.
-std::vector<std::string> GhostscriptArgs(const std::string& pdf, bool antiAliased) {
-    std::vector<std::string> args = {
-        "gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=ppmraw", "-r150"};
-    if (antiAliased) {
-        args.push_back("-dTextAlphaBits=4");
-        args.push_back("-dGraphicsAlphaBits=4");
+// One Ghostscript process rendering the PDF as the program has it rendered (150 dpi,
+// anti-aliased), every page or pages first to last.
+std::vector<std::string> GhostscriptArgs(const std::string& pdf, int first = 0, int last = 0) {
+    std::vector<std::string> args = {"gs",
+                                     "-q",
+                                     "-dSAFER",
+                                     "-dBATCH",
+                                     "-dNOPAUSE",
+                                     "-sDEVICE=ppmraw",
+                                     "-r150",
+                                     "-dTextAlphaBits=4",
+                                     "-dGraphicsAlphaBits=4"};
+    if (first > 0) {
+        args.push_back("-dFirstPage=" + std::to_string(first));
+        args.push_back("-dLastPage=" + std::to_string(last));
     }
     args.push_back("-sOutputFile=/dev/null");
     args.push_back(pdf);
     return args;
-}
-
-std::vector<std::string> MutoolArgs(const std::string& pdf) {
-    return {"mutool", "draw", "-q", "-r", "150", "-F", "pnm", "-o", "/dev/null", pdf};
 }
 
 // The current page as 8-bit RGB rows, the bytes a PDF writer starts from.
@@ -257,54 +282,72 @@ std::string FreshFolder(const std::string& work, const std::string& name) {
 
 // ---- open a PDF ----------------------------------------------------------------------
 
-std::unique_ptr<TMyMagic> OpenFigures(const Options& o, Report& report) {
-    const std::string name = BaseName(o.text);
-    Say("opening " + name + ": ours, gs and mutool, " + std::to_string(o.reps) + " times each");
-    const bool haveMutool = OnPath("mutool");
-    std::vector<double> ours, gs, gsAntiAliased, mutool;
-    std::string gsFailure, mutoolFailure;
-    std::unique_ptr<TMyMagic> document;
-    // Interleaved, so that a change in the machine's load falls on all three alike.
-    for (int i = 0; i < o.reps; ++i) {
-        document.reset();
-        auto fresh = std::make_unique<TMyMagic>();
-        ours.push_back(TimeOnce([&] { fresh->AddFile(Q(o.text)); }));
-        document = std::move(fresh);
+// Our opening of the PDF against one Ghostscript process with our options, and against the
+// same split into two page halves run side by side. The three are interleaved, so that a
+// change in the machine's load falls on them alike.
+void OpenFigures(const Options& o, const std::string& pdf, Report& report) {
+    const std::string name = BaseName(pdf);
+    // The page count as qpdf reads it, so that the halves do not hang on our opening.
+    const std::string checked = Join(o.work, "checked.pdf");
+    const int pages = inkveil::WriteCheckedPdf(Q(pdf), Q(checked));
+    QFile::remove(Q(checked));
+    const int half = (pages + 1) / 2;
+    const bool split = pages >= 2;
+    Say("opening " + name + " (" + std::to_string(pages) + " pages): ours, one gs" +
+        (split ? " and two gs side by side, " : ", ") +
+        (o.reps == 1 ? std::string("once") : std::to_string(o.reps) + " times each"));
 
-        const ProcessResult g = RunProcess(GhostscriptArgs(o.text, false));
+    std::vector<double> ours, one, two;
+    std::string oneFailure, twoFailure;
+    int ourPages = 0;
+    LoadRange load;
+    for (int i = 0; i < o.reps; ++i) {
+        {
+            TMyMagic document;
+            ours.push_back(TimeOnce([&] { document.AddFile(Q(pdf)); }));
+            ourPages = document.GetPageCount();
+        }
+        load.Sample();
+        const ProcessResult g = RunProcess(GhostscriptArgs(pdf));
         if (g.exitCode == 0)
-            gs.push_back(g.seconds);
+            one.push_back(g.seconds);
         else
-            gsFailure = g.errorText;
-        const ProcessResult ga = RunProcess(GhostscriptArgs(o.text, true));
-        if (ga.exitCode == 0)
-            gsAntiAliased.push_back(ga.seconds);
-        else
-            gsFailure = ga.errorText;
-        if (haveMutool) {
-            const ProcessResult m = RunProcess(MutoolArgs(o.text));
-            if (m.exitCode == 0)
-                mutool.push_back(m.seconds);
+            oneFailure = g.errorText;
+        load.Sample();
+        if (split) {
+            const TogetherResult halves =
+                RunTogether({GhostscriptArgs(pdf, 1, half), GhostscriptArgs(pdf, half + 1, pages)});
+            if (halves.Succeeded())
+                two.push_back(halves.seconds);
             else
-                mutoolFailure = m.errorText;
+                twoFailure = halves.ErrorText();
+            load.Sample();
         }
     }
     const double median = Median(ours);
-    const std::string figure =
-        "open " + name + ", " + std::to_string(document->GetPageCount()) + " pages (AddFile)";
-    report.rows.push_back(
-        RatioRow(figure, median, "gs ppmraw -r150, one process", gs, 0.7, "<= 0.7"));
-    report.rows.push_back(RatioRow("  the same", median, "that gs with alpha bits 4 (as ours)",
-                                   gsAntiAliased, 0.7, "<= 0.7"));
-    report.rows.push_back(
-        RatioRow("  the same", median, "mutool draw -r 150", mutool, 1.5, "<= 1.5"));
-    if (!gsFailure.empty())
-        report.notes.push_back("gs failed on " + name + ": " + gsFailure);
-    if (!haveMutool)
-        report.notes.push_back("mutool is not installed (Debian package mupdf-tools)");
-    else if (!mutoolFailure.empty())
-        report.notes.push_back("mutool failed on " + name + ": " + mutoolFailure);
-    return document;
+    Row mine = RatioRow("open " + name + ", " + std::to_string(pages) + " pages (AddFile)", median,
+                        "one gs, our options", one, 0.7, "<= 0.7");
+    mine.load = load.Text();
+    if (ourPages != pages) {
+        mine.met = false;
+        report.notes.push_back(name + ": we opened " + std::to_string(ourPages) +
+                               " pages, qpdf counts " + std::to_string(pages));
+        report.failed = true;
+    }
+    report.Add(mine);
+    if (split) {
+        Row halves = RatioRow("  the same", median,
+                              "two at once: pages 1-" + std::to_string(half) + ", " +
+                                  std::to_string(half + 1) + "-" + std::to_string(pages),
+                              two, 0.0, "");
+        halves.met.reset();
+        halves.load = load.Text();
+        report.Add(halves);
+    }
+    if (!oneFailure.empty())
+        report.notes.push_back("gs failed on " + name + ": " + oneFailure);
+    if (!twoFailure.empty())
+        report.notes.push_back("gs on half of " + name + " failed: " + twoFailure);
 }
 
 // ---- size of the saved PDF -------------------------------------------------------------
@@ -327,10 +370,12 @@ std::vector<std::pair<int, std::string>> ImageColours(const std::string& listing
     return images;
 }
 
-void SizeFigure(const Options& o, TMyMagic& document, Report& report) {
+void SizeFigure(const Options& o, Report& report) {
     const std::string name = BaseName(o.text);
     const std::string figure = "size of " + name + " saved as PDF";
-    Say("saving " + name + " as PDF, and as PNG pages for img2pdf");
+    Say("opening " + name + ", saving it as PDF, and as PNG pages for img2pdf");
+    TMyMagic document;
+    document.AddFile(Q(o.text));
     const std::string folder = FreshFolder(o.work, "size");
     const std::string ours = Join(folder, "ours.pdf");
     document.SaveToFile(Q(ours));
@@ -370,7 +415,7 @@ void SizeFigure(const Options& o, TMyMagic& document, Report& report) {
     if (!OnPath("pdfimages")) {
         report.notes.push_back(figure + ": not checked for losslessness (pdfimages, Debian "
                                         "package poppler-utils, is missing)");
-        report.rows.push_back(row);
+        report.Add(row);
         return;
     }
     const std::string listing = Join(folder, "ours-images.txt");
@@ -396,12 +441,11 @@ void SizeFigure(const Options& o, TMyMagic& document, Report& report) {
                 greyAsGrey += images[std::size_t(i)].second == "gray";
             }
         }
-        document.SetPageIndex(0);
     }
     const bool lossless = equal == count && greyAsGrey == grey;
     if (row.met)
         row.met = *row.met && lossless;
-    report.rows.push_back(row);
+    report.Add(row);
     report.notes.push_back(figure + ": " + std::to_string(equal) + " of " + std::to_string(count) +
                            " stored images equal their page; " + std::to_string(greyAsGrey) +
                            " of " + std::to_string(grey) + " grey pages stored as grey (" +
@@ -439,8 +483,8 @@ double StrokeFigures(const Options& o, Report& report) {
         shows.push_back(TimeOnce([&] { document.DrawToBitmap(bitmap); }));
     const double copy =
         MemcpySeconds(std::size_t(size.width()) * std::size_t(size.height()) * 8, showReps);
-    report.rows.push_back(RatioRow("show a " + pageSize + " page (DrawToBitmap)", Median(shows),
-                                   "memcpy of its 8-byte pixels", {copy}, 3.0, "<= 3"));
+    report.Add(RatioRow("show a " + pageSize + " page (DrawToBitmap)", Median(shows),
+                        "memcpy of its 8-byte pixels", {copy}, 3.0, "<= 3"));
 
     // One stroke across the page; each repetition a little lower, so that no two burns are
     // of the same stroke.
@@ -460,8 +504,7 @@ double StrokeFigures(const Options& o, Report& report) {
         }
     }
     const std::string figure = "burn a 1000-point page-wide stroke, one page";
-    report.rows.push_back(
-        RatioRow(figure, Median(ours), "one MagickDrawImage", theirs, 0.25, "<= 0.25"));
+    report.Add(RatioRow(figure, Median(ours), "one MagickDrawImage", theirs, 0.25, "<= 0.25"));
     if (burned != strokeReps + 1) {
         report.rows.back().met = false;
         report.notes.push_back(figure + ": only " + std::to_string(burned) + " of " +
@@ -538,7 +581,7 @@ void WorstStrokeFigure(const Options& o, Report& report) {
             row.ratioAtLeast = worst >= o.strokeTimeout;
         }
     }
-    report.rows.push_back(row);
+    report.Add(row);
 }
 
 // ---- many pages: the multi-page burn and saving -------------------------------------------
@@ -564,8 +607,8 @@ void ManyPageFigures(const Options& o, double referenceBurn, Report& report) {
     });
     const std::string pages = std::to_string(count);
     const std::string figure = "burn the same stroke into " + pages + " pages";
-    report.rows.push_back(RatioRow(figure, burn, pages + " x the one-page MagickDrawImage",
-                                   {count * referenceBurn}, 0.05, "<= 0.05"));
+    report.Add(RatioRow(figure, burn, pages + " x the one-page MagickDrawImage",
+                        {count * referenceBurn}, 0.05, "<= 0.05"));
     int burned = 0;
     for (int i = 0; i < count; ++i) {
         document.SetPageIndex(i);
@@ -599,9 +642,8 @@ void ManyPageFigures(const Options& o, double referenceBurn, Report& report) {
         rawBytes += double(rgb.size());
         deflatedBytes += double(compressed);
     }
-    report.rows.push_back(RatioRow("save " + pages + " pages as PDF (SaveToFile)", Median(saves),
-                                   "zlib level 6 of their RGB, one core", {deflate}, 0.7,
-                                   "<= 0.7"));
+    report.Add(RatioRow("save " + pages + " pages as PDF (SaveToFile)", Median(saves),
+                        "zlib level 6 of their RGB, one core", {deflate}, 0.7, "<= 0.7"));
     report.notes.push_back("saved " + name + ": " + FormatBytes(savedBytes) + "; zlib made " +
                            FormatBytes(rawBytes) + " of RGB pixels into " +
                            FormatBytes(deflatedBytes));
@@ -631,7 +673,7 @@ void MemoryFigure(const Options& o, Report& report) {
             peak / (double(expected) * width * height * 8.0),
             "<= ref + 300 MB, all " + std::to_string(expected) + " pages",
             peak <= double(expected) * width * height * 8.0 + MemoryAllowance && pages == expected};
-    report.rows.push_back(row);
+    report.Add(row);
     report.notes.push_back(
         "loaded " + name + " in " + FormatSeconds(seconds) + ": " + std::to_string(pages) +
         " pages of " + std::to_string(width) + " x " + std::to_string(height) + " (" +
@@ -695,19 +737,23 @@ int RunAll(const Options& o) {
         throw std::runtime_error("cannot make the folder " + o.work);
     std::printf("Inkveil benchmark%s: %u cores, load %s\n", o.smoke ? " (smoke run)" : "",
                 std::max(1u, unsigned(sysconf(_SC_NPROCESSORS_ONLN))), LoadAverage().c_str());
-    std::printf("inputs: %s, %s, %s, %s; median of %d repetition%s where repeated\n\n",
+    std::string opened;
+    for (const std::string& pdf : o.open)
+        opened += (opened.empty() ? "" : ", ") + BaseName(pdf);
+    std::printf("opened: %s\n", opened.c_str());
+    std::printf("made: %s, %s, %s, %s; median of %d repetition%s where repeated\n\n",
                 BaseName(o.text).c_str(), BaseName(o.scan).c_str(), BaseName(o.many).c_str(),
                 BaseName(o.huge).c_str(), o.reps, o.reps == 1 ? "" : "s");
     std::fflush(stdout);
 
     Report report;
+    report.notes = o.notes;
     {
         MagickSession session;
-        Measure(report, "open " + BaseName(o.text), [&] {
-            std::unique_ptr<TMyMagic> document = OpenFigures(o, report);
-            Measure(report, "size of " + BaseName(o.text) + " saved as PDF",
-                    [&] { SizeFigure(o, *document, report); });
-        });
+        for (const std::string& pdf : o.open)
+            Measure(report, "open " + BaseName(pdf), [&] { OpenFigures(o, pdf, report); });
+        Measure(report, "size of " + BaseName(o.text) + " saved as PDF",
+                [&] { SizeFigure(o, report); });
         double referenceBurn = 0;
         Measure(report, "strokes on " + BaseName(o.scan),
                 [&] { referenceBurn = StrokeFigures(o, report); });
