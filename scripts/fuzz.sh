@@ -19,7 +19,10 @@ cd "$build"
 mkdir -p fuzz-corpus fuzz-findings
 # The fuzzer's progress goes to fuzz.log; its end is shown, and all of it when the run fails.
 status=0
-LC_ALL=bg_BG.UTF-8 LANG=bg_BG.UTF-8 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+# AddressSanitizer's quarantine of freed memory and its record of allocation stacks grow
+# over a long run (to gigabytes in a night, with no leak in the program): kept smaller here.
+LC_ALL=bg_BG.UTF-8 LANG=bg_BG.UTF-8 \
+    ASAN_OPTIONS=detect_leaks=1:quarantine_size_mb=64:malloc_context_size=12 UBSAN_OPTIONS=print_stacktrace=1 \
     ./bin/fuzz_intake -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 -max_len=65536 \
     -artifact_prefix=fuzz-findings/ -print_final_stats=1 -seed="${FUZZ_SEED:-0}" fuzz-corpus "$here/fuzz/corpus" \
     >fuzz.log 2>&1 || status=$?
