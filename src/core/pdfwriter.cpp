@@ -12,11 +12,14 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
-#include <zlib.h>
+#include <libdeflate.h>
+#include <memory>
 
 namespace inkveil {
 
 namespace {
+
+constexpr int FlateLevel = 7;
 
 inline int Paeth(int a, int b, int c) {
     const int p = a + b - c;
@@ -129,10 +132,16 @@ std::string DeflateRows(const std::uint8_t* pixels, int width, int height, int c
         out[0] = std::uint8_t(best);
     }
 
-    uLongf size = compressBound(uLong(filtered.size()));
-    std::string deflated(size, '\0');
-    if (compress2(reinterpret_cast<Bytef*>(deflated.data()), &size, filtered.data(),
-                  uLong(filtered.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
+    // libdeflate at level 7 packs a little tighter than zlib's default level, in about
+    // two thirds of its time; the stream is the same zlib format FlateDecode reads.
+    thread_local const std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)>
+        compressor(libdeflate_alloc_compressor(FlateLevel), &libdeflate_free_compressor);
+    if (!compressor)
+        RaiseError("cannot compress page pixels: not enough memory");
+    std::string deflated(libdeflate_zlib_compress_bound(compressor.get(), filtered.size()), '\0');
+    const std::size_t size = libdeflate_zlib_compress(
+        compressor.get(), filtered.data(), filtered.size(), deflated.data(), deflated.size());
+    if (size == 0)
         RaiseError("cannot compress page pixels");
     deflated.resize(size);
     return deflated;
