@@ -1,0 +1,583 @@
+#include "identifiers.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+#include <functional>
+#include <initializer_list>
+
+namespace inkveil {
+
+namespace {
+
+// \w, \d and the letter classes have to know Cyrillic.
+constexpr QRegularExpression::PatternOptions kUnicode =
+    QRegularExpression::UseUnicodePropertiesOption;
+
+// A number printed in groups: single spaces, line breaks or dashes between them.
+const QRegularExpression& DigitRunShape() {
+    static const QRegularExpression shape(uR"([0-9]+(?:[ \n\x{2010}-\x{2013}-][0-9]+)*)"_qs,
+                                          kUnicode);
+    return shape;
+}
+
+bool IsDigit(QChar c) {
+    return c >= u'0' && c <= u'9';
+}
+
+bool IsCapital(QChar c) {
+    return c >= u'A' && c <= u'Z';
+}
+
+bool IsDigits(QStringView text, qsizetype count) {
+    if (text.size() != count)
+        return false;
+    for (QChar c : text) {
+        if (!IsDigit(c))
+            return false;
+    }
+    return true;
+}
+
+int Digit(QStringView digits, qsizetype i) {
+    return digits[i].unicode() - u'0';
+}
+
+// The digits from `from` on, times the weights in turn.
+int WeightedSum(QStringView digits, qsizetype from, std::initializer_list<int> weights) {
+    int sum = 0;
+    for (int weight : weights)
+        sum += weight * Digit(digits, from++);
+    return sum;
+}
+
+int DaysInMonth(int year, int month) {
+    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : days[month - 1];
+}
+
+// The ЕГН's month carries its century: 1-12 the 1900s, 21-32 the 1800s, 41-52 the 2000s.
+bool HoldsBirthDate(QStringView digits) {
+    int year = Digit(digits, 0) * 10 + Digit(digits, 1);
+    int month = Digit(digits, 2) * 10 + Digit(digits, 3);
+    const int day = Digit(digits, 4) * 10 + Digit(digits, 5);
+    if (month >= 41 && month <= 52) {
+        year += 2000;
+        month -= 40;
+    } else if (month >= 21 && month <= 32) {
+        year += 1800;
+        month -= 20;
+    } else if (month >= 1 && month <= 12) {
+        year += 1900;
+    } else {
+        return false;
+    }
+    return day >= 1 && day <= DaysInMonth(year, month);
+}
+
+// The 9-digit ЕИК's own check, also the first part of a branch's 13 digits.
+bool PassesEik9(QStringView digits) {
+    int remainder = WeightedSum(digits, 0, {1, 2, 3, 4, 5, 6, 7, 8}) % 11;
+    if (remainder == 10)
+        remainder = WeightedSum(digits, 0, {3, 4, 5, 6, 7, 8, 9, 10}) % 11;
+    return Digit(digits, 8) == remainder % 10;
+}
+
+// A branch's four digits: the entity's check digit and three more, then their own check digit.
+bool PassesEikBranch(QStringView digits) {
+    int remainder = WeightedSum(digits, 8, {2, 7, 3, 5}) % 11;
+    if (remainder == 10)
+        remainder = WeightedSum(digits, 8, {4, 9, 5, 7}) % 11;
+    return Digit(digits, 12) == remainder % 10;
+}
+
+// A VAT number of a person who has neither ЕГН nor ЛНЧ; a check of 10 is never issued.
+bool IsValidOtherPersonVat(QStringView digits) {
+    const int check = (11 - WeightedSum(digits, 0, {4, 3, 2, 7, 6, 5, 4, 3, 2}) % 11) % 11;
+    return check != 10 && Digit(digits, 9) == check;
+}
+
+// IBAN lengths of the countries whose IBANs are common here (Europe and its neighbours).
+constexpr struct {
+    char16_t country[3];
+    int length;
+} kIbanLengths[] = {
+    {u"AD", 24}, {u"AL", 28}, {u"AT", 20}, {u"BA", 20}, {u"BE", 16}, {u"BG", 22}, {u"BY", 28},
+    {u"CH", 21}, {u"CY", 28}, {u"CZ", 24}, {u"DE", 22}, {u"DK", 18}, {u"EE", 20}, {u"ES", 24},
+    {u"FI", 18}, {u"FO", 18}, {u"FR", 27}, {u"GB", 22}, {u"GI", 23}, {u"GL", 18}, {u"GR", 27},
+    {u"HR", 21}, {u"HU", 28}, {u"IE", 22}, {u"IS", 26}, {u"IT", 27}, {u"LI", 21}, {u"LT", 20},
+    {u"LU", 20}, {u"LV", 21}, {u"MC", 27}, {u"MD", 24}, {u"ME", 22}, {u"MK", 19}, {u"MT", 31},
+    {u"NL", 18}, {u"NO", 15}, {u"PL", 28}, {u"PT", 25}, {u"RO", 24}, {u"RS", 22}, {u"SE", 24},
+    {u"SI", 19}, {u"SK", 24}, {u"SM", 27}, {u"TR", 26}, {u"UA", 29}, {u"VA", 22}, {u"XK", 20},
+};
+constexpr int kShortestIban = 15;
+constexpr int kLongestIban = 34;
+
+std::optional<int> IbanLength(QStringView country) {
+    for (const auto& entry : kIbanLengths) {
+        if (country == QStringView(entry.country))
+            return entry.length;
+    }
+    return std::nullopt;
+}
+
+// Bulgaria: 4 capitals of the bank, 4 digits of the branch, 2 of the account type, then 8.
+bool HasBulgarianLayout(QStringView iban) {
+    for (qsizetype i = 4; i < 8; ++i) {
+        if (!IsCapital(iban[i]))
+            return false;
+    }
+    return IsDigits(iban.mid(8, 6), 6);
+}
+
+// The number the IBAN stands for, its first four characters moved to its end and each letter
+// two digits (A = 10), taken modulo 97 a character at a time so that it never overflows.
+int IbanRemainder(QStringView iban) {
+    int remainder = 0;
+    for (qsizetype k = 0; k < iban.size(); ++k) {
+        const QChar c = iban[(k + 4) % iban.size()];
+        const int value = IsDigit(c) ? c.unicode() - u'0' : c.unicode() - u'A' + 10;
+        remainder = (remainder * (value < 10 ? 10 : 100) + value) % 97;
+    }
+    return remainder;
+}
+
+// Where a printed number's digit groups start and end in the text.
+struct TGroup {
+    qsizetype start;
+    qsizetype end;
+    qsizetype size() const { return end - start; }
+};
+using TGroups = std::vector<TGroup>;
+
+TGroups DigitGroups(QStringView text, qsizetype from, qsizetype to) {
+    TGroups groups;
+    for (qsizetype i = from; i < to;) {
+        if (!IsDigit(text[i])) {
+            ++i;
+            continue;
+        }
+        const qsizetype start = i;
+        while (i < to && IsDigit(text[i]))
+            ++i;
+        groups.push_back({start, i});
+    }
+    return groups;
+}
+
+QString DigitsOf(QStringView text, const TGroups& groups, size_t first, size_t last) {
+    QString digits;
+    for (size_t g = first; g <= last; ++g)
+        digits += text.mid(groups[g].start, groups[g].size());
+    return digits;
+}
+
+// Takes groups first..last of a printed run as a candidate, and gives its span when it is one.
+using TAccept = std::function<std::optional<TTextSpan>(size_t first, size_t last)>;
+
+// Groups are never split, so a number inside a longer digit run is never a hit. Every group
+// may start one; from there the longest candidate taken wins, and the search goes on after
+// it, so that two numbers printed side by side are found as two.
+void ScanGroups(const TGroups& groups, qsizetype maxDigits, const TAccept& accept,
+                std::vector<TTextSpan>& hits) {
+    for (size_t first = 0; first < groups.size();) {
+        size_t last = first;
+        for (qsizetype count = groups[first].size();
+             last + 1 < groups.size() && count + groups[last + 1].size() <= maxDigits;)
+            count += groups[++last].size();
+        size_t next = first + 1;
+        for (size_t end = last + 1; end-- > first;) {
+            if (const std::optional<TTextSpan> span = accept(first, end)) {
+                hits.push_back(*span);
+                next = end + 1;
+                break;
+            }
+        }
+        first = next;
+    }
+}
+
+TTextSpan Span(qsizetype start, qsizetype end) {
+    return {start, end - start};
+}
+
+// A digit-only identifier is printed whole or in up to four groups ("7501 02 0018"), or one
+// digit to a box as on forms; then the boxes make the whole run, so that a table of small
+// numbers does not become one.
+bool IsPlainGrouping(const TGroups& groups, size_t first, size_t last) {
+    if (last - first < 4)
+        return true;
+    if (first != 0 || last + 1 != groups.size())
+        return false;
+    for (const TGroup& group : groups) {
+        if (group.size() != 1)
+            return false;
+    }
+    return true;
+}
+
+// Cards are printed whole, in fours with a shorter last group, or 4-6-5 and 4-6-4 (American
+// Express, Diners). Anything looser lets Luhn, right one time in ten, join tables of numbers.
+bool IsCardGrouping(const TGroups& groups, size_t first, size_t last) {
+    if (first == last)
+        return true;
+    const qsizetype lastSize = groups[last].size();
+    if (last - first == 2 && groups[first].size() == 4 && groups[first + 1].size() == 6 &&
+        (lastSize == 5 || lastSize == 4))
+        return true;
+    for (size_t g = first; g < last; ++g) {
+        if (groups[g].size() != 4)
+            return false;
+    }
+    return lastSize >= 1 && lastSize <= 4;
+}
+
+struct TDigitRule {
+    qsizetype minDigits;
+    qsizetype maxDigits;
+    bool (*grouping)(const TGroups&, size_t, size_t);
+    bool (*valid)(QStringView);
+};
+
+std::vector<TTextSpan> FindDigits(QStringView text, const TDigitRule& rule) {
+    std::vector<TTextSpan> hits;
+    for (QRegularExpressionMatchIterator it = DigitRunShape().globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch run = it.next();
+        const TGroups groups = DigitGroups(text, run.capturedStart(), run.capturedEnd());
+        ScanGroups(
+            groups, rule.maxDigits,
+            [&](size_t first, size_t last) -> std::optional<TTextSpan> {
+                const QString digits = DigitsOf(text, groups, first, last);
+                if (digits.size() < rule.minDigits || digits.size() > rule.maxDigits ||
+                    !rule.grouping(groups, first, last) || !rule.valid(digits))
+                    return std::nullopt;
+                return Span(groups[first].start, groups[last].end);
+            },
+            hits);
+    }
+    return hits;
+}
+
+// "BG", perhaps a space, then 9 or 10 digits printed as a digit-only identifier is.
+std::vector<TTextSpan> FindVat(QStringView text) {
+    static const QRegularExpression shape(
+        uR"((?<![\p{L}\p{N}])BG ?([0-9]+(?:[ \n\x{2010}-\x{2013}-][0-9]+)*))"_qs, kUnicode);
+    std::vector<TTextSpan> hits;
+    for (QRegularExpressionMatchIterator it = shape.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        const TGroups groups = DigitGroups(text, match.capturedStart(1), match.capturedEnd(1));
+        for (size_t last = std::min<size_t>(groups.size(), 4); last-- > 0;) {
+            const QString digits = DigitsOf(text, groups, 0, last);
+            if ((digits.size() == 9 || digits.size() == 10) && IsValidBgVat(digits)) {
+                hits.push_back(Span(match.capturedStart(), groups[last].end));
+                break;
+            }
+        }
+    }
+    return hits;
+}
+
+// Where an IBAN starting at `at` ends in the text: compact or a single space or line break
+// after each group of four, the country's length where known, followed by no letter or digit.
+std::optional<qsizetype> IbanEnd(QStringView text, qsizetype at) {
+    const std::optional<int> known = IbanLength(text.mid(at, 2));
+    QString compact;
+    std::vector<qsizetype> ends; // ends[k - 1]: where the text is after k characters
+    for (qsizetype i = at; i < text.size() && compact.size() < (known ? *known : kLongestIban);) {
+        const QChar c = text[i];
+        if (IsCapital(c) || IsDigit(c)) {
+            compact += c;
+            ends.push_back(++i);
+        } else if ((c == u' ' || c == u'\n') && compact.size() % 4 == 0 && i + 1 < text.size() &&
+                   (IsCapital(text[i + 1]) || IsDigit(text[i + 1]))) {
+            ++i;
+        } else {
+            break;
+        }
+    }
+    for (qsizetype k = compact.size(); k >= kShortestIban; --k) {
+        const qsizetype end = ends[k - 1];
+        if (known && k != *known)
+            continue;
+        if (end < text.size() && text[end].isLetterOrNumber())
+            continue;
+        if (IsValidIban(QStringView(compact).left(k)))
+            return end;
+    }
+    return std::nullopt;
+}
+
+std::vector<TTextSpan> FindIbans(QStringView text) {
+    static const QRegularExpression start(uR"((?<![\p{L}\p{N}])[A-Z]{2}[0-9]{2})"_qs, kUnicode);
+    std::vector<TTextSpan> hits;
+    for (qsizetype from = 0;;) {
+        const QRegularExpressionMatch match = start.match(text, from);
+        if (!match.hasMatch())
+            break;
+        const qsizetype at = match.capturedStart();
+        if (const std::optional<qsizetype> end = IbanEnd(text, at)) {
+            hits.push_back(Span(at, *end));
+            from = *end;
+        } else {
+            from = at + 1;
+        }
+    }
+    return hits;
+}
+
+// A sound shape and nothing more: a dot in the domain, a top-level domain of 2 letters or
+// more (or its xn-- form); letters of any script on both sides of the @.
+std::vector<TTextSpan> FindEmails(QStringView text) {
+    static const QRegularExpression shape(
+        uR"((?<![\p{L}\p{N}\p{M}_%+-])[\p{L}\p{N}\p{M}_%+-]+(?:\.[\p{L}\p{N}\p{M}_%+-]+)*)"
+        uR"(@(?:[\p{L}\p{N}\p{M}](?:[\p{L}\p{N}\p{M}-]*[\p{L}\p{N}\p{M}])?\.)+)"
+        uR"((?:\p{L}[\p{L}\p{M}]+|xn--[a-z0-9-]+)(?![\p{L}\p{N}\p{M}-]))"_qs,
+        kUnicode | QRegularExpression::CaseInsensitiveOption);
+    std::vector<TTextSpan> hits;
+    for (QRegularExpressionMatchIterator it = shape.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        hits.push_back({match.capturedStart(), match.capturedLength()});
+    }
+    return hits;
+}
+
+// The national number after the prefix: 9 digits for mobiles (87, 88, 89), 8 for the rest.
+bool IsBulgarianNationalNumber(QStringView number) {
+    if (number.isEmpty() || number[0] == u'0')
+        return false;
+    const bool mobile = number.size() >= 2 && number[0] == u'8' && number[1] >= u'7';
+    return number.size() == (mobile ? 9 : 8);
+}
+
+// True when the text closes a bracket it did not open: the "(02)" of "(02) 987 65 43".
+bool ClosesAnOuterBracket(QStringView text) {
+    int depth = 0;
+    for (QChar c : text) {
+        if (c == u'(')
+            ++depth;
+        else if (c == u')' && --depth < 0)
+            return true;
+    }
+    return false;
+}
+
+// +359, 00359 or the trunk 0, then the national number; groups apart by up to three of space,
+// line break, dot, dash, slash and brackets ("02/987 65 43", "+359 (0) 88 123 4567").
+std::vector<TTextSpan> FindPhones(QStringView text) {
+    static const QRegularExpression shape(
+        uR"([0-9]+(?:[ \n./()\x{2010}-\x{2013}-]{1,3}[0-9]+)*)"_qs, kUnicode);
+    constexpr qsizetype kLongest = 15; // 00359, a bracketed trunk 0, 9 digits
+    std::vector<TTextSpan> hits;
+    for (QRegularExpressionMatchIterator it = shape.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch run = it.next();
+        const TGroups groups = DigitGroups(text, run.capturedStart(), run.capturedEnd());
+        ScanGroups(
+            groups, kLongest,
+            [&](size_t first, size_t last) -> std::optional<TTextSpan> {
+                const QString digits = DigitsOf(text, groups, first, last);
+                qsizetype start = groups[first].start;
+                const bool plus = start > 0 && text[start - 1] == u'+';
+                QStringView national = digits;
+                if (plus && digits.startsWith(u"359"))
+                    national = national.mid(3);
+                else if (!plus && digits.startsWith(u"00359"))
+                    national = national.mid(5);
+                else if (!plus && digits.startsWith(u'0') && !digits.startsWith(u"00"))
+                    national = national.mid(1);
+                else
+                    return std::nullopt;
+                // The trunk 0 printed after the country code, "(0)" or not.
+                const bool international = national.size() < digits.size() - 1;
+                if (international && national.startsWith(u'0'))
+                    national = national.mid(1);
+                if (!IsBulgarianNationalNumber(national))
+                    return std::nullopt;
+                if (plus)
+                    --start;
+                const qsizetype end = groups[last].end;
+                if (start > 0 && text[start - 1] == u'(' &&
+                    ClosesAnOuterBracket(text.mid(start, end - start)))
+                    --start;
+                return Span(start, end);
+            },
+            hits);
+    }
+    return hits;
+}
+
+// Identity card numbers carry no public check digit: a word that names the card, within
+// this many characters before the number, stands in for it.
+constexpr qsizetype kIdCardContextReach = 40;
+
+std::vector<TTextSpan> FindIdCards(QStringView text) {
+    static const QRegularExpression shape(
+        uR"((?<![\p{L}\p{N}])[A-Z]{2}[0-9]{7}(?![\p{N}])|(?<![\p{N}])[0-9]{9}(?![\p{N}]))"_qs,
+        kUnicode);
+    static const QRegularExpression context(
+        uR"(лична(?:та)?\s+карта|(?<![\p{L}\p{N}])л\.\s?к(?:\.|(?![\p{L}]))|)"
+        uR"((?<![\p{L}\p{N}])лк(?![\p{L}])|№)"_qs,
+        kUnicode | QRegularExpression::CaseInsensitiveOption);
+    std::vector<qsizetype> contextEnds;
+    for (QRegularExpressionMatchIterator it = context.globalMatch(text); it.hasNext();)
+        contextEnds.push_back(it.next().capturedEnd());
+    std::vector<TTextSpan> hits;
+    for (QRegularExpressionMatchIterator it = shape.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        const qsizetype start = match.capturedStart();
+        for (qsizetype end : contextEnds) {
+            if (end <= start && start - end <= kIdCardContextReach) {
+                hits.push_back({start, match.capturedLength()});
+                break;
+            }
+        }
+    }
+    return hits;
+}
+
+} // namespace
+
+QString IdentifierName(TIdentifier identifier) {
+    switch (identifier) {
+    case TIdentifier::Egn:
+        return u"egn"_qs;
+    case TIdentifier::Lnch:
+        return u"lnch"_qs;
+    case TIdentifier::Eik:
+        return u"eik"_qs;
+    case TIdentifier::Vat:
+        return u"vat"_qs;
+    case TIdentifier::Iban:
+        return u"iban"_qs;
+    case TIdentifier::Email:
+        return u"email"_qs;
+    case TIdentifier::Phone:
+        return u"phone"_qs;
+    case TIdentifier::Card:
+        return u"card"_qs;
+    case TIdentifier::IdCard:
+        return u"idcard"_qs;
+    }
+    return {};
+}
+
+std::optional<TIdentifier> IdentifierByName(QStringView name) {
+    for (TIdentifier identifier : kAllIdentifiers) {
+        if (name.compare(IdentifierName(identifier), Qt::CaseInsensitive) == 0)
+            return identifier;
+    }
+    return std::nullopt;
+}
+
+QString IdentifierLabel(TIdentifier identifier) {
+    switch (identifier) {
+    case TIdentifier::Egn:
+        return u"ЕГН"_qs;
+    case TIdentifier::Lnch:
+        return u"ЛНЧ"_qs;
+    case TIdentifier::Eik:
+        return u"ЕИК/БУЛСТАТ"_qs;
+    case TIdentifier::Vat:
+        return u"ДДС номер"_qs;
+    case TIdentifier::Iban:
+        return u"IBAN"_qs;
+    case TIdentifier::Email:
+        return u"Имейл"_qs;
+    case TIdentifier::Phone:
+        return u"Телефон"_qs;
+    case TIdentifier::Card:
+        return u"Банкова карта"_qs;
+    case TIdentifier::IdCard:
+        return u"Лична карта"_qs;
+    }
+    return {};
+}
+
+std::vector<TTextSpan> FindIdentifier(TIdentifier identifier, QStringView text) {
+    switch (identifier) {
+    case TIdentifier::Egn:
+        return FindDigits(text, {10, 10, IsPlainGrouping, IsValidEgn});
+    case TIdentifier::Lnch:
+        return FindDigits(text, {10, 10, IsPlainGrouping, IsValidLnch});
+    case TIdentifier::Eik:
+        return FindDigits(text, {9, 13, IsPlainGrouping, IsValidEik});
+    case TIdentifier::Vat:
+        return FindVat(text);
+    case TIdentifier::Iban:
+        return FindIbans(text);
+    case TIdentifier::Email:
+        return FindEmails(text);
+    case TIdentifier::Phone:
+        return FindPhones(text);
+    case TIdentifier::Card:
+        return FindDigits(text, {13, 19, IsCardGrouping, PassesLuhn});
+    case TIdentifier::IdCard:
+        return FindIdCards(text);
+    }
+    return {};
+}
+
+bool IsValidEgn(QStringView digits) {
+    if (!IsDigits(digits, 10) || !HoldsBirthDate(digits))
+        return false;
+    const int remainder = WeightedSum(digits, 0, {2, 4, 8, 5, 10, 9, 7, 3, 6}) % 11;
+    return Digit(digits, 9) == (remainder < 10 ? remainder : 0);
+}
+
+bool IsValidLnch(QStringView digits) {
+    return IsDigits(digits, 10) &&
+           Digit(digits, 9) == WeightedSum(digits, 0, {21, 19, 17, 13, 11, 9, 7, 3, 1}) % 10;
+}
+
+bool IsValidEik(QStringView digits) {
+    if (IsDigits(digits, 9))
+        return PassesEik9(digits);
+    return IsDigits(digits, 13) && PassesEik9(digits) && PassesEikBranch(digits);
+}
+
+bool IsValidBgVat(QStringView compact) {
+    const QStringView digits = compact.startsWith(u"BG") ? compact.mid(2) : compact;
+    if (IsDigits(digits, 9))
+        return PassesEik9(digits);
+    return IsDigits(digits, 10) &&
+           (IsValidEgn(digits) || IsValidLnch(digits) || IsValidOtherPersonVat(digits));
+}
+
+bool IsValidIban(QStringView compact) {
+    if (compact.size() < kShortestIban || compact.size() > kLongestIban)
+        return false;
+    if (!IsCapital(compact[0]) || !IsCapital(compact[1]) || !IsDigit(compact[2]) ||
+        !IsDigit(compact[3]))
+        return false;
+    for (QChar c : compact) {
+        if (!IsCapital(c) && !IsDigit(c))
+            return false;
+    }
+    // Check digits are issued from 02 to 98.
+    const int check = Digit(compact, 2) * 10 + Digit(compact, 3);
+    if (check < 2 || check > 98)
+        return false;
+    const QStringView country = compact.left(2);
+    if (const std::optional<int> length = IbanLength(country); length && compact.size() != *length)
+        return false;
+    if (country == u"BG" && !HasBulgarianLayout(compact))
+        return false;
+    return IbanRemainder(compact) == 1;
+}
+
+bool PassesLuhn(QStringView digits) {
+    if (digits.isEmpty())
+        return false;
+    int sum = 0;
+    for (qsizetype k = 0; k < digits.size(); ++k) {
+        const QChar c = digits[digits.size() - 1 - k];
+        if (!IsDigit(c))
+            return false;
+        int value = c.unicode() - u'0';
+        if (k % 2 == 1 && (value *= 2) > 9)
+            value -= 9;
+        sum += value;
+    }
+    return sum % 10 == 0;
+}
+
+} // namespace inkveil

@@ -1,0 +1,303 @@
+// The personal identifiers the search finds: their names, their checks, and where they are
+// found in running text. Check digits not given by hand were worked out apart from this code.
+
+#include "identifiers.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace inkveil {
+namespace {
+
+std::string ToUtf8(QStringView text) {
+    return text.toUtf8().toStdString();
+}
+
+TEST(IdentifierNames, EveryNameLeadsBackToItsIdentifier) {
+    std::set<std::string> names;
+    std::set<std::string> labels;
+    for (TIdentifier identifier : kAllIdentifiers) {
+        const QString name = IdentifierName(identifier);
+        SCOPED_TRACE(ToUtf8(name));
+        EXPECT_EQ(IdentifierByName(name), identifier);
+        EXPECT_EQ(IdentifierByName(name.toUpper()), identifier);
+        EXPECT_FALSE(IdentifierLabel(identifier).isEmpty());
+        names.insert(ToUtf8(name));
+        labels.insert(ToUtf8(IdentifierLabel(identifier)));
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"egn", "lnch", "eik", "vat", "iban", "email", "phone",
+                                            "card", "idcard"}));
+    EXPECT_EQ(labels.size(), kAllIdentifiers.size());
+    EXPECT_EQ(IdentifierLabel(TIdentifier::Egn), u"ЕГН");
+    EXPECT_EQ(IdentifierLabel(TIdentifier::Eik), u"ЕИК/БУЛСТАТ");
+
+    for (const char16_t* unknown : {u"", u"egn ", u"ssn", u"ЕГН", u"id-card"}) {
+        SCOPED_TRACE(ToUtf8(QStringView(unknown)));
+        EXPECT_EQ(IdentifierByName(QStringView(unknown)), std::nullopt);
+    }
+}
+
+TEST(IdentifierValidators, CheckDigitsDatesAndLengths) {
+    struct Case {
+        const char* validator;
+        bool (*valid)(QStringView);
+        const char16_t* input;
+        bool expected;
+    };
+    const std::vector<Case> cases = {
+        {"egn", IsValidEgn, u"7501020018", true},
+        {"egn", IsValidEgn, u"7501020019", false},
+        {"egn", IsValidEgn, u"6101047500", true},  // S = 121, remainder 0
+        {"egn", IsValidEgn, u"8032056031", true},  // month 32: December 1880; S = 155
+        {"egn", IsValidEgn, u"0550290476", true},  // month 50: October 2005
+        {"egn", IsValidEgn, u"0452290018", true},  // month 52: December 2004
+        {"egn", IsValidEgn, u"0032290019", true},  // December 1800
+        {"egn", IsValidEgn, u"8031010015", true},  // November 1880
+        {"egn", IsValidEgn, u"7501310017", true},  // 31 January
+        {"egn", IsValidEgn, u"7501320015", false}, // 32 January
+        {"egn", IsValidEgn, u"7504310010", false}, // 31 April
+        {"egn", IsValidEgn, u"7501000011", false}, // day 0
+        {"egn", IsValidEgn, u"8002300017", false}, // 30 February
+        {"egn", IsValidEgn, u"0042290016", true},  // 29 February 2000
+        {"egn", IsValidEgn, u"0442290010", true},  // 29 February 2004
+        {"egn", IsValidEgn, u"0142290010", false}, // 29 February 2001
+        {"egn", IsValidEgn, u"0002290017", false}, // 29 February 1900
+        {"egn", IsValidEgn, u"0422290016", true},  // 29 February 1804
+        {"egn", IsValidEgn, u"0022290011", false}, // 29 February 1800
+        {"egn", IsValidEgn, u"8013010010", false}, // month 13
+        {"egn", IsValidEgn, u"8020010013", false}, // month 20
+        {"egn", IsValidEgn, u"8033010014", false}, // month 33
+        {"egn", IsValidEgn, u"8040010018", false}, // month 40
+        {"egn", IsValidEgn, u"0053290018", false}, // month 53
+        {"egn", IsValidEgn, u"750102001", false},
+        {"egn", IsValidEgn, u"75010200180", false},
+        {"egn", IsValidEgn, u"750102001A", false},
+        {"egn", IsValidEgn, u"1234567893", false}, // an ЛНЧ
+        {"lnch", IsValidLnch, u"1234567893", true},
+        {"lnch", IsValidLnch, u"1001000004", true},
+        {"lnch", IsValidLnch, u"1234567894", false},
+        {"lnch", IsValidLnch, u"7501020018", false}, // an ЕГН
+        {"lnch", IsValidLnch, u"123456789", false},
+        {"eik", IsValidEik, u"175074752", true},
+        {"eik", IsValidEik, u"175074751", false},
+        {"eik", IsValidEik, u"100000086", true}, // first remainder 10, second 6
+        {"eik", IsValidEik, u"100000085", false},
+        {"eik", IsValidEik, u"100000550", true},     // both remainders 10: check digit 0
+        {"eik", IsValidEik, u"1213961230342", true}, // a branch, published as valid
+        {"eik", IsValidEik, u"1213961230343", false},
+        {"eik", IsValidEik, u"1750747520004", true},
+        {"eik", IsValidEik, u"1750747520154", true},  // the branch's first remainder is 10
+        {"eik", IsValidEik, u"1750747510002", false}, // its branch digits fit, its entity not
+        {"eik", IsValidEik, u"17507475200", false},
+        {"vat", IsValidBgVat, u"BG175074752", true},
+        {"vat", IsValidBgVat, u"175074752", true},
+        {"vat", IsValidBgVat, u"BG175074751", false},
+        {"vat", IsValidBgVat, u"BG7501020018", true},  // ЕГН
+        {"vat", IsValidBgVat, u"BG1234567893", true},  // ЛНЧ
+        {"vat", IsValidBgVat, u"BG1234567892", true},  // neither: the third weighting
+        {"vat", IsValidBgVat, u"BG1234567850", false}, // the third weighting's check is 10
+        {"vat", IsValidBgVat, u"BG1750747521", false},
+        {"vat", IsValidBgVat, u"BG1213961230342", false}, // a branch has no VAT number
+        {"vat", IsValidBgVat, u"BG 175074752", false},
+        {"vat", IsValidBgVat, u"bg175074752", false},
+        {"iban", IsValidIban, u"BG80BNBG96611020345678", true},
+        {"iban", IsValidIban, u"BG80BNBG96611020345679", false},
+        {"iban", IsValidIban, u"BG15UNCR70001522604629", true},
+        {"iban", IsValidIban, u"DE89370400440532013000", true},
+        {"iban", IsValidIban, u"GB82WEST12345698765432", true},
+        {"iban", IsValidIban, u"SA0380000000608010167519", true}, // no length on record
+        {"iban", IsValidIban, u"DE8937040044053201300", false},   // one short for Germany
+        {"iban", IsValidIban, u"BG13BNB196611020345678", false},  // a digit in the bank code
+        {"iban", IsValidIban, u"DE98370400440000000042", true},
+        {"iban", IsValidIban, u"DE01370400440000000042", false}, // 01 is never issued
+        {"iban", IsValidIban, u"BG80 BNBG 9661 1020 3456 78", false},
+        {"iban", IsValidIban, u"bg80bnbg96611020345678", false},
+        {"iban", IsValidIban, u"", false},
+        {"luhn", PassesLuhn, u"4111111111111111", true},
+        {"luhn", PassesLuhn, u"4111111111111112", false},
+        {"luhn", PassesLuhn, u"378282246310005", true},
+        {"luhn", PassesLuhn, u"4111111111111111110", true},
+        {"luhn", PassesLuhn, u"4111 1111 1111 1111", false},
+        {"luhn", PassesLuhn, u"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.validator) + " " + ToUtf8(QStringView(c.input)));
+        EXPECT_EQ(c.valid(QStringView(c.input)), c.expected);
+    }
+}
+
+struct SearchCase {
+    const char16_t* text;
+    std::vector<const char16_t*> hits; // each as the text prints it
+};
+
+// The hits' texts in order, and the spans ascending and apart.
+void ExpectHits(TIdentifier identifier, const std::vector<SearchCase>& cases) {
+    for (const SearchCase& c : cases) {
+        const QStringView text(c.text);
+        SCOPED_TRACE(ToUtf8(IdentifierName(identifier)) + " in \"" + ToUtf8(text) + "\"");
+        const std::vector<TTextSpan> spans = FindIdentifier(identifier, text);
+        std::vector<std::string> found;
+        qsizetype after = 0;
+        for (const TTextSpan& span : spans) {
+            EXPECT_GE(span.start, after);
+            EXPECT_GT(span.length, 0);
+            after = span.start + span.length;
+            found.push_back(ToUtf8(text.mid(span.start, span.length)));
+        }
+        std::vector<std::string> expected;
+        for (const char16_t* hit : c.hits)
+            expected.push_back(ToUtf8(QStringView(hit)));
+        EXPECT_EQ(found, expected);
+    }
+}
+
+TEST(IdentifierSearch, PersonalNumbers) {
+    ExpectHits(TIdentifier::Egn,
+               {
+                   {u"ЕГН 7501020018, роден", {u"7501020018"}},
+                   {u"ЕГН:6101047500", {u"6101047500"}},
+                   {u"8032056031", {u"8032056031"}},
+                   {u"ЕГН 7501020019", {}},
+                   {u"ЕГН 8002300017", {}}, // 30 February
+                   {u"ЕГН 7501 02 0018", {u"7501 02 0018"}},
+                   {u"ЕГН 750102-0018.", {u"750102-0018"}},
+                   {u"ЕГН 750102\n0018", {u"750102\n0018"}},
+                   {u"ЕГН 7 5 0 1 0 2 0 0 1 8", {u"7 5 0 1 0 2 0 0 1 8"}},
+                   {u"75 0 1 0 2 0 0 1 8", {}},    // too many groups, not all boxes
+                   {u"4 7 5 0 1 0 2 0 0 1 8", {}}, // eleven boxes
+                   {u"127501020018", {}},          // inside a 12-digit run
+                   {u"75010200181", {}},
+                   {u"7501020018 6101047500", {u"7501020018", u"6101047500"}},
+                   {u"7501020018, 6101047500", {u"7501020018", u"6101047500"}},
+                   {u"ЕГН 7501020018 и на съпругата 6101047500", {u"7501020018", u"6101047500"}},
+                   {u"ЛНЧ 1234567893", {}},
+                   {u"7501010004", {u"7501010004"}}, // an ЛНЧ as well
+               });
+    ExpectHits(TIdentifier::Lnch, {
+                                      {u"ЛНЧ 1234567893", {u"1234567893"}},
+                                      {u"ЛНЧ 1234 567 893", {u"1234 567 893"}},
+                                      {u"ЛНЧ 1234567894", {}},
+                                      {u"ЕГН 7501020018", {}},
+                                      {u"7501010004", {u"7501010004"}}, // an ЕГН as well
+                                      {u"91234567893", {}},
+                                  });
+}
+
+TEST(IdentifierSearch, CompanyAndVatNumbers) {
+    ExpectHits(TIdentifier::Eik,
+               {
+                   {u"ЕИК 175074752", {u"175074752"}},
+                   {u"ЕИК: 175 074 752;", {u"175 074 752"}},
+                   {u"ЕИК 175074751", {}},
+                   {u"БУЛСТАТ 1213961230342", {u"1213961230342"}},
+                   {u"клон 175074752 0004", {u"175074752 0004"}},
+                   {u"1213961230343", {}}, // a valid entity inside an invalid branch
+                   {u"1750747520", {}},
+                   {u"ЕИК 175074752, ЕИК 121396123", {u"175074752", u"121396123"}},
+               });
+    ExpectHits(TIdentifier::Vat, {
+                                     {u"ДДС № BG175074752", {u"BG175074752"}},
+                                     {u"ИН по ДДС: BG 175 074 752.", {u"BG 175 074 752"}},
+                                     {u"BG7501020018", {u"BG7501020018"}},
+                                     {u"BG1234567893", {u"BG1234567893"}},
+                                     {u"BG1234567892", {u"BG1234567892"}},
+                                     {u"BG175074751", {}},
+                                     {u"BG1234567850", {}},
+                                     {u"XBG175074752", {}},
+                                     {u"BG1750747522024", {}},
+                                     {u"175074752", {}}, // an ЕИК, but no BG
+                                 });
+}
+
+TEST(IdentifierSearch, BankAccountsAndCards) {
+    ExpectHits(TIdentifier::Iban,
+               {
+                   {u"IBAN: BG80 BNBG 9661 1020 3456 78, банка", {u"BG80 BNBG 9661 1020 3456 78"}},
+                   {u"BG80BNBG96611020345678", {u"BG80BNBG96611020345678"}},
+                   {u"BG80 BNBG 9661\n1020 3456 78", {u"BG80 BNBG 9661\n1020 3456 78"}},
+                   {u"BG80 BNBG 9661 1020 3456 78 BGN", {u"BG80 BNBG 9661 1020 3456 78"}},
+                   {u"BG80 BNBG 9661 1020 3456 79", {}},
+                   {u"DE89 3704 0044 0532 0130 00", {u"DE89 3704 0044 0532 0130 00"}},
+                   {u"SA03 8000 0000 6080 1016 7519 BGN", {u"SA03 8000 0000 6080 1016 7519"}},
+                   {u"XBG80BNBG96611020345678", {}},
+                   {u"BG80BNBG96611020345678X", {}},
+                   {u"BG80 BN BG96 6110 2034 5678", {}}, // not in fours
+                   {u"BG80BNBG96611020345678, DE89370400440532013000",
+                    {u"BG80BNBG96611020345678", u"DE89370400440532013000"}},
+               });
+    ExpectHits(TIdentifier::Card, {
+                                      {u"Карта 4111 1111 1111 1111.", {u"4111 1111 1111 1111"}},
+                                      {u"4111-1111-1111-1111", {u"4111-1111-1111-1111"}},
+                                      {u"4111111111111111", {u"4111111111111111"}},
+                                      {u"4111 1111 1111 1111 110", {u"4111 1111 1111 1111 110"}},
+                                      {u"Amex 3782 822463 10005", {u"3782 822463 10005"}},
+                                      {u"4111 1111 1111 1112", {}},
+                                      {u"4111 111 1111 1111 1", {}}, // not grouped as cards are
+                                      {u"24111111111111111", {}},
+                                      {u"BG80 BNBG 9661 1020 3456 78", {}},
+                                  });
+}
+
+TEST(IdentifierSearch, PhoneNumbers) {
+    ExpectHits(TIdentifier::Phone,
+               {
+                   {u"тел. +359 88 123 4567", {u"+359 88 123 4567"}},
+                   {u"0888 123 456", {u"0888 123 456"}},
+                   {u"00359 2 987 6543", {u"00359 2 987 6543"}},
+                   {u"(02) 987 65 43", {u"(02) 987 65 43"}},
+                   {u"тел.: 02/987 65 43;", {u"02/987 65 43"}},
+                   {u"+359 (0) 88 123 4567", {u"+359 (0) 88 123 4567"}},
+                   {u"(0888 123 456)", {u"0888 123 456"}},
+                   {u"+359888123456", {u"+359888123456"}},
+                   {u"032 123\n456", {u"032 123\n456"}},
+                   {u"0888-123-456 или 0899.123.456", {u"0888-123-456", u"0899.123.456"}},
+                   {u"0888 123 45", {}}, // a mobile needs nine digits
+                   {u"0888 123 4567", {}},
+                   {u"02 987 654", {}}, // a line needs eight
+                   {u"02 987 65 432", {}},
+                   {u"359 88 123 4567", {}}, // no prefix
+                   {u"+44 20 7946 0958", {}},
+                   {u"10888 123 456", {}},
+               });
+}
+
+TEST(IdentifierSearch, EmailAddresses) {
+    ExpectHits(
+        TIdentifier::Email,
+        {
+            {u"пишете на иван@пример.бг.", {u"иван@пример.бг"}},
+            {u"(ivan.petrov@mail.example.com)", {u"ivan.petrov@mail.example.com"}},
+            {u"office@firm.bg, ivan_p+bills@abv.bg", {u"office@firm.bg", u"ivan_p+bills@abv.bg"}},
+            {u"...ivan@abv.bg", {u"ivan@abv.bg"}},
+            {u"ivan@xn--e1afmkfd.xn--90ae", {u"ivan@xn--e1afmkfd.xn--90ae"}},
+            {u"ivan@localhost", {}},
+            {u"ivan@пример.б", {}},
+            {u"ivan@.bg", {}},
+            {u"@abv.bg", {}},
+        });
+}
+
+TEST(IdentifierSearch, IdentityCardsOnlyWithAWordForThem) {
+    const std::u16string far = u"лична карта" + std::u16string(41, u' ') + u"645123456";
+    ExpectHits(TIdentifier::IdCard, {
+                                        {u"лична карта № 645123456, издадена", {u"645123456"}},
+                                        {u"Л.К. AA1234567", {u"AA1234567"}},
+                                        {u"л. к. 645123456", {u"645123456"}},
+                                        {u"ЛК 645123456", {u"645123456"}},
+                                        {u"ЛИЧНА КАРТА 645123456", {u"645123456"}},
+                                        {u"№645123456 и №AB1234567", {u"645123456", u"AB1234567"}},
+                                        {u"номер 645123456", {}},
+                                        {u"полк 645123456", {}},
+                                        {far.c_str(), {}},
+                                        {u"645123456 лична карта", {}},
+                                        {u"№ 6451234567", {}},
+                                        {u"л.к. AAA1234567", {}},
+                                    });
+}
+
+} // namespace
+} // namespace inkveil
