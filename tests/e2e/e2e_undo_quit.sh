@@ -2,9 +2,9 @@
 # With a long PDF on the command line the window is on the screen, painted, before the
 # document has been read (how long that took is printed, not judged: the machine may be
 # busy). A stroke painted with real mouse input and undone with Ctrl+Z is not in the file
-# saved through the real dialog; a stroke painted
-# after the save makes Ctrl+Q ask before quitting. The question is answered with Escape,
-# the stroke undone, and Ctrl+Q then quits at once.
+# saved through the real dialog; a stroke painted after the save makes Ctrl+Q ask before
+# quitting. The question is answered with Escape, the stroke undone, and Ctrl+Q then quits
+# at once.
 # Usage: e2e_undo_quit.sh <inkveil> <test data folder>
 
 app=$1
