@@ -1,0 +1,19 @@
+#pragma once
+
+// The text layer of a PDF as page text, its boxes on the pages as Ghostscript renders them.
+
+#include "pagetext.h"
+
+#include <QSize>
+#include <QString>
+#include <vector>
+
+namespace inkveil {
+
+// The text of the first pagePixels.size() pages of the PDF, one entry per page, each glyph's
+// box in page pixels of that page as rendered (its media box in its displayed orientation,
+// pagePixels[k] pixels in all). A page without text gives no lines. Throws the program's error
+// naming the file when the file cannot be read, is locked by a password or has fewer pages.
+std::vector<TPageText> ReadPdfText(const QString& fileName, const std::vector<QSize>& pagePixels);
+
+} // namespace inkveil

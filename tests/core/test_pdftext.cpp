@@ -1,0 +1,190 @@
+// The text layer of a PDF read as page text: each word's box lies on the word as the program
+// renders the page, whatever the page's /Rotate and crop box.
+
+#include "errors.h"
+#include "fixtures.h"
+#include "magic.h"
+#include "pdftext.h"
+
+#include <QImage>
+#include <QRect>
+#include <QRectF>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace inkveil {
+namespace {
+
+// A one-page PDF with Helvetica as /F1, its boxes as given (no crop box when empty).
+QByteArray TextPdf(const QByteArray& mediaBox, const QByteArray& cropBox, int rotate,
+                   const QByteArray& content) {
+    const QByteArray crop = cropBox.isEmpty() ? QByteArray() : " /CropBox [" + cropBox + "]";
+    const std::vector<QByteArray> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [" + mediaBox + "]" + crop + " /Rotate " +
+            QByteArray::number(rotate) +
+            " /Resources << /Font << /F1 5 0 R >> >> /Contents 4 0 R >>",
+        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content +
+            "\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+    QByteArray pdf = "%PDF-1.4\n";
+    std::vector<qsizetype> offsets;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(pdf.size());
+        pdf += QByteArray::number(qsizetype(i + 1)) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = pdf.size();
+    pdf +=
+        "xref\n0 " + QByteArray::number(qsizetype(objects.size() + 1)) + "\n0000000000 65535 f \n";
+    for (const qsizetype offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(qsizetype(objects.size() + 1)) +
+           " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+struct TWord {
+    QString text;
+    QRectF box;
+    int line;
+};
+
+// The words of the page: runs of glyphs other than spaces, each with the union of its boxes.
+std::vector<TWord> WordsOf(const TPageText& page) {
+    std::vector<TWord> words;
+    for (int l = 0; l < int(page.lines.size()); ++l) {
+        bool inWord = false;
+        for (const TTextGlyph& glyph : page.lines[std::size_t(l)].glyphs) {
+            if (glyph.text.trimmed().isEmpty()) {
+                inWord = false;
+                continue;
+            }
+            if (!inWord)
+                words.push_back({QString(), glyph.box, l});
+            words.back().text += glyph.text;
+            words.back().box |= glyph.box;
+            inWord = true;
+        }
+    }
+    return words;
+}
+
+QStringList LinesOf(const TPageText& page) {
+    QStringList lines;
+    for (const TTextLine& line : page.lines) {
+        QString text;
+        for (const TTextGlyph& glyph : line.glyphs)
+            text += glyph.text;
+        lines << text;
+    }
+    return lines;
+}
+
+bool Dark(const QImage& image, int x, int y) {
+    return qGray(image.pixel(x, y)) < 128;
+}
+
+struct TLayoutCase {
+    const char* name;
+    int rotate;
+    QByteArray cropBox;
+};
+
+void PrintTo(const TLayoutCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class PdfTextLayout : public testing::TestWithParam<TLayoutCase> {};
+
+// Three lines of 24-point text 30 points apart, words 10 points apart at the least: around a
+// word's box, 6 pixels at 150 dpi reach neither the next word nor the next line.
+TEST_P(PdfTextLayout, BoxesLieOnTheRenderedWords) {
+    const TLayoutCase& c = GetParam();
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("layout.pdf"));
+    fixtures::WriteAll(pdf, TextPdf("0 0 400 600", c.cropBox, c.rotate,
+                                    "BT /F1 24 Tf 100 500 Td (HELLO WORLD) Tj ET\n"
+                                    "BT /F1 24 Tf 100 470 Td (SECOND LINE) Tj ET\n"
+                                    "BT /F1 24 Tf 60 440 Td (Ab) Tj 40 0 Td (Quiz) Tj ET"));
+    TMagickSession session;
+    TMyMagic doc;
+    doc.AddFile(pdf);
+    QImage image;
+    doc.DrawToBitmap(image);
+
+    const std::vector<TPageText> pages = ReadPdfText(pdf, {image.size()});
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_FALSE(pages[0].fromOcr);
+    EXPECT_EQ(LinesOf(pages[0]),
+              QStringList({QStringLiteral("HELLO WORLD"), QStringLiteral("SECOND LINE"),
+                           QStringLiteral("Ab Quiz")}));
+
+    const std::vector<TWord> words = WordsOf(pages[0]);
+    ASSERT_EQ(words.size(), 6u);
+    const QRect pageRect = image.rect();
+    for (const TWord& word : words) {
+        SCOPED_TRACE(word.text.toStdString());
+        const QRect inside = word.box.toAlignedRect().adjusted(-2, -2, 2, 2);
+        const QRect region = word.box.toAlignedRect().adjusted(-6, -6, 6, 6) & pageRect;
+        QRect ink;
+        for (int y = region.top(); y <= region.bottom(); ++y)
+            for (int x = region.left(); x <= region.right(); ++x)
+                if (Dark(image, x, y)) {
+                    EXPECT_TRUE(inside.contains(x, y)) << "ink at " << x << ',' << y;
+                    ink |= QRect(x, y, 1, 1);
+                }
+        // The box is not merely somewhere near: the ink fills most of it.
+        ASSERT_FALSE(ink.isEmpty());
+        EXPECT_GE(ink.width() * ink.height(), 0.5 * word.box.width() * word.box.height());
+        for (const TWord& other : words) {
+            if (other.line != word.line) {
+                EXPECT_FALSE(word.box.intersects(other.box)) << other.text.toStdString();
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PdfText, PdfTextLayout,
+    testing::Values(TLayoutCase{"Upright", 0, {}}, TLayoutCase{"Rotate90", 90, {}},
+                    TLayoutCase{"Rotate180", 180, {}}, TLayoutCase{"Rotate270", 270, {}},
+                    TLayoutCase{"UprightCropped", 0, "40 380 370 560"},
+                    TLayoutCase{"Rotate90Cropped", 90, "40 380 370 560"},
+                    TLayoutCase{"Rotate180Cropped", 180, "40 380 370 560"},
+                    TLayoutCase{"Rotate270Cropped", 270, "40 380 370 560"}),
+    [](const testing::TestParamInfo<TLayoutCase>& info) { return std::string(info.param.name); });
+
+// Files the text layer cannot come from: the error names the file.
+TEST(PdfText, UnreadableFilesRaiseTheErrorNamingTheFile) {
+    QTemporaryDir dir;
+    const QString notPdf = dir.filePath(QStringLiteral("not a pdf.pdf"));
+    fixtures::WriteAll(notPdf, "This is plain text, not a document.\n");
+    const QString onePage = dir.filePath(QStringLiteral("one.pdf"));
+    fixtures::WriteAll(onePage, TextPdf("0 0 200 200", {}, 0, "BT /F1 12 Tf 10 10 Td (A) Tj ET"));
+    struct {
+        QString file;
+        std::vector<QSize> pages;
+    } const cases[] = {
+        {notPdf, {QSize(100, 100)}},
+        {dir.filePath(QStringLiteral("missing.pdf")), {QSize(100, 100)}},
+        {onePage, {QSize(417, 417), QSize(417, 417)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        try {
+            ReadPdfText(c.file, c.pages);
+            ADD_FAILURE() << "no error";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(DescriptionOf(e).rfind(c.file.toStdString() + ": ", 0), 0u)
+                << DescriptionOf(e);
+        }
+    }
+}
+
+} // namespace
+} // namespace inkveil
