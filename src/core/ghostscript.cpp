@@ -286,7 +286,8 @@ RasterResult RasterisePdfPages(const QString& path, const PageSeries& pages, int
                                const std::function<bool()>& stop) {
     const QString resolution = QString::number(dpi);
     // The arguments the image library itself hands Ghostscript for a PDF, with a raw
-    // pixel device on standard output in place of its temporary files.
+    // pixel device on standard output in place of its temporary files. Pages are the crop
+    // box, as PDF viewers show them and as the text layer is measured.
     const QStringList args =
         QStringList{
             QStringLiteral("-q"),
@@ -295,6 +296,7 @@ RasterResult RasterisePdfPages(const QString& path, const PageSeries& pages, int
             QStringLiteral("-dBATCH"),
             QStringLiteral("-dNOPAUSE"),
             QStringLiteral("-dNOPROMPT"),
+            QStringLiteral("-dUseCropBox"),
             QStringLiteral("-dMaxBitmap=500000000"),
             QStringLiteral("-dAlignToPixels=0"),
             QStringLiteral("-dGridFitTT=2"),

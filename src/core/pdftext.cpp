@@ -5,7 +5,9 @@
 #include <QPointF>
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <poppler/cpp/poppler-document.h>
+#include <poppler/cpp/poppler-global.h>
 #include <poppler/cpp/poppler-page.h>
 #include <string>
 
@@ -16,46 +18,27 @@ using DocumentPtr = std::unique_ptr<poppler::document>;
 using PagePtr = std::unique_ptr<poppler::page>;
 
 // Poppler gives text boxes in points from the top left of the crop box as displayed (the
-// page's /Rotate applied); Ghostscript renders the whole media box as displayed. The way from
-// the one to the other: the crop box's displayed top left within the displayed media box, then
-// the rendered page's pixels per point.
+// page's /Rotate applied), and Ghostscript renders the same crop box as displayed: the way from
+// the one to the other is the rendered page's pixels per point.
 struct TPageFrame {
-    QPointF offset;
     double scaleX = 1.0;
     double scaleY = 1.0;
 
     QRectF ToPixels(const poppler::rectf& box) const {
-        return QRectF(
-            QPointF((box.left() + offset.x()) * scaleX, (box.top() + offset.y()) * scaleY),
-            QPointF((box.right() + offset.x()) * scaleX, (box.bottom() + offset.y()) * scaleY));
+        return QRectF(QPointF(box.left() * scaleX, box.top() * scaleY),
+                      QPointF(box.right() * scaleX, box.bottom() * scaleY));
     }
 };
 
 TPageFrame FrameOf(const poppler::page& page, QSize pixels) {
-    // page_rect gives the boxes unrotated, y up.
-    const poppler::rectf media = page.page_rect(poppler::media_box);
+    // page_rect gives the box unrotated; poppler has clipped it to the media box already.
     const poppler::rectf crop = page.page_rect(poppler::crop_box);
-    const double mx0 = media.left(), my0 = media.top(), mx1 = media.right(), my1 = media.bottom();
-    const double cx0 = crop.left(), cy0 = crop.top(), cx1 = crop.right(), cy1 = crop.bottom();
+    double width = crop.width();
+    double height = crop.height();
+    if (page.orientation() == poppler::page::landscape ||
+        page.orientation() == poppler::page::seascape)
+        std::swap(width, height);
     TPageFrame frame;
-    double width = media.width();
-    double height = media.height();
-    switch (page.orientation()) {
-    case poppler::page::landscape: // /Rotate 90
-        frame.offset = QPointF(cy0 - my0, cx0 - mx0);
-        std::swap(width, height);
-        break;
-    case poppler::page::upside_down: // /Rotate 180
-        frame.offset = QPointF(mx1 - cx1, cy0 - my0);
-        break;
-    case poppler::page::seascape: // /Rotate 270
-        frame.offset = QPointF(my1 - cy1, mx1 - cx1);
-        std::swap(width, height);
-        break;
-    case poppler::page::portrait:
-        frame.offset = QPointF(cx0 - mx0, my1 - cy1);
-        break;
-    }
     // The rendered size, not the nominal resolution: it carries Ghostscript's rounding.
     if (width > 0 && height > 0) {
         frame.scaleX = pixels.width() / width;
@@ -168,6 +151,20 @@ TPageText PageText(const poppler::page& page, QSize pixels) {
 } // namespace
 
 std::vector<TPageText> ReadPdfText(const QString& fileName, const std::vector<QSize>& pagePixels) {
+    std::vector<TPdfPageRequest> pages;
+    for (std::size_t k = 0; k < pagePixels.size(); ++k)
+        pages.push_back({int(k), pagePixels[k]});
+    return ReadPdfText(fileName, pages);
+}
+
+std::vector<TPageText> ReadPdfText(const QString& fileName,
+                                   const std::vector<TPdfPageRequest>& pages) {
+    // Poppler writes its complaints about damaged files to standard error; the pages were
+    // rendered already and their warnings told, so they are dropped.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] {
+        poppler::set_debug_error_function([](const std::string&, void*) {}, nullptr);
+    });
     const std::string name = Utf8(fileName);
     const DocumentPtr document(
         poppler::document::load_from_file(QFile::encodeName(fileName).toStdString()));
@@ -175,17 +172,19 @@ std::vector<TPageText> ReadPdfText(const QString& fileName, const std::vector<QS
         RaiseError(name + ": the text of the document cannot be read");
     if (document->is_locked())
         RaiseError(name + ": the document is locked by a password");
-    if (document->pages() < int(pagePixels.size()))
-        RaiseError(name + ": the text of the document has " + std::to_string(document->pages()) +
-                   " pages, fewer than the " + std::to_string(pagePixels.size()) + " rendered");
-    std::vector<TPageText> pages;
-    for (int k = 0; k < int(pagePixels.size()); ++k) {
-        const PagePtr page(document->create_page(k));
+    std::vector<TPageText> texts;
+    for (const TPdfPageRequest& request : pages) {
+        if (request.page < 0 || request.page >= document->pages())
+            RaiseError(name + ": the text of the document has " +
+                       std::to_string(document->pages()) + " pages, no page " +
+                       std::to_string(request.page + 1));
+        const PagePtr page(document->create_page(request.page));
         if (!page)
-            RaiseError(name + ": the text of page " + std::to_string(k + 1) + " cannot be read");
-        pages.push_back(PageText(*page, pagePixels[std::size_t(k)]));
+            RaiseError(name + ": the text of page " + std::to_string(request.page + 1) +
+                       " cannot be read");
+        texts.push_back(PageText(*page, request.pixels));
     }
-    return pages;
+    return texts;
 }
 
 } // namespace inkveil

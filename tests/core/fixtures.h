@@ -32,6 +32,11 @@ struct RawPage {
 };
 QByteArray RawPdf(const std::vector<RawPage>& pages);
 
+// A one-page PDF whose content draws text with /F1, a standard Type 1 font (Helvetica unless
+// named), its boxes as given ("0 0 400 600"; no crop box when empty), turned by /Rotate.
+QByteArray TextPdf(const QByteArray& mediaBox, const QByteArray& cropBox, int rotate,
+                   const QByteArray& content, const QByteArray& font = "Helvetica");
+
 // Live (not zombie) processes named gs whose parent is this test program, or whose
 // command line contains marker when one is given.
 int GhostscriptProcesses(const QByteArray& marker = {});

@@ -20,33 +20,7 @@
 namespace inkveil {
 namespace {
 
-// A one-page PDF with Helvetica as /F1, its boxes as given (no crop box when empty).
-QByteArray TextPdf(const QByteArray& mediaBox, const QByteArray& cropBox, int rotate,
-                   const QByteArray& content) {
-    const QByteArray crop = cropBox.isEmpty() ? QByteArray() : " /CropBox [" + cropBox + "]";
-    const std::vector<QByteArray> objects = {
-        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [" + mediaBox + "]" + crop + " /Rotate " +
-            QByteArray::number(rotate) +
-            " /Resources << /Font << /F1 5 0 R >> >> /Contents 4 0 R >>",
-        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content +
-            "\nendstream",
-        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
-    QByteArray pdf = "%PDF-1.4\n";
-    std::vector<qsizetype> offsets;
-    for (std::size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(pdf.size());
-        pdf += QByteArray::number(qsizetype(i + 1)) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const qsizetype xref = pdf.size();
-    pdf +=
-        "xref\n0 " + QByteArray::number(qsizetype(objects.size() + 1)) + "\n0000000000 65535 f \n";
-    for (const qsizetype offset : offsets)
-        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<< /Size " + QByteArray::number(qsizetype(objects.size() + 1)) +
-           " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
-    return pdf;
-}
+using fixtures::TextPdf;
 
 struct TWord {
     QString text;
@@ -158,6 +132,23 @@ INSTANTIATE_TEST_SUITE_P(
                     TLayoutCase{"Rotate180Cropped", 180, "40 380 370 560"},
                     TLayoutCase{"Rotate270Cropped", 270, "40 380 370 560"}),
     [](const testing::TestParamInfo<TLayoutCase>& info) { return std::string(info.param.name); });
+
+// The page is its crop box, in pixels as in text: what lies outside is neither rendered nor found.
+TEST(PdfText, PagesAreTheirCropBox) {
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("cropped.pdf"));
+    fixtures::WriteAll(pdf, TextPdf("0 0 400 600", "40 380 370 560", 0,
+                                    "BT /F1 24 Tf 100 500 Td (INSIDE) Tj ET\n"
+                                    "BT /F1 24 Tf 100 100 Td (OUTSIDE) Tj ET"));
+    TMagickSession session;
+    TMyMagic doc;
+    doc.AddFile(pdf);
+    // 330 x 180 points at 150 dpi.
+    EXPECT_EQ(doc.GetPageSize(), QSize(688, 375));
+    const std::vector<TPageText> pages = ReadPdfText(pdf, {doc.GetPageSize()});
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(LinesOf(pages[0]), QStringList(QStringLiteral("INSIDE")));
+}
 
 // Files the text layer cannot come from: the error names the file.
 TEST(PdfText, UnreadableFilesRaiseTheErrorNamingTheFile) {
