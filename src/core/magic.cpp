@@ -191,6 +191,7 @@ void TMyMagic::Clear() {
     ClearMagickWand(Wand(List()));
     FCount = 0;
     FIndex = -1;
+    FSources.clear();
 }
 
 void TMyMagic::AddFile(const QString& fileName, TProgress* progress) {
@@ -211,6 +212,11 @@ void TMyMagic::ReadFile(const QString& fileName, TProgress* progress) {
         RaiseError(Utf8(fileName) + ": not a file");
     const FileKind kind = SniffFileKind(file.read(1024));
     file.close();
+    // The file as it was when its pages were read: its text is trusted later only while it
+    // still is.
+    const QFileInfo info(fileName);
+    TPageSource source{info.absoluteFilePath(), -1, kind == FileKind::Pdf, info.size(),
+                       info.lastModified().toUTC()};
 
     MagickWandPtr temporary(NewMagickWand());
     MagickSetResolution(temporary.get(), ReadResolution, ReadResolution);
@@ -237,7 +243,10 @@ void TMyMagic::ReadFile(const QString& fileName, TProgress* progress) {
     if (IsPdfName(fileName) && AnyPageHasAlpha(temporary.get()))
         FlattenPages(temporary.get());
     MakePagesOfModel(temporary.get(), progress);
-    AppendList(reinterpret_cast<_MagickWand*>(temporary.get()), fileName);
+    std::vector<TPageSource> sources(MagickGetNumberImages(temporary.get()), source);
+    for (std::size_t k = 0; k < sources.size(); ++k)
+        sources[k].page = int(k);
+    AppendList(reinterpret_cast<_MagickWand*>(temporary.get()), fileName, std::move(sources));
     for (const QString& warning : warnings)
         FWarnings << ExtractFileName(fileName) + QStringLiteral(": ") + warning;
 }
@@ -245,11 +254,12 @@ void TMyMagic::ReadFile(const QString& fileName, TProgress* progress) {
 void TMyMagic::AddPages(TMyMagic& from) {
     if (from.GetPageCount() == 0)
         return;
-    AppendList(from.List(), QString());
+    AppendList(from.List(), QString(), from.FSources);
     from.Clear();
 }
 
-void TMyMagic::AppendList(_MagickWand* list, const QString& source) {
+void TMyMagic::AppendList(_MagickWand* list, const QString& source,
+                          std::vector<TPageSource> sources) {
     const int index = FIndex;
     const int added = int(MagickGetNumberImages(Wand(list)));
     MagickWand* wand = Wand(List());
@@ -261,6 +271,11 @@ void TMyMagic::AppendList(_MagickWand* list, const QString& source) {
     // stay true whatever the library did.
     FCount = int(MagickGetNumberImages(wand));
     FIndex = -1;
+    // Sources stay one per page; pages the library appended without a known source (never
+    // seen) have none.
+    if (FSources.size() + sources.size() == std::size_t(FCount))
+        FSources.insert(FSources.end(), sources.begin(), sources.end());
+    FSources.resize(std::size_t(std::max(FCount, 0)));
     if (FCount > 0)
         Select(std::max(index, 0));
     if (!appended || FCount < added)

@@ -2,6 +2,7 @@
 
 #include "magic_register.h" // RegisterComponents, RegisterImageMagick, RegisterGhostscript
 
+#include <QDateTime>
 #include <QRect>
 #include <QRgba64>
 #include <QSize>
@@ -9,6 +10,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class QImage;
 struct _MagickWand;
@@ -24,6 +26,19 @@ class TStrokeMask;
 struct PointInfo {
     double x;
     double y;
+};
+
+// Where a page of a document came from, kept by the document for each page: the text of a
+// PDF page is read from its file when a search first needs it.
+struct TPageSource {
+    QString fileName;
+    // 0-based page of that file; -1 when unknown.
+    int page = -1;
+    bool pdf = false;
+    // The file's size and modification time when the page was read: a file that has changed
+    // since has no trusted text layer for the page any more.
+    qint64 fileSize = -1;
+    QDateTime modified;
 };
 
 // Frees the page document's image list; defined beside the library's headers.
@@ -55,6 +70,8 @@ public:
     // Reports pages as they arrive and stops with TCancelled when progress (may be null)
     // asks it to, the document untouched.
     void AddFile(const QString& fileName, TProgress* progress = nullptr);
+    // Where each page came from, in page order.
+    const std::vector<TPageSource>& PageSources() const { return FSources; }
     // What the last AddFile was warned of while its pages were still read (damaged data
     // read past, Ghostscript's complaints), each line beginning with the file's name.
     const QStringList& Warnings() const { return FWarnings; }
@@ -122,8 +139,9 @@ public:
 
 private:
     _MagickWand* List() const { return FWand.get(); }
-    // Appends copies of every image of the list; source names it in a message.
-    void AppendList(_MagickWand* list, const QString& source);
+    // Appends copies of every image of the list; source names it in a message, sources are
+    // where its pages came from.
+    void AppendList(_MagickWand* list, const QString& source, std::vector<TPageSource> sources);
     // Makes the page current through the library's own search.
     void Select(int index);
     void ReadFile(const QString& fileName, TProgress* progress);
@@ -135,6 +153,7 @@ private:
     int FCount = 0;
     int FIndex = -1;
     QStringList FWarnings;
+    std::vector<TPageSource> FSources;
 };
 
 // The most pages a document may have; a file that would take it beyond is refused.
