@@ -11,6 +11,7 @@ packages=(
     qt6-base-dev qt6-svg-dev qt6-qpa-plugins libgl-dev
     libmagickwand-6.q16-dev ghostscript fonts-urw-base35 fonts-dejavu-core
     libqpdf-dev libpoppler-cpp-dev zlib1g-dev libdeflate-dev
+    libtesseract-dev tesseract-ocr-bul tesseract-ocr-eng
     libgtest-dev libbenchmark-dev
     qt6-translations-l10n
     xvfb xauth xdotool x11-apps imagemagick poppler-utils locales

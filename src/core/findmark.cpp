@@ -1,0 +1,481 @@
+#include "findmark.h"
+#include "errors.h"
+#include "filenames.h"
+#include "ocr.h"
+#include "pdftext.h"
+#include "progress.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QThread>
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <exception>
+#include <future>
+#include <map>
+#include <tuple>
+
+namespace inkveil {
+namespace {
+
+// ---- target lists ----
+
+const QString KeyTexts = QStringLiteral("texts");
+const QString KeyRegexes = QStringLiteral("regexes");
+const QString KeyIdentifiers = QStringLiteral("identifiers");
+const QString KeyWholeWord = QStringLiteral("wholeWord");
+const QString KeyCaseSensitive = QStringLiteral("caseSensitive");
+const QString KeyIgnoreSpaces = QStringLiteral("ignoreSpacesInNumbers");
+const QString KeyJoinHyphens = QStringLiteral("joinHyphenatedWords");
+
+[[noreturn]] void RaiseListError(const QString& fileName, const std::string& reason) {
+    RaiseError(Utf8(fileName) + ": not a list of search targets: " + reason);
+}
+
+QStringList Strings(const QJsonObject& object, const QString& key, const QString& fileName) {
+    const QJsonValue value = object.value(key);
+    if (value.isUndefined())
+        return {};
+    if (!value.isArray())
+        RaiseListError(fileName, '"' + key.toStdString() + "\" is not a list");
+    QStringList strings;
+    for (const QJsonValue& item : value.toArray()) {
+        if (!item.isString())
+            RaiseListError(fileName, '"' + key.toStdString() + "\" holds something not text");
+        strings << item.toString();
+    }
+    return strings;
+}
+
+bool Flag(const QJsonObject& object, const QString& key, const QString& fileName) {
+    const QJsonValue value = object.value(key);
+    if (value.isUndefined())
+        return false;
+    if (!value.isBool())
+        RaiseListError(fileName, '"' + key.toStdString() + "\" is not true or false");
+    return value.toBool();
+}
+
+// ---- the text layer's trust ----
+
+bool Implausible(char32_t c) {
+    // The replacement character, private-use characters and controls are what a font without
+    // a map to Unicode gives.
+    return c == 0xFFFD || (c >= 0xE000 && c <= 0xF8FF) || (c >= 0xF0000) ||
+           (c < 0x20 && c != '\t');
+}
+
+// ---- reading pages ----
+
+// How much larger a page is read for OCR: a 150-dpi page at 300 dpi, where 10-point capitals
+// are about 30 pixels high, as the recognition works best; an image that large already as it
+// is; nothing larger than about 40 megapixels.
+double UpscaleFor(const TPageSource& source, QSize size) {
+    const double pixels = double(size.width()) * size.height();
+    double upscale = source.pdf || std::max(size.width(), size.height()) < 2000 ? 2.0 : 1.0;
+    if (pixels > 0)
+        upscale = std::min(upscale, std::sqrt(40e6 / pixels));
+    return std::max(upscale, 1.0);
+}
+
+bool SameSource(const TPageSource& a, const TPageSource& b) {
+    return a.fileName == b.fileName && a.page == b.page && a.pdf == b.pdf &&
+           a.fileSize == b.fileSize && a.modified == b.modified;
+}
+
+// The file is as it was when the page was read from it.
+bool Unchanged(const TPageSource& source) {
+    const QFileInfo info(source.fileName);
+    return info.isFile() && info.size() == source.fileSize &&
+           info.lastModified().toUTC() == source.modified;
+}
+
+// ---- hits ----
+
+// Where a stretch of the text begins on the page: its line and glyph, for the order of hits.
+std::pair<int, int> PlaceOf(const TSearchText& search, qsizetype start) {
+    for (qsizetype k = start; k < qsizetype(search.sources.size()); ++k)
+        if (search.sources[std::size_t(k)].count > 0)
+            return {search.sources[std::size_t(k)].line, search.sources[std::size_t(k)].glyph};
+    return {INT_MAX, INT_MAX};
+}
+
+// How much of the text a hit's context shows on each side.
+constexpr qsizetype ContextChars = 30;
+
+void SetContext(TFindHit& hit, const QString& text, qsizetype start, qsizetype length) {
+    qsizetype from = std::max<qsizetype>(0, start - ContextChars);
+    qsizetype to = std::min(text.size(), start + length + ContextChars);
+    // Whole words at the edges where the cut falls inside one.
+    if (from > 0) {
+        const qsizetype space = text.indexOf(u' ', from);
+        if (space >= 0 && space < start)
+            from = space + 1;
+    }
+    if (to < text.size()) {
+        const qsizetype space = text.lastIndexOf(u' ', to - 1);
+        if (space >= start + length)
+            to = space;
+    }
+    const QString ellipsis(QChar(0x2026));
+    hit.context = (from > 0 ? ellipsis : QString()) + text.mid(from, to - from) +
+                  (to < text.size() ? ellipsis : QString());
+    hit.contextStart = start - from + (from > 0 ? 1 : 0);
+}
+
+struct TPageHits {
+    const TPageText& page;
+    int index;
+    std::vector<std::tuple<std::pair<int, int>, std::size_t, TFindHit>> hits;
+
+    void Add(const TSearchText& search, const TTextSpan& span, const QString& what) {
+        TFindHit hit;
+        hit.page = index;
+        hit.boxes = MarksForSpan(page, search, span.start, span.length);
+        if (hit.boxes.empty())
+            return;
+        for (const auto& other : hits)
+            if (std::get<2>(other).boxes == hit.boxes)
+                return;
+        hit.text = search.text.mid(span.start, span.length);
+        SetContext(hit, search.text, span.start, span.length);
+        hit.what = what;
+        hit.fromOcr = page.fromOcr;
+        hits.emplace_back(PlaceOf(search, span.start), hits.size(), std::move(hit));
+    }
+};
+
+} // namespace
+
+bool TFindSettings::IsEmpty() const {
+    const auto blank = [](const QString& s) { return s.trimmed().isEmpty(); };
+    return std::all_of(texts.begin(), texts.end(), blank) &&
+           std::all_of(regexes.begin(), regexes.end(), blank) && identifiers.empty();
+}
+
+QByteArray FindSettingsToJson(const TFindSettings& settings) {
+    QJsonArray identifiers;
+    for (TIdentifier identifier : settings.identifiers)
+        identifiers.append(IdentifierName(identifier));
+    QJsonObject object;
+    object.insert(KeyTexts, QJsonArray::fromStringList(settings.texts));
+    object.insert(KeyRegexes, QJsonArray::fromStringList(settings.regexes));
+    object.insert(KeyIdentifiers, identifiers);
+    object.insert(KeyWholeWord, settings.wholeWord);
+    object.insert(KeyCaseSensitive, settings.caseSensitive);
+    object.insert(KeyIgnoreSpaces, settings.ignoreSpacesInNumbers);
+    object.insert(KeyJoinHyphens, settings.joinHyphenatedWords);
+    return QJsonDocument(object).toJson(QJsonDocument::Indented);
+}
+
+TFindSettings FindSettingsFromJson(const QByteArray& json, const QString& fileName) {
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError)
+        RaiseListError(fileName, error.errorString().toStdString() + " at byte " +
+                                     std::to_string(error.offset + 1));
+    if (!document.isObject())
+        RaiseListError(fileName, "the file holds no object");
+    const QJsonObject object = document.object();
+    TFindSettings settings;
+    settings.texts = Strings(object, KeyTexts, fileName);
+    settings.regexes = Strings(object, KeyRegexes, fileName);
+    for (const QString& name : Strings(object, KeyIdentifiers, fileName)) {
+        const std::optional<TIdentifier> identifier = IdentifierByName(name);
+        if (!identifier)
+            RaiseListError(fileName, "unknown identifier \"" + Utf8(name) + '"');
+        if (std::find(settings.identifiers.begin(), settings.identifiers.end(), *identifier) ==
+            settings.identifiers.end())
+            settings.identifiers.push_back(*identifier);
+    }
+    settings.wholeWord = Flag(object, KeyWholeWord, fileName);
+    settings.caseSensitive = Flag(object, KeyCaseSensitive, fileName);
+    settings.ignoreSpacesInNumbers = Flag(object, KeyIgnoreSpaces, fileName);
+    settings.joinHyphenatedWords = Flag(object, KeyJoinHyphens, fileName);
+    return settings;
+}
+
+TFindSettings LoadFindSettings(const QString& fileName) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        RaiseError(Utf8(fileName) + ": " + Utf8(file.errorString()));
+    // A list of targets is a few lines; anything far larger is not one.
+    constexpr qint64 MaxBytes = 1 << 20;
+    if (file.size() > MaxBytes)
+        RaiseListError(fileName, "larger than 1 MiB");
+    const QByteArray json = file.read(MaxBytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        RaiseError(Utf8(fileName) + ": " + Utf8(file.errorString()));
+    return FindSettingsFromJson(json, fileName);
+}
+
+void SaveFindSettings(const QString& fileName, const TFindSettings& settings) {
+    QSaveFile file(fileName);
+    const QByteArray json = FindSettingsToJson(settings);
+    if (!file.open(QIODevice::WriteOnly) || file.write(json) != json.size() || !file.commit())
+        RaiseError(Utf8(fileName) + ": " + Utf8(file.errorString()));
+}
+
+bool TextLayerLooksWrong(const TPageText& page) {
+    int letters = 0;
+    int implausible = 0;
+    int words = 0;
+    int mixedWords = 0;
+    for (const TTextLine& line : page.lines) {
+        // A word whose letters turn from lower case to capitals inside it ("noJI") is what
+        // a Cyrillic font without a map to Unicode gives; real words rarely do.
+        int wordLetters = 0;
+        bool lowerSeen = false;
+        bool mixed = false;
+        const auto endWord = [&] {
+            if (wordLetters >= 2) {
+                ++words;
+                mixedWords += mixed ? 1 : 0;
+            }
+            wordLetters = 0;
+            lowerSeen = mixed = false;
+        };
+        for (const TTextGlyph& glyph : line.glyphs) {
+            for (char32_t c : glyph.text.toUcs4()) {
+                if (Implausible(c)) {
+                    ++implausible;
+                    continue;
+                }
+                if (!QChar::isLetter(c)) {
+                    if (QChar::isSpace(c))
+                        endWord();
+                    continue;
+                }
+                ++letters;
+                ++wordLetters;
+                if (QChar::isLower(c))
+                    lowerSeen = true;
+                else if (QChar::isUpper(c) && lowerSeen)
+                    mixed = true;
+            }
+        }
+        endWord();
+    }
+    // Fewer letters than a line holds: a scan, or a page of pictures with a page number.
+    constexpr int FewLetters = 20;
+    if (letters < FewLetters)
+        return true;
+    if (implausible * 10 > letters)
+        return true;
+    return words >= 10 && mixedWords * 5 > words;
+}
+
+TDocumentText::TDocumentText(TRecognise recognise) : FRecognise(std::move(recognise)) {
+    if (!FRecognise)
+        FRecognise = RecognisePageText;
+}
+
+void TDocumentText::Clear() {
+    FPages.clear();
+    FRead.clear();
+    FSources.clear();
+    FSizes.clear();
+}
+
+const std::vector<TPageText>& TDocumentText::Read(TMyMagic& document, TProgress* progress) {
+    const int count = document.GetPageCount();
+    const std::vector<TPageSource>& sources = document.PageSources();
+    const int current = document.GetPageIndex();
+    std::vector<QSize> sizes(std::size_t(std::max(count, 0)));
+    for (int k = 0; k < count; ++k) {
+        document.SetPageIndex(k);
+        sizes[std::size_t(k)] = document.GetPageSize();
+    }
+    // A page whose place now holds another page is read again.
+    FPages.resize(sizes.size());
+    FRead.resize(sizes.size());
+    FSources.resize(sizes.size());
+    FSizes.resize(sizes.size());
+    std::vector<int> wanted;
+    for (int k = 0; k < count; ++k) {
+        const std::size_t i = std::size_t(k);
+        const TPageSource source = i < sources.size() ? sources[i] : TPageSource();
+        if (!FRead[i] || !SameSource(FSources[i], source) || FSizes[i] != sizes[i]) {
+            FPages[i] = TPageText();
+            FRead[i] = false;
+            FSources[i] = source;
+            FSizes[i] = sizes[i];
+            wanted.push_back(k);
+        }
+    }
+
+    struct TRestore {
+        TMyMagic& document;
+        int page;
+        ~TRestore() { document.SetPageIndex(page); }
+    } restore{document, current};
+
+    int done = 0;
+    const int total = int(wanted.size());
+    if (progress && total > 0)
+        progress->Report(0, total);
+
+    // The text layers, each file read once for all its pages.
+    std::map<QString, std::vector<int>> byFile;
+    std::vector<int> needOcr;
+    for (int k : wanted) {
+        const TPageSource& source = FSources[std::size_t(k)];
+        if (source.pdf && source.page >= 0 && Unchanged(source))
+            byFile[source.fileName].push_back(k);
+        else
+            needOcr.push_back(k);
+    }
+    for (const auto& [fileName, pages] : byFile) {
+        CheckStop(progress);
+        std::vector<TPdfPageRequest> requests;
+        for (int k : pages)
+            requests.push_back({FSources[std::size_t(k)].page, FSizes[std::size_t(k)]});
+        std::vector<TPageText> texts;
+        try {
+            texts = ReadPdfText(fileName, requests);
+        } catch (const std::runtime_error&) {
+            // The pixels are there whatever the text layer is: they are read instead.
+        }
+        for (std::size_t j = 0; j < pages.size(); ++j) {
+            if (j < texts.size() && !TextLayerLooksWrong(texts[j])) {
+                FPages[std::size_t(pages[j])] = std::move(texts[j]);
+                FRead[std::size_t(pages[j])] = true;
+                ++done;
+            } else {
+                needOcr.push_back(pages[j]);
+            }
+        }
+        if (progress)
+            progress->Report(done, total);
+    }
+    std::sort(needOcr.begin(), needOcr.end());
+
+    // OCR, one page per core: the pixels are taken here, the recognition runs beside.
+    const int workers = std::max(1, QThread::idealThreadCount());
+    for (std::size_t first = 0; first < needOcr.size(); first += std::size_t(workers)) {
+        CheckStop(progress);
+        const std::size_t last = std::min(needOcr.size(), first + std::size_t(workers));
+        std::vector<std::future<TPageText>> running;
+        for (std::size_t j = first; j < last; ++j) {
+            const int k = needOcr[j];
+            document.SetPageIndex(k);
+            const QSize size = document.GetPageSize();
+            QImage pixels = document.GetPixels(QRect(QPoint(0, 0), size));
+            const double upscale = UpscaleFor(FSources[std::size_t(k)], size);
+            running.push_back(std::async(std::launch::async,
+                                         [this, pixels = std::move(pixels), upscale] {
+                                             return FRecognise(pixels, upscale);
+                                         }));
+        }
+        std::exception_ptr failure;
+        for (std::size_t j = first; j < last; ++j) {
+            try {
+                TPageText text = running[j - first].get();
+                text.fromOcr = true;
+                FPages[std::size_t(needOcr[j])] = std::move(text);
+                FRead[std::size_t(needOcr[j])] = true;
+                ++done;
+            } catch (...) {
+                if (!failure)
+                    failure = std::current_exception();
+            }
+        }
+        if (failure)
+            std::rethrow_exception(failure);
+        if (progress)
+            progress->Report(done, total);
+    }
+
+    return FPages;
+}
+
+std::vector<TFindHit> FindHits(const std::vector<TPageText>& pages, const TFindSettings& settings) {
+    const TNormaliseOptions options{settings.joinHyphenatedWords, settings.ignoreSpacesInNumbers};
+    // Identifiers know their own groups: they are looked for in the text as printed.
+    const TNormaliseOptions printed{settings.joinHyphenatedWords, false};
+
+    QStringList needles;
+    QStringList needleNames;
+    for (const QString& text : settings.texts) {
+        const QString needle = NormaliseNeedle(text, options);
+        if (!needle.trimmed().isEmpty()) {
+            needles << needle;
+            needleNames << text;
+        }
+    }
+    std::vector<QRegularExpression> expressions;
+    QStringList expressionNames;
+    for (const QString& pattern : settings.regexes) {
+        if (pattern.isEmpty())
+            continue;
+        // Whole words: nothing of a word right before or after the match.
+        const QString full = settings.wholeWord
+                                 ? QStringLiteral("(?<![\\w])(?:") + pattern + QStringLiteral(")(?![\\w])")
+                                 : pattern;
+        QRegularExpression expression(full, settings.caseSensitive
+                                                ? QRegularExpression::NoPatternOption
+                                                : QRegularExpression::CaseInsensitiveOption);
+        // The user's own pattern is judged, so that the error shows what they typed.
+        FindRegex(QString(), QRegularExpression(pattern));
+        expressions.push_back(expression);
+        expressionNames << pattern;
+    }
+
+    std::vector<TFindHit> hits;
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+        const TPageText& page = pages[p];
+        if (page.lines.empty())
+            continue;
+        TPageHits pageHits{page, int(p), {}};
+        if (!needles.isEmpty() || !expressions.empty()) {
+            const TSearchText search = NormaliseForSearch(page, options);
+            for (qsizetype n = 0; n < needles.size(); ++n)
+                for (const TTextSpan& span :
+                     FindText(search.text, needles[n], settings.wholeWord, settings.caseSensitive))
+                    pageHits.Add(search, span, needleNames[n]);
+            for (std::size_t e = 0; e < expressions.size(); ++e)
+                for (const TTextSpan& span : FindRegex(search.text, expressions[e]))
+                    pageHits.Add(search, span, expressionNames[qsizetype(e)]);
+        }
+        if (!settings.identifiers.empty()) {
+            const TSearchText search = NormaliseForSearch(page, printed);
+            for (TIdentifier identifier : settings.identifiers)
+                for (const TTextSpan& span : FindIdentifier(identifier, search.text))
+                    pageHits.Add(search, span, IdentifierLabel(identifier));
+        }
+        std::stable_sort(pageHits.hits.begin(), pageHits.hits.end(),
+                         [](const auto& a, const auto& b) {
+                             return std::tie(std::get<0>(a), std::get<1>(a)) <
+                                    std::tie(std::get<0>(b), std::get<1>(b));
+                         });
+        for (auto& hit : pageHits.hits)
+            hits.push_back(std::move(std::get<2>(hit)));
+    }
+    return hits;
+}
+
+std::vector<std::pair<int, QRect>> MarkRects(const std::vector<TFindHit>& hits,
+                                             const std::vector<QSize>& pageSizes) {
+    std::vector<std::pair<int, QRect>> rects;
+    for (const TFindHit& hit : hits) {
+        if (hit.page < 0 || hit.page >= int(pageSizes.size()))
+            continue;
+        const QRect page(QPoint(0, 0), pageSizes[std::size_t(hit.page)]);
+        for (const QRect& box : hit.boxes) {
+            const QRect mark =
+                box.adjusted(-MarkPaddingX, -MarkPaddingY, MarkPaddingX, MarkPaddingY) & page;
+            if (!mark.isEmpty())
+                rects.emplace_back(hit.page, mark);
+        }
+    }
+    return rects;
+}
+
+} // namespace inkveil
