@@ -1,42 +1,72 @@
 #include "commandline.h"
 
 #include <QColor>
+#include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <set>
 
 namespace inkveil::cli {
 
 namespace {
 
-enum class Option { Help, Output, Colour, Width, Page, ToEnd, Stroke, Box, PageTimeout };
+enum class Option {
+    Help, Output, Colour, Width, Page, ToEnd, Stroke, Box, PageTimeout,
+    FindText, FindRegex, FindPattern, WholeWord, IgnoreSpaces, Targets
+};
+
+// The commands an option belongs to.
+enum : unsigned { InfoCommand = 1, RedactCommand = 2, FindCommand = 4, AllCommands = 7 };
 
 struct OptionName {
     const char* name;
     Option option;
     bool takesValue;
-    bool redactOnly;
+    unsigned commands;
 };
 
 constexpr OptionName kOptions[] = {
-    {"-h", Option::Help, false, false},
-    {"--help", Option::Help, false, false},
-    {"-o", Option::Output, true, true},
-    {"--output", Option::Output, true, true},
-    {"--color", Option::Colour, true, true},
-    {"--width", Option::Width, true, true},
-    {"--page", Option::Page, true, true},
-    {"--to-end", Option::ToEnd, false, true},
-    {"--stroke", Option::Stroke, true, true},
-    {"--box", Option::Box, true, true},
-    {"--page-timeout", Option::PageTimeout, true, false},
+    {"-h", Option::Help, false, AllCommands},
+    {"--help", Option::Help, false, AllCommands},
+    {"-o", Option::Output, true, RedactCommand},
+    {"--output", Option::Output, true, RedactCommand},
+    {"--color", Option::Colour, true, RedactCommand},
+    {"--width", Option::Width, true, RedactCommand},
+    {"--page", Option::Page, true, RedactCommand},
+    {"--to-end", Option::ToEnd, false, RedactCommand},
+    {"--stroke", Option::Stroke, true, RedactCommand},
+    {"--box", Option::Box, true, RedactCommand},
+    {"--page-timeout", Option::PageTimeout, true, AllCommands},
+    {"--text", Option::FindText, true, FindCommand},
+    {"--regex", Option::FindRegex, true, FindCommand},
+    {"--pattern", Option::FindPattern, true, FindCommand},
+    {"--find-text", Option::FindText, true, RedactCommand},
+    {"--find-regex", Option::FindRegex, true, RedactCommand},
+    {"--find-pattern", Option::FindPattern, true, RedactCommand},
+    {"--targets", Option::Targets, true, FindCommand | RedactCommand},
+    {"--whole-word", Option::WholeWord, false, FindCommand | RedactCommand},
+    {"--ignore-spaces-in-numbers", Option::IgnoreSpaces, false, FindCommand | RedactCommand},
 };
+
+unsigned CommandBit(CommandLine::Command command) {
+    switch (command) {
+    case CommandLine::Command::Info:
+        return InfoCommand;
+    case CommandLine::Command::Redact:
+        return RedactCommand;
+    case CommandLine::Command::Find:
+        return FindCommand;
+    case CommandLine::Command::Help:
+        break;
+    }
+    return 0;
+}
 
 const OptionName* FindOption(CommandLine::Command command, const QString& name) {
     for (const OptionName& candidate : kOptions) {
-        if (name == QLatin1String(candidate.name) &&
-            (!candidate.redactOnly || command == CommandLine::Command::Redact)) {
+        if (name == QLatin1String(candidate.name) && (candidate.commands & CommandBit(command)))
             return &candidate;
-        }
     }
     return nullptr;
 }
@@ -153,6 +183,44 @@ void Apply(CommandLine& commandLine, Option option, const QString& name, const Q
     case Option::Box:
         commandLine.boxes.push_back(ParseBox(value));
         break;
+    case Option::FindText:
+        if (value.trimmed().isEmpty()) {
+            Refuse(QStringLiteral("%1 needs a text to find").arg(name));
+        }
+        commandLine.find.texts << value;
+        break;
+    case Option::FindRegex: {
+        const QRegularExpression expression(value);
+        if (value.isEmpty() || !expression.isValid()) {
+            Refuse(QStringLiteral("%1: \"%2\" is not a regular expression: %3")
+                       .arg(name, value, value.isEmpty() ? QStringLiteral("it is empty")
+                                                         : expression.errorString()));
+        }
+        commandLine.find.regexes << value;
+        break;
+    }
+    case Option::FindPattern: {
+        const std::optional<TIdentifier> identifier = IdentifierByName(value);
+        if (!identifier) {
+            QStringList names;
+            for (TIdentifier known : kAllIdentifiers)
+                names << IdentifierName(known);
+            Refuse(QStringLiteral("%1: \"%2\" is not one of %3").arg(name, value, names.join(u", ")));
+        }
+        if (std::find(commandLine.find.identifiers.begin(), commandLine.find.identifiers.end(),
+                      *identifier) == commandLine.find.identifiers.end())
+            commandLine.find.identifiers.push_back(*identifier);
+        break;
+    }
+    case Option::Targets:
+        commandLine.targets = value;
+        break;
+    case Option::WholeWord:
+        commandLine.find.wholeWord = true;
+        break;
+    case Option::IgnoreSpaces:
+        commandLine.find.ignoreSpacesInNumbers = true;
+        break;
     case Option::PageTimeout:
         commandLine.pageTimeout = ParseInteger(name, value);
         if (commandLine.pageTimeout < 0 || commandLine.pageTimeout > 86400) {
@@ -174,6 +242,8 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
         commandLine.command = CommandLine::Command::Info;
     } else if (command == u"redact") {
         commandLine.command = CommandLine::Command::Redact;
+    } else if (command == u"find") {
+        commandLine.command = CommandLine::Command::Find;
     } else if (command == u"-h" || command == u"--help" || command == u"help") {
         return commandLine;
     } else {
@@ -218,7 +288,10 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
             value = arguments[++i];
         }
         const bool repeatable = option->option == Option::Stroke || option->option == Option::Box ||
-                                option->option == Option::Help;
+                                option->option == Option::Help ||
+                                option->option == Option::FindText ||
+                                option->option == Option::FindRegex ||
+                                option->option == Option::FindPattern;
         if (!given.insert(option->option).second && !repeatable) {
             Refuse(QStringLiteral("%1 is given more than once").arg(name));
         }
@@ -234,6 +307,10 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     if (chosen == CommandLine::Command::Redact && commandLine.output.isEmpty()) {
         Refuse(QStringLiteral("no output file given (-o OUT)"));
     }
+    if (chosen == CommandLine::Command::Find && commandLine.find.IsEmpty() &&
+        commandLine.targets.isEmpty()) {
+        Refuse(QStringLiteral("nothing to find (--text, --regex, --pattern or --targets)"));
+    }
     return commandLine;
 }
 
@@ -242,6 +319,7 @@ QString UsageText() {
         "Usage:\n"
         "  inkveil-cli info [--page-timeout SECONDS] FILE...\n"
         "  inkveil-cli redact -o OUT [OPTION]... FILE...\n"
+        "  inkveil-cli find [--text T]... [--regex R]... [--pattern NAME]... [OPTION]... FILE...\n"
         "\n"
         "Reads the files in the order given into one document: PDF pages are rasterised\n"
         "at 150 dpi, raster images (PNG, JPEG, TIFF, GIF, BMP) keep their pixel size.\n"
@@ -249,6 +327,8 @@ QString UsageText() {
         "  info     print the page count and each page's size in pixels\n"
         "  redact   burn strokes and boxes into the pages and write every page to OUT\n"
         "           (PDF, PNG or JPEG by its extension), as page pixels and nothing else\n"
+        "  find     print every hit of the text, expressions and identifiers looked for:\n"
+        "           \"page P: X,Y,W,H: TEXT\", a line per line of a hit, then \"hits: N\"\n"
         "\n"
         "Options of redact (positions and sizes in page pixels, origin top left):\n"
         "  -o, --output OUT        the file to write (required)\n"
@@ -258,6 +338,19 @@ QString UsageText() {
         "  --to-end                burn into page N and every later page\n"
         "  --stroke \"X,Y X,Y ...\"  a line through two or more points; repeatable\n"
         "  --box X,Y,W,H           a filled rectangle; repeatable\n"
+        "  --find-text T, --find-regex R, --find-pattern NAME\n"
+        "                          burn a box over every hit, as find finds them; repeatable\n"
+        "\n"
+        "Options of find (and of redact's --find-...):\n"
+        "  --text T                text, any case; repeatable\n"
+        "  --regex R               a regular expression (\\w and \\b know every script); repeatable\n"
+        "  --pattern NAME          an identifier, checked: egn, lnch, eik, vat, iban, email,\n"
+        "                          phone, card, idcard; repeatable\n"
+        "  --whole-word            text and expressions match whole words only\n"
+        "  --ignore-spaces-in-numbers  \"7501 02-0018\" matches 7501020018\n"
+        "  --targets FILE          what to find, as a target list saved by the window\n"
+        "Text comes from the PDF's own text layer; pages without one (images, scans) are\n"
+        "read by OCR (Bulgarian and English).\n"
         "\n"
         "Options of both:\n"
         "  --page-timeout SECONDS  give up on a PDF page that takes longer to render\n"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "findmark.h"
 #include "magic.h"
 
 #include <QString>
@@ -27,7 +28,7 @@ struct Box {
 
 // One run of inkveil-cli, as its arguments ask for it.
 struct CommandLine {
-    enum class Command { Help, Info, Redact };
+    enum class Command { Help, Info, Redact, Find };
 
     Command command = Command::Help;
     QStringList files; // read in this order into one document
@@ -40,6 +41,10 @@ struct CommandLine {
     std::vector<std::vector<PointInfo>> strokes; // each with at least two points
     std::vector<Box> boxes;                      // each with a positive width and height
     int pageTimeout = -1; // seconds a PDF page may take to render; -1: the program's default
+    // find, and redact's --find-... options: what to look for.
+    TFindSettings find;
+    QString targets; // a target list whose settings join those given
+
 };
 
 // Reads the arguments that follow the program name. Throws UsageError when they do not

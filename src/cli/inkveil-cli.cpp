@@ -4,11 +4,13 @@
 
 #include "commandline.h"
 #include "errors.h"
+#include "findmark.h"
 #include "ghostscript.h"
 #include "magic.h"
 
 #include <QCoreApplication>
 #include <QSize>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -75,6 +77,65 @@ void PrintInfo(TMyMagic& document) {
     }
 }
 
+// What the command line asks to find, with the target list's settings joined in.
+TFindSettings FindSettingsOf(const CommandLine& commandLine) {
+    TFindSettings settings = commandLine.find;
+    if (!commandLine.targets.isEmpty()) {
+        const TFindSettings list = LoadFindSettings(commandLine.targets);
+        settings.texts += list.texts;
+        settings.regexes += list.regexes;
+        for (TIdentifier identifier : list.identifiers)
+            if (std::find(settings.identifiers.begin(), settings.identifiers.end(), identifier) ==
+                settings.identifiers.end())
+                settings.identifiers.push_back(identifier);
+        settings.wholeWord = settings.wholeWord || list.wholeWord;
+        settings.caseSensitive = settings.caseSensitive || list.caseSensitive;
+        settings.ignoreSpacesInNumbers =
+            settings.ignoreSpacesInNumbers || list.ignoreSpacesInNumbers;
+        settings.joinHyphenatedWords = settings.joinHyphenatedWords || list.joinHyphenatedWords;
+    }
+    return settings;
+}
+
+std::vector<TFindHit> FindInDocument(TMyMagic& document, const TFindSettings& settings) {
+    ReportProgress(QStringLiteral("reading the text of %1 pages").arg(document.GetPageCount()));
+    TDocumentText text;
+    return FindHits(text.Read(document, nullptr), settings);
+}
+
+// Every hit, a line per box: "page P: X,Y,W,H: TEXT", then the count.
+void PrintHits(const std::vector<TFindHit>& hits) {
+    for (const TFindHit& hit : hits) {
+        for (const QRect& box : hit.boxes) {
+            Write(stdout, QStringLiteral("page %1: %2,%3,%4,%5: %6\n")
+                              .arg(hit.page + 1)
+                              .arg(box.x())
+                              .arg(box.y())
+                              .arg(box.width())
+                              .arg(box.height())
+                              .arg(hit.text));
+        }
+    }
+    Write(stdout, QStringLiteral("hits: %1\n").arg(hits.size()));
+    if (std::fflush(stdout) != 0) {
+        RaiseError(std::string("cannot write the hits: ") + std::strerror(errno));
+    }
+}
+
+// Burns a box in the colour over every hit, on all pages.
+void BurnHits(TMyMagic& document, const std::vector<TFindHit>& hits, std::uint32_t colour) {
+    std::vector<QSize> sizes;
+    for (int index = 0; index < document.GetPageCount(); ++index) {
+        document.SetPageIndex(index);
+        sizes.push_back(document.GetPageSize());
+    }
+    for (const auto& [page, rect] : MarkRects(hits, sizes)) {
+        document.SetPageIndex(page);
+        document.DrawBox(colour, rect.x(), rect.y(), rect.width(), rect.height());
+    }
+    Write(stderr, QStringLiteral("inkveil-cli: hits burned: %1\n").arg(hits.size()));
+}
+
 // Burns every stroke and box into the chosen pages, then writes all pages to the output.
 void Redact(TMyMagic& document, const CommandLine& commandLine) {
     const int count = document.GetPageCount();
@@ -84,6 +145,10 @@ void Redact(TMyMagic& document, const CommandLine& commandLine) {
                              .arg(count)
                              .toStdString());
     }
+    // The text is read before anything is burned, so that OCR reads every page whole.
+    const TFindSettings settings = FindSettingsOf(commandLine);
+    const std::vector<TFindHit> hits =
+        settings.IsEmpty() ? std::vector<TFindHit>() : FindInDocument(document, settings);
     if (!commandLine.strokes.empty() || !commandLine.boxes.empty()) {
         const int last = commandLine.toEnd ? count : commandLine.page;
         for (int number = commandLine.page; number <= last; ++number) {
@@ -98,6 +163,8 @@ void Redact(TMyMagic& document, const CommandLine& commandLine) {
             }
         }
     }
+    if (!settings.IsEmpty())
+        BurnHits(document, hits, commandLine.colour);
     ReportProgress(QStringLiteral("writing %1").arg(commandLine.output));
     document.SaveToFile(commandLine.output);
 }
@@ -112,6 +179,8 @@ int Run(const CommandLine& commandLine) {
         LoadFiles(document, commandLine.files);
         if (commandLine.command == CommandLine::Command::Info) {
             PrintInfo(document);
+        } else if (commandLine.command == CommandLine::Command::Find) {
+            PrintHits(FindInDocument(document, FindSettingsOf(commandLine)));
         } else {
             Redact(document, commandLine);
         }

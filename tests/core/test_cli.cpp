@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QImage>
 #include <QRect>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "fixtures.h"
@@ -439,10 +440,69 @@ INSTANTIATE_TEST_SUITE_P(
         BadArguments{"PagePastTheDocument", {"redact", "-o", "{OUT}", "--page", "2", "{PNG}"}},
         BadArguments{"FlagWithValue", {"redact", "-o", "{OUT}", "--to-end=yes", "{PNG}"}},
         BadArguments{"NegativePageTimeout", {"info", "--page-timeout", "-1", "{PNG}"}},
-        BadArguments{"PageTimeoutNotANumber", {"info", "--page-timeout=soon", "{PNG}"}}),
+        BadArguments{"PageTimeoutNotANumber", {"info", "--page-timeout=soon", "{PNG}"}},
+        BadArguments{"FindWithoutTargets", {"find", "--whole-word", "{PNG}"}},
+        BadArguments{"FindUnknownPattern", {"find", "--pattern", "ssn", "{PNG}"}},
+        BadArguments{"FindBadRegex", {"find", "--regex", "(open", "{PNG}"}},
+        BadArguments{"FindEmptyText", {"find", "--text", " ", "{PNG}"}},
+        BadArguments{"InfoTakesNoText", {"info", "--text", "a", "{PNG}"}},
+        BadArguments{"RedactTakesFindTextOnly", {"redact", "-o", "{OUT}", "--text", "a", "{PNG}"}},
+        BadArguments{"FindTakesNoOutput", {"find", "-o", "{OUT}", "--text", "a", "{PNG}"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Files that cannot be read or written: exit 1, the program's message, nothing written.
+// "page P: X,Y,W,H: TEXT" lines, then "hits: N"; the same runs on a document of PDF and image
+// pages, the image read by OCR.
+TEST_F(CliTest, FindPrintsEveryHitWithItsBox) {
+    const Outcome run = RunCli({"find", "--text", "secret", "--text", "third page", "--pattern",
+                                "egn", fixtures.threePages, fixtures.whitePng});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const QStringList lines = QString::fromStdString(run.out).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3) << run.out;
+    EXPECT_EQ(lines[2], QStringLiteral("hits: 2"));
+    const QRegularExpression form(QStringLiteral("^page (\\d+): (\\d+),(\\d+),(\\d+),(\\d+): (.*)$"));
+    const QRegularExpressionMatch first = form.match(lines[0]);
+    ASSERT_TRUE(first.hasMatch()) << lines[0].toStdString();
+    EXPECT_EQ(first.captured(1), QStringLiteral("1"));
+    EXPECT_EQ(first.captured(6), QStringLiteral("SECRET"));
+    // "FIRST SECRET" sits on the baseline y = 175 of page 1, from x = 75; its capitals are
+    // 36 pixels high.
+    const QRect box(first.captured(2).toInt(), first.captured(3).toInt(),
+                    first.captured(4).toInt(), first.captured(5).toInt());
+    EXPECT_TRUE(box.contains(box.center().x(), 145) && box.contains(box.center().x(), 172))
+        << lines[0].toStdString();
+    EXPECT_GT(box.left(), 150);
+    EXPECT_LT(box.right(), 560);
+    const QRegularExpressionMatch third = form.match(lines[1]);
+    ASSERT_TRUE(third.hasMatch()) << lines[1].toStdString();
+    EXPECT_EQ(third.captured(1), QStringLiteral("3"));
+    EXPECT_EQ(third.captured(6), QStringLiteral("THIRD PAGE"));
+
+    const Outcome none = RunCli({"find", "--pattern", "iban", fixtures.whitePng});
+    EXPECT_EQ(none.exitCode, 0) << none.err;
+    EXPECT_EQ(none.out, "hits: 0\n");
+}
+
+TEST_F(CliTest, RedactBurnsEveryHitFound) {
+    const std::string out = Path("out.pdf");
+    const Outcome run = RunCli({"redact", "-o", out, "--color", "#ff0000", "--find-text", "secret",
+                                "--find-regex", "TH.RD", fixtures.threePages});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "inkveil-cli: hits burned: 2\n");
+    const std::vector<QImage> pages = PdfPages(out, dir);
+    ASSERT_EQ(pages.size(), 3u);
+    // Inside "SECRET" on page 1 and "THIRD" on page 3; "FIRST" and "PAGE" keep their ink.
+    EXPECT_EQ(ColourAt(pages[0], 300, 160), "#ff0000");
+    int firstInk = 0;
+    for (int y = 140; y < 176; ++y)
+        for (int x = 75; x < 150; ++x)
+            firstInk += qGray(pages[0].pixel(x, y)) < 64 ? 1 : 0;
+    EXPECT_GT(firstInk, 200);
+    EXPECT_EQ(ColourAt(pages[2], 110, 230), "#ff0000");
+    ExpectPixelsOnly(out);
+}
+
 TEST_F(CliTest, UnreadableOrUnwritableFilesFailWithTheMessage) {
     const std::string missing = Path("missing.pdf");
     const std::string out = Path("out.pdf");
