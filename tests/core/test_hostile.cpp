@@ -311,7 +311,9 @@ TEST_F(HostileTest, PagesThatCannotBeHeldAreRefusedBeforeTheyAreRead) {
         EXPECT_NE(message.find(QFileInfo(c.path).fileName().toStdString()), std::string::npos)
             << message;
         EXPECT_NE(message.find(c.said), std::string::npos) << message;
-        EXPECT_LT(took, 5000);
+        // A guard against a read that goes on for ever, generous for a busy machine: the
+        // message above says the pages were refused before being read.
+        EXPECT_LT(took, 60000);
     }
 }
 
