@@ -20,6 +20,7 @@
 #include <exception>
 #include <future>
 #include <map>
+#include <string>
 #include <tuple>
 
 namespace inkveil {
@@ -72,6 +73,32 @@ bool Implausible(char32_t c) {
            (c < 0x20 && c != '\t');
 }
 
+// A word as a Cyrillic font without a map to Unicode gives it, read as Latin: capitals after
+// small letters and not starting a part of the word ("noJI", "6paK", where camel case such
+// as "drawString" goes on in small letters), a digit between letters ("npe3uMe"), or Latin
+// and Cyrillic letters mixed ("JIuцe").
+bool OddWord(const std::u32string& word) {
+    bool latin = false;
+    bool cyrillic = false;
+    for (std::size_t k = 0; k < word.size(); ++k) {
+        const char32_t c = word[k];
+        if (QChar::isLetter(c)) {
+            const QChar::Script script = QChar::script(c);
+            latin = latin || script == QChar::Script_Latin;
+            cyrillic = cyrillic || script == QChar::Script_Cyrillic;
+        }
+        if (k == 0)
+            continue;
+        const char32_t before = word[k - 1];
+        const bool last = k + 1 == word.size();
+        if (QChar::isUpper(c) && QChar::isLower(before) && (last || !QChar::isLower(word[k + 1])))
+            return true;
+        if (QChar::isDigit(c) && QChar::isLetter(before) && !last && QChar::isLetter(word[k + 1]))
+            return true;
+    }
+    return latin && cyrillic;
+}
+
 // ---- reading pages ----
 
 // How much larger a page is read for OCR: a 150-dpi page at 300 dpi, where 10-point capitals
@@ -98,6 +125,20 @@ bool Unchanged(const TPageSource& source) {
 }
 
 // ---- hits ----
+
+// Cyrillic letters that OCR of Bulgarian and English gives for the Latin letters they look
+// like ("АА1234567", "ВG80"), made Latin, one for one, so that identifiers with Latin
+// letters are found in recognised text.
+QString LatinLookalikes(QString text) {
+    static const QString cyrillic = QStringLiteral("АВЕКМНОРСТХУаеорсух");
+    static const QString latin = QStringLiteral("ABEKMHOPCTXYaeopcyx");
+    for (QChar& c : text) {
+        const qsizetype k = cyrillic.indexOf(c);
+        if (k >= 0)
+            c = latin[k];
+    }
+    return text;
+}
 
 // Where a stretch of the text begins on the page: its line and glyph, for the order of hits.
 std::pair<int, int> PlaceOf(const TSearchText& search, qsizetype start) {
@@ -227,38 +268,29 @@ bool TextLayerLooksWrong(const TPageText& page) {
     int letters = 0;
     int implausible = 0;
     int words = 0;
-    int mixedWords = 0;
-    for (const TTextLine& line : page.lines) {
-        // A word whose letters turn from lower case to capitals inside it ("noJI") is what
-        // a Cyrillic font without a map to Unicode gives; real words rarely do.
+    int oddWords = 0;
+    std::u32string word;
+    const auto endWord = [&] {
         int wordLetters = 0;
-        bool lowerSeen = false;
-        bool mixed = false;
-        const auto endWord = [&] {
-            if (wordLetters >= 2) {
-                ++words;
-                mixedWords += mixed ? 1 : 0;
-            }
-            wordLetters = 0;
-            lowerSeen = mixed = false;
-        };
+        for (char32_t c : word)
+            wordLetters += QChar::isLetter(c) ? 1 : 0;
+        if (wordLetters >= 2) {
+            ++words;
+            oddWords += OddWord(word) ? 1 : 0;
+        }
+        word.clear();
+    };
+    for (const TTextLine& line : page.lines) {
         for (const TTextGlyph& glyph : line.glyphs) {
             for (char32_t c : glyph.text.toUcs4()) {
                 if (Implausible(c)) {
                     ++implausible;
-                    continue;
+                } else if (QChar::isLetterOrNumber(c)) {
+                    letters += QChar::isLetter(c) ? 1 : 0;
+                    word += c;
+                } else {
+                    endWord();
                 }
-                if (!QChar::isLetter(c)) {
-                    if (QChar::isSpace(c))
-                        endWord();
-                    continue;
-                }
-                ++letters;
-                ++wordLetters;
-                if (QChar::isLower(c))
-                    lowerSeen = true;
-                else if (QChar::isUpper(c) && lowerSeen)
-                    mixed = true;
             }
         }
         endWord();
@@ -269,7 +301,7 @@ bool TextLayerLooksWrong(const TPageText& page) {
         return true;
     if (implausible * 10 > letters)
         return true;
-    return words >= 10 && mixedWords * 5 > words;
+    return words >= 10 && oddWords * 100 > words * 15;
 }
 
 TDocumentText::TDocumentText(TRecognise recognise) : FRecognise(std::move(recognise)) {
@@ -446,8 +478,9 @@ std::vector<TFindHit> FindHits(const std::vector<TPageText>& pages, const TFindS
         }
         if (!settings.identifiers.empty()) {
             const TSearchText search = NormaliseForSearch(page, printed);
+            const QString text = page.fromOcr ? LatinLookalikes(search.text) : search.text;
             for (TIdentifier identifier : settings.identifiers)
-                for (const TTextSpan& span : FindIdentifier(identifier, search.text))
+                for (const TTextSpan& span : FindIdentifier(identifier, text))
                     pageHits.Add(search, span, IdentifierLabel(identifier));
         }
         std::stable_sort(pageHits.hits.begin(), pageHits.hits.end(),

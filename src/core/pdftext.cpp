@@ -135,10 +135,18 @@ TPageText PageText(const poppler::page& page, QSize pixels) {
             continue;
         const QRectF box = frame.ToPixels(word.bbox());
         const int rotation = word.rotation();
-        if (text.lines.empty() || !SameLine(previous, previousRotation, box, rotation))
+        if (text.lines.empty() || !SameLine(previous, previousRotation, box, rotation)) {
             text.lines.emplace_back();
-        else if (spaceAfter)
-            text.lines.back().glyphs.push_back({QString(u' '), SpaceBox(previous, box, rotation)});
+        } else {
+            // Poppler says nothing of a space between the cells of a table row, and words set
+            // apart by position alone: a gap of a quarter of the line's height is a space too.
+            const QRectF gap = SpaceBox(previous, box, rotation);
+            const bool across = rotation == 1 || rotation == 3;
+            const double along = across ? gap.height() : gap.width();
+            const double height = across ? gap.width() : gap.height();
+            if (spaceAfter || along > 0.25 * height)
+                text.lines.back().glyphs.push_back({QString(u' '), gap});
+        }
         TTextLine& line = text.lines.back();
         line.glyphs.insert(line.glyphs.end(), glyphs.begin(), glyphs.end());
         previous = box;

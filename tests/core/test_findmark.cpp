@@ -113,6 +113,11 @@ TEST(FindText, TextLayersThatCannotBeTrusted) {
         {"English prose", {QStringLiteral("The quick brown fox jumps over the lazy dog again")}, false},
         {"Bulgarian prose", {QStringLiteral("Съдът постанови решение по делото на ищеца днес")}, false},
         {"capitals and names", {QStringLiteral("ISO 9001 McDonald and iPhone TOTAL AMOUNT DUE here")}, false},
+        {"a page of code",
+         {QStringLiteral("from reportlab.pdfgen import canvas"),
+          QStringLiteral("c = canvas.Canvas(\"hello.pdf\") c.setFont(\"Helvetica\", 12)"),
+          QStringLiteral("c.drawString(100, 750, \"Welcome to the library\") c.showPage() c.save()"),
+          QStringLiteral("the page size is A4 by default, set it with pagesize=letter")}, false},
         {"a page number only", {QStringLiteral("12")}, true},
         {"no text", {}, true},
         {"Cyrillic through a font without a map",
@@ -186,6 +191,17 @@ TEST(FindHits, OneHitForOneStretchFoundTwice) {
     const std::vector<TFindHit> hits = FindHits(pages, settings);
     ASSERT_EQ(hits.size(), 1u);
     EXPECT_EQ(hits[0].what, QStringLiteral("6101047500"));
+}
+
+// OCR of Bulgarian and English may give Cyrillic letters for Latin ones; printed text is
+// taken as it is.
+TEST(FindHits, IdentifiersInRecognisedTextTakeCyrillicLookalikesForLatin) {
+    const QString line = QStringLiteral("л.к. АА1234567 сметка ВG80 ВNВG 9661 1020 3456 78");
+    TFindSettings settings;
+    settings.identifiers = {TIdentifier::IdCard, TIdentifier::Iban};
+    EXPECT_EQ(TextsOf(FindHits({GridPage({line}, true)}, settings)),
+              QStringList({"1:АА1234567", "1:ВG80 ВNВG 9661 1020 3456 78"}));
+    EXPECT_TRUE(FindHits({GridPage({line}, false)}, settings).empty());
 }
 
 TEST(FindHits, NumbersWithSpacesFoundWhenAsked) {

@@ -150,6 +150,22 @@ TEST(PdfText, PagesAreTheirCropBox) {
     EXPECT_EQ(LinesOf(pages[0]), QStringList(QStringLiteral("INSIDE")));
 }
 
+// The cells of a table row are set apart by position alone, with no space between them:
+// they are words of their own, and a word split by a change of font is still one word.
+TEST(PdfText, WordsApartByPositionAloneAreApart) {
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("table.pdf"));
+    fixtures::WriteAll(pdf, TextPdf("0 0 400 200", {}, 0,
+                                    "BT /F1 12 Tf 20 100 Td (pass) Tj /F1 14 Tf (word) Tj ET\n"
+                                    "BT /F1 12 Tf 160 100 Td (None) Tj 60 0 Td (x) Tj ET"));
+    TMagickSession session;
+    TMyMagic doc;
+    doc.AddFile(pdf);
+    const std::vector<TPageText> pages = ReadPdfText(pdf, {doc.GetPageSize()});
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(LinesOf(pages[0]), QStringList(QStringLiteral("password None x")));
+}
+
 // Files the text layer cannot come from: the error names the file.
 TEST(PdfText, UnreadableFilesRaiseTheErrorNamingTheFile) {
     QTemporaryDir dir;
