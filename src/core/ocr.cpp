@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
@@ -78,6 +79,18 @@ private:
 // A recognition engine started with both languages. Throws the program's error when it cannot
 // start or when a language's data did not load.
 void Start(tesseract::TessBaseAPI& api) {
+    // Tesseract writes its notes ("Detected 12 diacritics", a data file it could not open) to
+    // standard error; the program says what matters in its own message. The setting is shared
+    // by every engine, so it is made once, before any engine reads.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] {
+        tesseract::TessBaseAPI settings;
+#ifdef _WIN32
+        settings.SetVariable("debug_file", "NUL");
+#else
+        settings.SetVariable("debug_file", "/dev/null");
+#endif
+    });
     const QString prefix = qEnvironmentVariable("TESSDATA_PREFIX");
     const std::string folder =
         prefix.isEmpty() ? std::string("Tesseract's tessdata folder") : prefix.toStdString();
