@@ -73,11 +73,45 @@ public:
         return FSaveName;
     }
 
+    // Target lists have a folder of their own, kept apart from the documents'.
+    QString ExecuteOpenList(QWidget* parent) override {
+        QFileDialog dialog(parent, u"Зареждане на списък за търсене"_s);
+        SetUpListDialog(dialog, QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        return ExecuteListDialog(dialog);
+    }
+
+    QString ExecuteSaveList(QWidget* parent) override {
+        QFileDialog dialog(parent, u"Запазване на списък за търсене"_s);
+        SetUpListDialog(dialog, QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setDefaultSuffix(u"json"_s);
+        return ExecuteListDialog(dialog);
+    }
+
 private:
+    void SetUpListDialog(QFileDialog& dialog, QFileDialog::AcceptMode mode) const {
+        dialog.setAcceptMode(mode);
+        dialog.setViewMode(QFileDialog::Detail);
+        dialog.setNameFilter(u"Списъци за търсене (*.json)"_s);
+        if (!FListName.isEmpty()) {
+            dialog.setDirectory(QFileInfo(FListName).absolutePath());
+            dialog.selectFile(FListName);
+        }
+    }
+
+    QString ExecuteListDialog(QFileDialog& dialog) {
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return {};
+        FListName = dialog.selectedFiles().constFirst();
+        return FListName;
+    }
+
     QString FOpenName;
     QString FOpenFilter;
     QString FSaveName;
     QString FSaveFilter;
+    QString FListName;
 };
 
 class TQtColorDialog : public TColorDialog {

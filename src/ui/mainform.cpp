@@ -3,6 +3,7 @@
 #include "busypointer.h"
 #include "colorbutton.h"
 #include "filenames.h"
+#include "findpanel.h"
 #include "history.h"
 #include "identity.h"
 #include "longwork.h"
@@ -15,6 +16,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDialog>
+#include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
@@ -24,6 +26,8 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
@@ -77,6 +81,7 @@ TMainForm::TMainForm(TDesktop desktop, QStringList arguments, QWidget* parent)
     CreateActions();
     CreateToolBar();
     CreatePageArea();
+    CreateFindPanel();
     CreateMenus();
     setContextMenuPolicy(Qt::NoContextMenu);
     setAcceptDrops(true);
@@ -86,6 +91,7 @@ TMainForm::TMainForm(TDesktop desktop, QStringList arguments, QWidget* parent)
     if (const QScreen* s = screen())
         move(s->availableGeometry().center() - rect().center());
 
+    FDocumentText = std::make_unique<TDocumentText>();
     FHistory = new THistory(
         [this](const TChange& change, bool after) { ApplyChange(change, after); }, this);
     // The caption marks a document with burns not saved, the desktop's way.
@@ -99,6 +105,10 @@ TMainForm::TMainForm(TDesktop desktop, QStringList arguments, QWidget* parent)
 }
 
 TMainForm::~TMainForm() {
+    // The panel and its dock are taken down with the window's children, after this class is
+    // gone: nothing they signal on the way may reach its handlers.
+    pnFind->disconnect(this);
+    dkFind->toggleViewAction()->disconnect(this);
     FormDestroy();
 }
 
@@ -216,6 +226,7 @@ void TMainForm::UpdateActions() {
     acRedoUpdate();
     acZoomInUpdate();
     acZoomOutUpdate();
+    acFindUpdate();
     FUpdating = false;
 }
 
@@ -282,6 +293,7 @@ void TMainForm::AppendPages(TMyMagic& pages, int firstShown) {
     magick->AddPages(pages);
     if (magick->GetPageCount() > before)
         magick->SetPageIndex(before + firstShown);
+    DocumentChanged();
     ShowPage();
     UpdatePageInfo();
 }
@@ -312,6 +324,7 @@ void TMainForm::acOpenExecute() {
         // The whole file was read: only now does it replace the document.
         FMagick = std::move(pages);
         FHistory->Clear();
+        DocumentChanged();
         SetFileName(fileName);
         ShowPage();
         UpdatePageInfo();
@@ -335,6 +348,7 @@ void TMainForm::acFileNewExecute() {
             return;
         GetMagick()->Clear();
         FHistory->Clear();
+        DocumentChanged();
         SetFileName(QString());
         ShowPage();
         UpdatePageInfo();
@@ -376,6 +390,7 @@ void TMainForm::FormDropFiles(const QStringList& fileNames) {
 
 void TMainForm::ShowPage() {
     GetMagick()->DrawToBitmap(*FBitmap);
+    ShowOutline();
     imgView->update();
     ResizeImage();
 }
@@ -760,6 +775,206 @@ void TMainForm::ApplyChange(const TChange& change, bool after) {
     magick->SetPageIndex(change.page);
     ShowPage();
     UpdatePageInfo();
+}
+
+// ---------------------------------------------------------------------------------------
+// Find and mark
+
+void TMainForm::SetRecogniser(TRecognise recognise) {
+    FDocumentText = std::make_unique<TDocumentText>(std::move(recognise));
+}
+
+void TMainForm::DocumentChanged() {
+    FDocumentText->Clear();
+    pnFind->ClearHits();
+    SetOutline(-1, {});
+}
+
+void TMainForm::SetOutline(int page, std::vector<QRect> boxes) {
+    FOutlinePage = page;
+    FOutlineBoxes = std::move(boxes);
+    ShowOutline();
+}
+
+void TMainForm::ShowOutline() {
+    const int cur = FMagick ? FMagick->GetPageIndex() : -1;
+    imgView->SetOutline(cur >= 0 && cur == FOutlinePage ? FOutlineBoxes : std::vector<QRect>());
+}
+
+void TMainForm::acFindExecute() {
+    Guard([&] {
+        acFind->setChecked(!acFind->isChecked());
+        dkFind->setVisible(acFind->isChecked());
+        if (acFind->isChecked()) {
+            pnFind->edFindText->setFocus();
+            pnFind->edFindText->selectAll();
+        }
+    });
+}
+
+void TMainForm::acFindUpdate() {
+    Guard([&] { pnFind->SetSearchEnabled(GetMagick()->GetPageCount() > 0); });
+}
+
+void TMainForm::dkFindShownChanged(bool shown) {
+    Guard([&] {
+        acFind->setChecked(shown);
+        // The outline belongs to the panel: it goes with it.
+        if (!shown)
+            pnFind->Deselect();
+    });
+}
+
+void TMainForm::pnFindSearch() {
+    Guard([&] {
+        FinishStroke();
+        const TFindSettings settings = pnFind->Settings();
+        if (settings.IsEmpty()) {
+            FDesktop.prompts->Inform(this, u"Няма какво да се търси: въведете текст или "
+                                           u"изберете вид лични данни."_s);
+            return;
+        }
+        // A mistyped expression is told before the pages are read, which may take long.
+        for (const QString& pattern : settings.regexes) {
+            const QRegularExpression expression(pattern);
+            if (!expression.isValid()) {
+                FDesktop.prompts->Inform(this,
+                                         u"„%1“ не е валиден регулярен израз: %2 (знак %3)."_s.arg(
+                                             pattern, expression.errorString(),
+                                             QString::number(expression.patternErrorOffset() + 1)));
+                return;
+            }
+        }
+        TMyMagic* magick = GetMagick();
+        if (magick->GetPageCount() == 0)
+            return;
+        std::vector<TFindHit> hits;
+        RunLongWork(u"Търсене в текста на страниците"_s, TRunOn::Background, [&](TLongWork& work) {
+            hits = FindHits(FDocumentText->Read(*magick, &work), settings);
+        });
+        pnFind->SetHits(std::move(hits));
+    });
+}
+
+void TMainForm::pnFindLoad() {
+    Guard([&] {
+        const QString fileName = FDesktop.fileDialogs->ExecuteOpenList(this);
+        if (fileName.isEmpty())
+            return;
+        pnFind->SetSettings(LoadFindSettings(fileName));
+    });
+}
+
+void TMainForm::pnFindSave() {
+    Guard([&] {
+        const QString fileName = FDesktop.fileDialogs->ExecuteSaveList(this);
+        if (fileName.isEmpty())
+            return;
+        SaveFindSettings(fileName, pnFind->Settings());
+    });
+}
+
+void TMainForm::pnFindHitSelect(int index) {
+    Guard([&] {
+        const std::vector<TFindHit>& hits = pnFind->Hits();
+        if (index < 0 || index >= int(hits.size())) {
+            SetOutline(-1, {});
+            return;
+        }
+        const TFindHit& hit = hits[std::size_t(index)];
+        // To the hit's page as Page Up and Page Down go, its boxes outlined there.
+        FinishStroke();
+        SetOutline(hit.page, hit.boxes);
+        GetMagick()->SetPageIndex(hit.page);
+        ShowPage();
+        UpdatePageInfo();
+        // The hit in the middle of the page area, as far as the page lets it.
+        QRect around;
+        for (const QRect& box : hit.boxes)
+            around |= box;
+        const QPointF centre = imgView->geometry().topLeft() + QPointF(around.center()) * FScale;
+        const QSize visible = ScrollBox1->viewport()->size();
+        ScrollBox1->ensureVisible(RoundToPixel(centre.x()), RoundToPixel(centre.y()),
+                                  visible.width() / 2, visible.height() / 2);
+    });
+}
+
+void TMainForm::pnFindMark() {
+    Guard([&] {
+        FinishStroke();
+        const std::vector<TFindHit> hits = pnFind->CheckedHits();
+        if (hits.empty())
+            return;
+        TMyMagic* magick = GetMagick();
+        const int cur = magick->GetPageIndex();
+        std::vector<QSize> sizes;
+        {
+            const auto restore = qScopeGuard([&] { magick->SetPageIndex(cur); });
+            for (int page = 0; page < magick->GetPageCount(); ++page) {
+                magick->SetPageIndex(page);
+                sizes.push_back(magick->GetPageSize());
+            }
+        }
+        BurnMarks(MarkRects(hits, sizes));
+    });
+}
+
+void TMainForm::BurnMarks(const std::vector<std::pair<int, QRect>>& marks) {
+    TMyMagic* magick = GetMagick();
+    const int cur = magick->GetPageIndex();
+    if (cur < 0 || marks.empty())
+        return;
+    const std::uint32_t colour = ColourValue(btnSetColor->ButtonColor());
+
+    auto change = std::make_shared<TChange>();
+    change->text = u"Маркиране"_s;
+    change->page = cur;
+    // Burns one box, keeping the pixels it covers from before and after.
+    const auto burn = [&](int page, const QRect& rect) {
+        magick->SetPageIndex(page);
+        const QRect area = rect & QRect(QPoint(0, 0), magick->GetPageSize());
+        if (area.isEmpty())
+            return;
+        change->patches.push_back({page, area.topLeft(), magick->GetPixels(area), QImage()});
+        magick->DrawBox(colour, area.x(), area.y(), area.width(), area.height());
+        change->patches.back().after = magick->GetPixels(area);
+    };
+    std::vector<int> pages;
+    for (const auto& mark : marks)
+        pages.push_back(mark.first);
+    std::sort(pages.begin(), pages.end());
+    const int pageCount = int(std::unique(pages.begin(), pages.end()) - pages.begin());
+
+    try {
+        const auto restore = qScopeGuard([&] { magick->SetPageIndex(cur); });
+        if (pageCount == 1) {
+            for (const auto& [page, rect] : marks)
+                burn(page, rect);
+        } else {
+            RunLongWork(u"Маркиране на намереното"_s, TRunOn::Here, [&](TLongWork& work) {
+                // The marks come page by page: a page is done when the next mark is on another.
+                int done = 0;
+                work.Report(done, pageCount);
+                for (std::size_t k = 0; k < marks.size(); ++k) {
+                    CheckStop(&work);
+                    burn(marks[k].first, marks[k].second);
+                    if (k + 1 == marks.size() || marks[k + 1].first != marks[k].first)
+                        work.Report(++done, pageCount);
+                }
+            });
+        }
+    } catch (...) {
+        // Nothing of a burn that did not end stays: every page it reached is put back.
+        for (auto patch = change->patches.rbegin(); patch != change->patches.rend(); ++patch)
+            PutPatch(*magick, *patch, false);
+        magick->SetPageIndex(cur);
+        ShowPage();
+        throw;
+    }
+    if (!change->patches.empty())
+        FHistory->Push(change);
+    // The page is shown as the document now holds it.
+    ShowPage();
 }
 
 // ---------------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "findmark.h"
 #include "guard.h"
 #include "magic.h"
 #include "seams.h"
@@ -14,6 +15,7 @@
 
 class QAction;
 class QComboBox;
+class QDockWidget;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -25,6 +27,7 @@ class QToolButton;
 namespace inkveil {
 
 class TColorButton;
+class TFindPanel;
 class THistory;
 class TLongWork;
 class TPageView;
@@ -64,6 +67,10 @@ public:
     // tests).
     THistory& History() const { return *FHistory; }
 
+    // How the search reads pages without a usable text layer (OCR unless the tests set
+    // another); forgets the text read so far.
+    void SetRecogniser(TRecognise recognise);
+
     // Commands, in command list order.
     QAction* acExit;
     QAction* acOpen;
@@ -83,6 +90,7 @@ public:
     QAction* acRedo;
     QAction* acZoomIn;
     QAction* acZoomOut;
+    QAction* acFind;
 
     // Controls other parts of the program and the tests reach by name.
     QToolBar* ToolBar1;
@@ -103,6 +111,9 @@ public:
     QMenu* miEdit;
     QMenu* miView;
     QMenu* miHelp;
+    // The find and mark panel, docked beside the page and hidden until acFind shows it.
+    QDockWidget* dkFind;
+    TFindPanel* pnFind;
 
     // The 16 x 16 pictures of the commands and menu items.
     std::array<QIcon, 25> ImageList1;
@@ -137,6 +148,18 @@ public slots:
     void acZoomInUpdate();
     void acZoomOutExecute();
     void acZoomOutUpdate();
+    void acFindExecute();
+    void acFindUpdate();
+
+    // The find and mark panel's buttons, its hit list and its dock.
+    void pnFindSearch();
+    void pnFindMark();
+    void pnFindLoad();
+    void pnFindSave();
+    // index: into the panel's hits; -1 when none is chosen.
+    void pnFindHitSelect(int index);
+    // The dock was shown or hidden, by acFind or by its own close button.
+    void dkFindShownChanged(bool shown);
 
     // Reads the PDF named first on the command line; runs once, after the window was first
     // shown and painted.
@@ -182,6 +205,7 @@ private:
     void CreateMenus();
     void CreateToolBar();
     void CreatePageArea();
+    void CreateFindPanel();
     void Connect(QAction* action, void (TMainForm::*execute)());
 
     // Runs FormShow once the window is on the screen, waiting a little for it to be exposed.
@@ -206,6 +230,18 @@ private:
     void RunLongWork(const QString& what, TRunOn where,
                      const std::function<void(TLongWork&)>& work);
     void SetFileName(const QString& fileName);
+    // The document's pages were replaced, cleared or added to: the text the search read, its
+    // hits and the outline no longer hold.
+    void DocumentChanged();
+    // The boxes the page view outlines whenever the page is shown (page -1: none).
+    void SetOutline(int page, std::vector<QRect> boxes);
+    // Shows the outline on the page view when its page is the current one.
+    void ShowOutline();
+    // Burns a filled box of the brush colour over each (page, rectangle) as one step of the
+    // history, under the progress dialog when they are on several pages, then shows the
+    // current page again. A burn that fails or is cancelled part-way puts every page back as
+    // it was and records nothing.
+    void BurnMarks(const std::vector<std::pair<int, QRect>>& marks);
     void ShowPage();
     void ResizeImage();
     void UpdatePageInfo();
@@ -260,6 +296,12 @@ private:
     // The gesture under way has burned a full point buffer already: its next burn joins
     // that step.
     bool FGestureBurned = false;
+
+    // The text of the document's pages as the search read them, kept until the document
+    // changes; and the hit outlined on the page view, on page FOutlinePage.
+    std::unique_ptr<TDocumentText> FDocumentText;
+    int FOutlinePage = -1;
+    std::vector<QRect> FOutlineBoxes;
 
     // The content of the scroll box: the page view sits on it at its laid-out place, and
     // its size gives the scroll range.

@@ -4,12 +4,14 @@
 #include "mainform.h"
 
 #include "colorbutton.h"
+#include "findpanel.h"
 #include "identity.h"
 #include "pageview.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QFrame>
 #include <QKeySequence>
 #include <QLabel>
@@ -113,12 +115,16 @@ void TMainForm::CreateActions() {
     acRedo = make("acRedo", u"Повтори"_s, "Edit", u"Повтори отменената промяна"_s, -1);
     acZoomIn = make("acZoomIn", u"Увеличи"_s, "View", u"Увеличи мащаба"_s, -1);
     acZoomOut = make("acZoomOut", u"Намали"_s, "View", u"Намали мащаба"_s, -1);
+    acFind = make("acFind", u"Търсене и маркиране"_s, "Edit",
+                  u"Търси текст и лични данни във всички страници и ги маркира"_s, -1);
     acUndo->setIcon(QIcon::fromTheme(u"edit-undo"_s));
     acRedo->setIcon(QIcon::fromTheme(u"edit-redo"_s));
     acZoomIn->setIcon(QIcon::fromTheme(u"zoom-in"_s));
     acZoomOut->setIcon(QIcon::fromTheme(u"zoom-out"_s));
+    acFind->setIcon(QIcon::fromTheme(u"edit-find"_s));
     acDrawPolyline->setCheckable(true);
     acSetMultiplayMode->setCheckable(true);
+    acFind->setCheckable(true);
 
     // The desktop's usual keys, shown beside the menu items. Previous and next page take
     // Ctrl with Page Up and Page Down, which alone scroll the page view.
@@ -153,6 +159,7 @@ void TMainForm::CreateActions() {
     acPageUp->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp));
     acPageDown->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown));
     acDrawPolyline->setShortcut(QKeySequence(Qt::Key_B));
+    acFind->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
 
     Connect(acExit, &TMainForm::acExitExecute);
     Connect(acOpen, &TMainForm::acOpenExecute);
@@ -172,11 +179,12 @@ void TMainForm::CreateActions() {
     Connect(acRedo, &TMainForm::acRedoExecute);
     Connect(acZoomIn, &TMainForm::acZoomInExecute);
     Connect(acZoomOut, &TMainForm::acZoomOutExecute);
+    Connect(acFind, &TMainForm::acFindExecute);
 
     // Added to the window as well, so that their keys work wherever the focus is in it.
     addActions({acExit, acOpen, acAdd, acSaveAs, acPrint, acPageUp, acPageDown, acCopy,
                 acDrawPolyline, acSetColor, acAbout, acHelpOnline, acSetMultiplayMode, acFileNew,
-                acUndo, acRedo, acZoomIn, acZoomOut});
+                acUndo, acRedo, acZoomIn, acZoomOut, acFind});
 }
 
 void TMainForm::Connect(QAction* action, void (TMainForm::*execute)()) {
@@ -220,6 +228,8 @@ void TMainForm::CreateMenus() {
     miEdit->addAction(acDrawPolyline);
     miEdit->addAction(acSetColor);
     miEdit->addAction(acSetMultiplayMode);
+    separator(miEdit, "miEditFindSeparator");
+    miEdit->addAction(acFind);
 
     miView = menuBar()->addMenu(u"&Изглед"_s);
     miView->setObjectName(QStringLiteral("miView"));
@@ -376,6 +386,27 @@ void TMainForm::CreatePageArea() {
     connect(imgView, &TPageView::MouseUp, this, &TMainForm::imgViewMouseUp);
     connect(imgView, &TPageView::MouseLeave, this, &TMainForm::imgViewMouseLeave);
     connect(imgView, &TPageView::MouseWheel, this, &TMainForm::imgViewMouseWheel);
+}
+
+void TMainForm::CreateFindPanel() {
+    dkFind = new QDockWidget(u"Търсене и маркиране"_s, this);
+    dkFind->setObjectName(QStringLiteral("dkFind"));
+    dkFind->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+    dkFind->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
+                        QDockWidget::DockWidgetFloatable);
+    pnFind = new TFindPanel(dkFind);
+    dkFind->setWidget(pnFind);
+    addDockWidget(Qt::RightDockWidgetArea, dkFind);
+    dkFind->hide();
+
+    // The dock's own view action follows its explicit showing and hiding, its close button
+    // included, and nothing else.
+    connect(dkFind->toggleViewAction(), &QAction::toggled, this, &TMainForm::dkFindShownChanged);
+    connect(pnFind, &TFindPanel::SearchClicked, this, &TMainForm::pnFindSearch);
+    connect(pnFind, &TFindPanel::MarkClicked, this, &TMainForm::pnFindMark);
+    connect(pnFind, &TFindPanel::LoadClicked, this, &TMainForm::pnFindLoad);
+    connect(pnFind, &TFindPanel::SaveClicked, this, &TMainForm::pnFindSave);
+    connect(pnFind, &TFindPanel::HitSelected, this, &TMainForm::pnFindHitSelect);
 }
 
 } // namespace inkveil

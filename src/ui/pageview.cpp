@@ -6,6 +6,13 @@
 
 namespace inkveil {
 
+namespace {
+
+// The outline's frame, in view pixels whatever the zoom.
+constexpr int OutlineWidth = 2;
+
+} // namespace
+
 TPageView::TPageView(QWidget* parent)
     : QWidget(parent), FPen(Qt::black, 1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin) {
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -17,6 +24,31 @@ void TPageView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(rect(), FBitmap);
+    if (FOutline.empty())
+        return;
+    // A frame just outside each box, so that the text inside stays readable.
+    const double sx = double(width()) / FBitmap.width();
+    const double sy = double(height()) / FBitmap.height();
+    QColor fill = OutlineColor();
+    fill.setAlpha(40);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(QPen(OutlineColor(), OutlineWidth));
+    painter.setBrush(fill);
+    for (const QRect& box : FOutline) {
+        const QRectF scaled(box.x() * sx, box.y() * sy, box.width() * sx, box.height() * sy);
+        painter.drawRect(scaled.adjusted(-OutlineWidth, -OutlineWidth, OutlineWidth, OutlineWidth));
+    }
+}
+
+void TPageView::SetOutline(std::vector<QRect> boxes) {
+    if (boxes == FOutline)
+        return;
+    FOutline = std::move(boxes);
+    update();
+}
+
+QColor TPageView::OutlineColor() {
+    return QColor(0, 120, 215);
 }
 
 void TPageView::mousePressEvent(QMouseEvent* event) {

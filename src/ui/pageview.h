@@ -2,7 +2,9 @@
 
 #include <QImage>
 #include <QPen>
+#include <QRect>
 #include <QWidget>
+#include <vector>
 
 namespace inkveil {
 
@@ -21,6 +23,13 @@ public:
     const QImage& Bitmap() const { return FBitmap; }
     // The pen for drawing on the bitmap (colour and width in bitmap pixels).
     QPen& Pen() { return FPen; }
+
+    // Boxes in bitmap pixels outlined over the picture, scaled with it: where a search hit
+    // is. They are painted on the control only, never into the bitmap. Empty: none.
+    void SetOutline(std::vector<QRect> boxes);
+    const std::vector<QRect>& Outline() const { return FOutline; }
+    // How the outline is painted: a frame of this colour around a light fill of it.
+    static QColor OutlineColor();
 
 signals:
     void MouseDown(Qt::MouseButton button, Qt::MouseButtons buttons, int x, int y);
@@ -43,6 +52,7 @@ protected:
 private:
     QImage FBitmap;
     QPen FPen;
+    std::vector<QRect> FOutline;
 };
 
 } // namespace inkveil

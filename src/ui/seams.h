@@ -22,6 +22,9 @@ public:
     virtual QString ExecuteOpen(QWidget* parent) = 0;
     // proposed: the name to preset; an empty one leaves the dialog's previous name.
     virtual QString ExecuteSave(QWidget* parent, const QString& proposed) = 0;
+    // The same for the search's target lists ("Списъци за търсене (*.json)").
+    virtual QString ExecuteOpenList(QWidget* parent) = 0;
+    virtual QString ExecuteSaveList(QWidget* parent) = 0;
 };
 
 // The standard colour dialog; returns an invalid colour on cancel.

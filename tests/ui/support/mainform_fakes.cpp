@@ -22,6 +22,14 @@ QString TFileDialogs::ExecuteSave(QWidget*, const QString& proposed) {
     return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
 }
 
+QString TFileDialogs::ExecuteOpenList(QWidget*) {
+    return listOpenAnswers.isEmpty() ? QString() : listOpenAnswers.takeFirst();
+}
+
+QString TFileDialogs::ExecuteSaveList(QWidget*) {
+    return listSaveAnswers.isEmpty() ? QString() : listSaveAnswers.takeFirst();
+}
+
 QColor TColorDialog::Execute(QWidget*, const QColor& initial) {
     initials << initial;
     return answer;

@@ -24,9 +24,14 @@ class TFileDialogs : public inkveil::TFileDialogs {
 public:
     QString ExecuteOpen(QWidget* parent) override;
     QString ExecuteSave(QWidget* parent, const QString& proposed) override;
+    QString ExecuteOpenList(QWidget* parent) override;
+    QString ExecuteSaveList(QWidget* parent) override;
 
     QStringList openAnswers;
     QStringList saveAnswers;
+    // The target-list dialogs' answers.
+    QStringList listOpenAnswers;
+    QStringList listSaveAnswers;
     int openCalls = 0;
     // The name each save dialog was preset with (empty: left as it was).
     QStringList saveProposals;

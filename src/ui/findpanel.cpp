@@ -1,0 +1,367 @@
+#include "findpanel.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalBlocker>
+#include <QStyledItemDelegate>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace inkveil {
+
+namespace {
+
+// The columns of the hit list.
+enum THitColumn { ColPage, ColText, ColSource };
+
+// Data of a hit's list row: its index into the hits (page column), and where the hit lies in
+// its context (text column).
+constexpr int HitIndexRole = Qt::UserRole;
+constexpr int HitStartRole = Qt::UserRole + 1;
+constexpr int HitLengthRole = Qt::UserRole + 2;
+
+// Paints a hit's context with the hit itself in bold. When the line is too long for the
+// column, the text before the hit keeps at most a third of it, so that the hit and some of
+// what follows stay in sight.
+class THitTextDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QString text = opt.text;
+        opt.text.clear();
+        const QWidget* widget = opt.widget;
+        const QStyle* style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+
+        const qsizetype start =
+            std::clamp<qsizetype>(index.data(HitStartRole).toLongLong(), 0, text.size());
+        const qsizetype length =
+            std::clamp<qsizetype>(index.data(HitLengthRole).toLongLong(), 0, text.size() - start);
+        const QString before = text.left(start);
+        const QString hit = text.mid(start, length);
+        const QString after = text.mid(start + length);
+
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        QRect room = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget)
+                         .adjusted(margin, 0, -margin, 0);
+        QFont bold = opt.font;
+        bold.setBold(true);
+        const QFontMetrics plain(opt.font);
+        const QFontMetrics strong(bold);
+        const int rest =
+            room.width() - strong.horizontalAdvance(hit) - plain.horizontalAdvance(after);
+        const int beforeRoom =
+            std::min(plain.horizontalAdvance(before), std::max(rest, room.width() / 3));
+
+        painter->save();
+        const bool selected = opt.state & QStyle::State_Selected;
+        painter->setPen(opt.palette.color(opt.state & QStyle::State_Enabled ? QPalette::Normal
+                                                                            : QPalette::Disabled,
+                                          selected ? QPalette::HighlightedText : QPalette::Text));
+        const auto draw = [&](const QString& part, const QFont& font, Qt::TextElideMode mode,
+                              int width) {
+            const QFontMetrics metrics(font);
+            const QString shown = metrics.elidedText(part, mode, std::max(width, 0));
+            painter->setFont(font);
+            painter->drawText(room, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+            room.setLeft(room.left() + metrics.horizontalAdvance(shown));
+        };
+        draw(before, opt.font, Qt::ElideLeft, beforeRoom);
+        draw(hit, bold, Qt::ElideRight, room.width());
+        draw(after, opt.font, Qt::ElideRight, room.width());
+        painter->restore();
+    }
+};
+
+QCheckBox* MakeCheckBox(const char* name, const QString& caption, const QString& hint,
+                        QWidget* parent) {
+    auto* box = new QCheckBox(caption, parent);
+    box->setObjectName(QLatin1String(name));
+    box->setToolTip(hint);
+    return box;
+}
+
+QPushButton* MakeButton(const char* name, const QString& caption, const QString& hint,
+                        QWidget* parent) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setToolTip(hint);
+    return button;
+}
+
+} // namespace
+
+TFindPanel::TFindPanel(QWidget* parent) : QWidget(parent) {
+    setObjectName(u"FindPanel"_s);
+    CreateControls();
+    UpdateHitControls();
+}
+
+void TFindPanel::CreateControls() {
+    auto* label = new QLabel(u"&Търсене на:"_s, this);
+    edFindText = new QPlainTextEdit(this);
+    edFindText->setObjectName(u"edFindText"_s);
+    edFindText->setPlaceholderText(u"Текст, по един на ред"_s);
+    edFindText->setToolTip(u"Какво да се търси: по един текст или израз на ред. Enter търси, "
+                           u"Shift+Enter започва нов ред."_s);
+    edFindText->setTabChangesFocus(true);
+    edFindText->setLineWrapMode(QPlainTextEdit::NoWrap);
+    edFindText->setFixedHeight(edFindText->fontMetrics().lineSpacing() * 3 +
+                               2 * (edFindText->frameWidth() + 4));
+    edFindText->installEventFilter(this);
+    label->setBuddy(edFindText);
+
+    cbWholeWord = MakeCheckBox("cbWholeWord", u"Цели думи"_s,
+                               u"Само цели думи, не части от по-дълги думи"_s, this);
+    cbRegex = MakeCheckBox("cbRegex", u"Регулярен израз"_s,
+                           u"Всеки ред е регулярен израз, не обикновен текст"_s, this);
+    cbIgnoreSpaces = MakeCheckBox("cbIgnoreSpaces", u"Без интервали в числата"_s,
+                                  u"Интервалите и тиретата между цифри не се вземат предвид: "
+                                  u"„7501 02-0018“ се намира като „7501020018“"_s,
+                                  this);
+
+    auto* identifiers = new QGroupBox(u"Лични данни"_s, this);
+    identifiers->setObjectName(u"gbIdentifiers"_s);
+    auto* grid = new QGridLayout(identifiers);
+    grid->setVerticalSpacing(2);
+    for (std::size_t k = 0; k < kAllIdentifiers.size(); ++k) {
+        auto* box = new QCheckBox(IdentifierLabel(kAllIdentifiers[k]), identifiers);
+        box->setObjectName(u"cbIdentifier_"_s + IdentifierName(kAllIdentifiers[k]));
+        box->setToolTip(u"Намира се по вида си и само ако контролата му е вярна"_s);
+        grid->addWidget(box, int(k / 2), int(k % 2));
+        cbIdentifiers.push_back(box);
+    }
+
+    btnSearch = MakeButton("btnSearch", u"Търси"_s, u"Търси във всички страници"_s, this);
+    btnLoad = MakeButton("btnLoad", u"Зареди..."_s, u"Зареди списък за търсене от файл"_s, this);
+    btnSave = MakeButton("btnSave", u"Запази..."_s, u"Запази списъка за търсене във файл"_s, this);
+    btnSearch->setDefault(true);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(btnSearch);
+    buttons->addStretch();
+    buttons->addWidget(btnLoad);
+    buttons->addWidget(btnSave);
+
+    cbAllHits = MakeCheckBox("cbAllHits", u"Всички"_s, u"Избери всички или нито едно"_s, this);
+    lbHitCount = new QLabel(this);
+    lbHitCount->setObjectName(u"lbHitCount"_s);
+    auto* count = new QHBoxLayout;
+    count->addWidget(cbAllHits);
+    count->addStretch();
+    count->addWidget(lbHitCount);
+
+    lvHits = new QTreeWidget(this);
+    lvHits->setObjectName(u"lvHits"_s);
+    lvHits->setColumnCount(3);
+    lvHits->setHeaderLabels({u"Стр."_s, u"Намерено"_s, u"Източник"_s});
+    lvHits->setRootIsDecorated(false);
+    lvHits->setUniformRowHeights(true);
+    lvHits->setAllColumnsShowFocus(true);
+    lvHits->setSelectionMode(QAbstractItemView::SingleSelection);
+    lvHits->setItemDelegateForColumn(ColText, new THitTextDelegate(lvHits));
+    lvHits->header()->setStretchLastSection(false);
+    lvHits->header()->setSectionResizeMode(ColPage, QHeaderView::ResizeToContents);
+    lvHits->header()->setSectionResizeMode(ColText, QHeaderView::Stretch);
+    lvHits->header()->setSectionResizeMode(ColSource, QHeaderView::ResizeToContents);
+
+    btnMark =
+        MakeButton("btnMark", u"Маркирай избраните"_s,
+                   u"Запълни избраните места с цвета за рисуване, на всички страници"_s, this);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(label);
+    layout->addWidget(edFindText);
+    auto* options = new QHBoxLayout;
+    options->addWidget(cbWholeWord);
+    options->addWidget(cbRegex);
+    options->addStretch();
+    layout->addLayout(options);
+    layout->addWidget(cbIgnoreSpaces);
+    layout->addWidget(identifiers);
+    layout->addLayout(buttons);
+    layout->addSpacing(6);
+    layout->addLayout(count);
+    layout->addWidget(lvHits, 1);
+    layout->addWidget(btnMark);
+
+    connect(btnSearch, &QPushButton::clicked, this, &TFindPanel::SearchClicked);
+    connect(btnLoad, &QPushButton::clicked, this, &TFindPanel::LoadClicked);
+    connect(btnSave, &QPushButton::clicked, this, &TFindPanel::SaveClicked);
+    connect(btnMark, &QPushButton::clicked, this, &TFindPanel::MarkClicked);
+    connect(cbAllHits, &QCheckBox::clicked, this, &TFindPanel::AllHitsClicked);
+    connect(lvHits, &QTreeWidget::itemChanged, this, &TFindPanel::HitChecked);
+    connect(lvHits, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+        emit HitSelected(item ? item->data(ColPage, HitIndexRole).toInt() : -1);
+    });
+    // Enter or a double click shows a hit again after the page was left.
+    connect(lvHits, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) {
+        emit HitSelected(item->data(ColPage, HitIndexRole).toInt());
+    });
+}
+
+bool TFindPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == edFindText && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            if (key->modifiers() & Qt::ShiftModifier)
+                edFindText->insertPlainText(u"\n"_s);
+            else if (btnSearch->isEnabled())
+                emit SearchClicked();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+TFindSettings TFindPanel::Settings() const {
+    TFindSettings settings;
+    const QStringList lines = edFindText->toPlainText().split(u'\n');
+    for (const QString& line : lines) {
+        if (line.trimmed().isEmpty())
+            continue;
+        // An expression is taken as typed: its spaces may be meant.
+        if (cbRegex->isChecked())
+            settings.regexes << line;
+        else
+            settings.texts << line.trimmed();
+    }
+    for (std::size_t k = 0; k < kAllIdentifiers.size(); ++k) {
+        if (cbIdentifiers[k]->isChecked())
+            settings.identifiers.push_back(kAllIdentifiers[k]);
+    }
+    settings.wholeWord = cbWholeWord->isChecked();
+    settings.ignoreSpacesInNumbers = cbIgnoreSpaces->isChecked();
+    settings.caseSensitive = FCaseSensitive;
+    settings.joinHyphenatedWords = FJoinHyphenatedWords;
+    return settings;
+}
+
+void TFindPanel::SetSettings(const TFindSettings& settings) {
+    QStringList lines;
+    const bool expressions = !settings.regexes.isEmpty();
+    for (const QString& text : settings.texts)
+        lines << (expressions ? QRegularExpression::escape(text) : text);
+    lines << settings.regexes;
+    edFindText->setPlainText(lines.join(u'\n'));
+    cbRegex->setChecked(expressions);
+    cbWholeWord->setChecked(settings.wholeWord);
+    cbIgnoreSpaces->setChecked(settings.ignoreSpacesInNumbers);
+    for (std::size_t k = 0; k < kAllIdentifiers.size(); ++k) {
+        const auto& wanted = settings.identifiers;
+        cbIdentifiers[k]->setChecked(std::find(wanted.begin(), wanted.end(), kAllIdentifiers[k]) !=
+                                     wanted.end());
+    }
+    FCaseSensitive = settings.caseSensitive;
+    FJoinHyphenatedWords = settings.joinHyphenatedWords;
+}
+
+void TFindPanel::SetHits(std::vector<TFindHit> hits) {
+    FHits = std::move(hits);
+    {
+        const QSignalBlocker quiet(lvHits);
+        lvHits->clear();
+        QList<QTreeWidgetItem*> items;
+        items.reserve(qsizetype(FHits.size()));
+        for (std::size_t k = 0; k < FHits.size(); ++k) {
+            const TFindHit& hit = FHits[k];
+            auto* item = new QTreeWidgetItem;
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+            item->setCheckState(ColPage, Qt::Checked);
+            item->setText(ColPage, QString::number(hit.page + 1));
+            item->setTextAlignment(ColPage, Qt::AlignRight | Qt::AlignVCenter);
+            item->setData(ColPage, HitIndexRole, int(k));
+            item->setText(ColText, hit.context);
+            item->setData(ColText, HitStartRole, qlonglong(hit.contextStart));
+            item->setData(ColText, HitLengthRole, qlonglong(hit.text.size()));
+            item->setToolTip(ColText, hit.context + u"\n\nНамерено като: "_s + hit.what);
+            item->setText(ColSource, hit.fromOcr ? u"OCR"_s : u"текст"_s);
+            item->setToolTip(ColSource, hit.fromOcr
+                                            ? u"Текстът на страницата е разпознат в изображението"_s
+                                            : u"Текстът е прочетен от текстовия слой на PDF"_s);
+            items << item;
+        }
+        lvHits->addTopLevelItems(items);
+    }
+    UpdateHitControls();
+    emit HitSelected(-1);
+}
+
+void TFindPanel::ClearHits() {
+    SetHits({});
+}
+
+std::size_t TFindPanel::CheckedCount() const {
+    std::size_t count = 0;
+    for (int row = 0; row < lvHits->topLevelItemCount(); ++row) {
+        if (lvHits->topLevelItem(row)->checkState(ColPage) == Qt::Checked)
+            ++count;
+    }
+    return count;
+}
+
+std::vector<TFindHit> TFindPanel::CheckedHits() const {
+    std::vector<TFindHit> checked;
+    for (int row = 0; row < lvHits->topLevelItemCount(); ++row) {
+        const QTreeWidgetItem* item = lvHits->topLevelItem(row);
+        if (item->checkState(ColPage) == Qt::Checked)
+            checked.push_back(FHits[std::size_t(item->data(ColPage, HitIndexRole).toInt())]);
+    }
+    return checked;
+}
+
+void TFindPanel::Deselect() {
+    lvHits->setCurrentItem(nullptr);
+    lvHits->clearSelection();
+}
+
+void TFindPanel::SetSearchEnabled(bool enabled) {
+    btnSearch->setEnabled(enabled);
+}
+
+void TFindPanel::HitChecked() {
+    UpdateHitControls();
+}
+
+void TFindPanel::AllHitsClicked() {
+    const bool allChecked = CheckedCount() == FHits.size();
+    {
+        const QSignalBlocker quiet(lvHits);
+        for (int row = 0; row < lvHits->topLevelItemCount(); ++row)
+            lvHits->topLevelItem(row)->setCheckState(ColPage,
+                                                     allChecked ? Qt::Unchecked : Qt::Checked);
+    }
+    lvHits->viewport()->update();
+    UpdateHitControls();
+}
+
+void TFindPanel::UpdateHitControls() {
+    const std::size_t checked = CheckedCount();
+    const std::size_t found = FHits.size();
+    lbHitCount->setText(checked == found ? u"Намерени: %1"_s.arg(found)
+                                         : u"Намерени: %1, избрани: %2"_s.arg(found).arg(checked));
+    cbAllHits->setEnabled(found > 0);
+    cbAllHits->setCheckState(found > 0 && checked == found ? Qt::Checked
+                             : checked > 0                 ? Qt::PartiallyChecked
+                                                           : Qt::Unchecked);
+    btnMark->setEnabled(checked > 0);
+}
+
+} // namespace inkveil
