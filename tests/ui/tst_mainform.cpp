@@ -432,7 +432,8 @@ void TestMainForm::menus() {
     QCOMPARE(names(f.miEdit),
              QStringList({u"acUndo"_s, u"acRedo"_s, u"-miEditUndoSeparator"_s, u"acCopy"_s,
                           u"-MenuItem3"_s, u"acPageUp"_s, u"acPageDown"_s, u"-MenuItem7"_s,
-                          u"acDrawPolyline"_s, u"acSetColor"_s, u"acSetMultiplayMode"_s}));
+                          u"acDrawPolyline"_s, u"acSetColor"_s, u"acSetMultiplayMode"_s,
+                          u"-miEditFindSeparator"_s, u"acFind"_s}));
     QCOMPARE(names(f.miView), QStringList({u"acZoomIn"_s, u"acZoomOut"_s}));
     QCOMPARE(names(f.miHelp), QStringList({u"acHelpOnline"_s, u"-MenuItem10"_s, u"acAbout"_s}));
 }
