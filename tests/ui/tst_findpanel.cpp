@@ -30,6 +30,7 @@
 #include "history.h"
 #include "longwork.h"
 #include "mainform.h"
+#include "canceller.h"
 #include "mainform_fakes.h"
 #include "pageview.h"
 #include "textpdf.h"
@@ -104,38 +105,6 @@ int ChangedOutside(const QImage& a, const QImage& b, const QList<QRect>& rects) 
     }
     return changed;
 }
-
-// Clicks the progress dialog's "Отказ" once it shows and has counted `steps` pages. The burn
-// runs on the window's thread and is quicker than the dialog, so each look that finds it not
-// yet far enough holds the thread a while.
-class TCanceller : public QObject {
-public:
-    TCanceller(TMainForm& form, int steps) : FForm(form) {
-        FTimer.setInterval(0);
-        connect(&FTimer, &QTimer::timeout, this, [this, steps] {
-            auto* dialog = FForm.findChild<QProgressDialog*>(u"LongWorkDialog"_s);
-            if (!dialog || !dialog->isVisible() || dialog->value() < steps) {
-                QThread::msleep(40);
-                return;
-            }
-            label = dialog->labelText();
-            auto* cancel = dialog->findChild<QPushButton*>();
-            if (!cancel)
-                return;
-            QTest::mouseClick(cancel, Qt::LeftButton);
-            clicked = true;
-            FTimer.stop();
-        });
-        FTimer.start();
-    }
-
-    bool clicked = false;
-    QString label;
-
-private:
-    TMainForm& FForm;
-    QTimer FTimer;
-};
 
 // A recogniser that reads the same line on every page: the words given, 40 pixels high from
 // (20, 30) on, each 15 pixels a letter; each page takes `milliseconds`.
@@ -422,7 +391,7 @@ void TestFindPanel::cancelledMarkChangesNothing() {
     Search(u"Petrov"_s);
     const QList<QImage> before = fakes::Pages(f);
     inkveil::TLongWork::SetShowDelayForTests(0);
-    TCanceller canceller(f, 1);
+    TCanceller canceller(f, 1, true);
     f.pnFind->btnMark->click();
     QVERIFY(canceller.clicked);
     QVERIFY(canceller.label.startsWith(u"Маркиране на намереното\nСтраница "_s));
@@ -614,7 +583,7 @@ void TestFindPanel::cancelledSearchShowsNothing() {
 
     inkveil::TLongWork::SetShowDelayForTests(0);
     {
-        TCanceller canceller(f, 1);
+        TCanceller canceller(f, 1, true);
         Search(u"Petrov"_s);
         QVERIFY(canceller.clicked);
         QVERIFY(canceller.label.startsWith(u"Търсене в текста на страниците\nСтраница "_s));

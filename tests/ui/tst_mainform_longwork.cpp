@@ -23,6 +23,7 @@
 #include "history.h"
 #include "longwork.h"
 #include "mainform.h"
+#include "canceller.h"
 #include "mainform_fakes.h"
 #include "pageview.h"
 #include "printing.h"
@@ -41,39 +42,6 @@ QProgressDialog* VisibleDialog(TMainForm& form) {
     auto* dialog = form.findChild<QProgressDialog*>(u"LongWorkDialog"_s);
     return dialog && dialog->isVisible() ? dialog : nullptr;
 }
-
-// Clicks the progress dialog's "Отказ" once it shows and has counted `steps` steps. Work
-// on the window's own thread is quicker than the dialog's half second, so there each step
-// is made slow: every look that finds it not yet far enough holds the thread a while.
-class TCanceller : public QObject {
-public:
-    TCanceller(TMainForm& form, int steps, bool slowSteps) : FForm(form) {
-        FTimer.setInterval(slowSteps ? 0 : 20);
-        connect(&FTimer, &QTimer::timeout, this, [this, steps, slowSteps] {
-            QProgressDialog* dialog = VisibleDialog(FForm);
-            if (!dialog || dialog->value() < steps) {
-                if (slowSteps)
-                    QThread::msleep(40); // a slow step of the work
-                return;
-            }
-            label = dialog->labelText();
-            auto* cancel = dialog->findChild<QPushButton*>();
-            if (!cancel || cancel->text() != u"Отказ"_s)
-                return;
-            QTest::mouseClick(cancel, Qt::LeftButton);
-            clicked = true;
-            FTimer.stop();
-        });
-        FTimer.start();
-    }
-
-    bool clicked = false;
-    QString label;
-
-private:
-    TMainForm& FForm;
-    QTimer FTimer;
-};
 
 // A printer that records the job.
 class TRecordingPrint : public inkveil::TPrintSeam {
