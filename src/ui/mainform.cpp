@@ -359,9 +359,9 @@ void TMainForm::FormShow() {
     Guard([&] {
         if (FArguments.isEmpty())
             return;
+        // Whatever its type: a file manager hands over images too ("Open with"), and the
+        // intake knows a file by its contents.
         const QString fileName = FArguments.first();
-        if (!IsPdfName(fileName))
-            return;
         std::unique_ptr<TMyMagic> pages = ReadFiles({fileName});
         AppendPages(*pages, 0);
         SetFileName(fileName);

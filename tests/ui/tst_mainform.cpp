@@ -695,12 +695,12 @@ void TestMainForm::commandLine_data() {
                          << u"p3.pdf[*] - Inkveil"_s;
     QTest::newRow("capital extension")
         << QStringList{u"scan.PDF"_s} << 1 << u"scan.PDF"_s << u"scan.PDF[*] - Inkveil"_s;
-    QTest::newRow("image passed over")
-        << QStringList{u"scan.jpg"_s} << 0 << QString() << u"Inkveil[*]"_s;
+    QTest::newRow("known by its contents")
+        << QStringList{u"scan.jpg"_s} << 1 << u"scan.jpg"_s << u"scan.jpg[*] - Inkveil"_s;
     QTest::newRow("only the first")
         << QStringList{u"p3.pdf"_s, u"p5.pdf"_s} << 3 << u"p3.pdf"_s << u"p3.pdf[*] - Inkveil"_s;
-    QTest::newRow("pdf second") << QStringList{u"b.png"_s, u"p5.pdf"_s} << 0 << QString()
-                                << u"Inkveil[*]"_s;
+    QTest::newRow("an image") << QStringList{u"b.png"_s, u"p5.pdf"_s} << 1 << u"b.png"_s
+                              << u"b.png[*] - Inkveil"_s;
 }
 
 void TestMainForm::commandLine() {
