@@ -38,7 +38,13 @@ void InitMagick() {
     // No registry here: the image library finds the program's policy through the
     // environment of this process, and a Ghostscript kept in the program folder is
     // preferred to the system's.
-    qputenv("MAGICK_CONFIGURE_PATH", QFile::encodeName(QDir::toNativeSeparators(folder)));
+    // The policy lies beside the program in its build folder and in share/inkveil when
+    // installed (bin/../share/inkveil).
+    const QString installed =
+        QDir::cleanPath(folder + QStringLiteral("../share/inkveil")) + QLatin1Char('/');
+    qputenv("MAGICK_CONFIGURE_PATH",
+            QFile::encodeName(QDir::toNativeSeparators(folder) + QLatin1Char(':') +
+                              QDir::toNativeSeparators(installed)));
     const QString bundledGs = folder + QStringLiteral("gs/bin/gs");
     if (QFileInfo(bundledGs).isExecutable())
         SetGhostscriptProgram(bundledGs);
