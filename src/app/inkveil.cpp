@@ -3,11 +3,10 @@
 #include "dlgabout.h"
 #include "identity.h"
 #include "mainform.h"
+#include "translations.h"
 
 #include <QApplication>
 #include <QIcon>
-#include <QLibraryInfo>
-#include <QTranslator>
 #include <memory>
 
 TfrmAbout* frmAbout = nullptr;
@@ -17,10 +16,7 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(inkveil::TMainForm::ApplicationTitle());
     inkveil::InitIcons();
     // Qt's own dialogs (files, colours, printing) speak the program's language.
-    QTranslator qtTexts;
-    if (qtTexts.load(QStringLiteral("qtbase_bg"),
-                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTexts);
+    inkveil::InstallTranslations(app);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/app.svg")));
 
     const inkveil::TDesktop desktop = inkveil::TDesktop::Qt();
