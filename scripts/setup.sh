@@ -13,7 +13,8 @@ packages=(
     libqpdf-dev libpoppler-cpp-dev zlib1g-dev libdeflate-dev
     libtesseract-dev tesseract-ocr-bul tesseract-ocr-eng
     libgtest-dev libbenchmark-dev
-    qt6-translations-l10n
+    qt6-translations-l10n qt6-tools-dev qt6-l10n-tools
+    desktop-file-utils appstream
     xvfb xauth xdotool x11-apps imagemagick poppler-utils locales
     g++-mingw-w64-i686
     clang libclang-rt-14-dev
