@@ -32,6 +32,7 @@
 #include "mainform.h"
 #include "canceller.h"
 #include "mainform_fakes.h"
+#include "whenshown.h"
 #include "pageview.h"
 #include "textpdf.h"
 
@@ -120,18 +121,6 @@ inkveil::TRecognise FakeOcr(const QStringList& words, int milliseconds = 0) {
         }
         return page;
     };
-}
-
-// Runs check on the modal dialog once it is up; check closes it.
-template <class Dialog> void WhenShown(std::function<void(Dialog&)> check) {
-    QTimer::singleShot(0, [check] {
-        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-        if (!dialog) {
-            QTimer::singleShot(10, [check] { WhenShown<Dialog>(check); });
-            return;
-        }
-        check(*dialog);
-    });
 }
 
 } // namespace
