@@ -17,7 +17,13 @@ enum class Option {
 };
 
 // The commands an option belongs to.
-enum : unsigned { InfoCommand = 1, RedactCommand = 2, FindCommand = 4, AllCommands = 7 };
+enum : unsigned {
+    InfoCommand = 1,
+    RedactCommand = 2,
+    FindCommand = 4,
+    VerifyCommand = 8,
+    AllCommands = 15
+};
 
 struct OptionName {
     const char* name;
@@ -37,7 +43,7 @@ constexpr OptionName kOptions[] = {
     {"--to-end", Option::ToEnd, false, RedactCommand},
     {"--stroke", Option::Stroke, true, RedactCommand},
     {"--box", Option::Box, true, RedactCommand},
-    {"--page-timeout", Option::PageTimeout, true, AllCommands},
+    {"--page-timeout", Option::PageTimeout, true, InfoCommand | RedactCommand | FindCommand},
     {"--text", Option::FindText, true, FindCommand},
     {"--regex", Option::FindRegex, true, FindCommand},
     {"--pattern", Option::FindPattern, true, FindCommand},
@@ -57,6 +63,8 @@ unsigned CommandBit(CommandLine::Command command) {
         return RedactCommand;
     case CommandLine::Command::Find:
         return FindCommand;
+    case CommandLine::Command::Verify:
+        return VerifyCommand;
     case CommandLine::Command::Help:
         break;
     }
@@ -244,6 +252,8 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
         commandLine.command = CommandLine::Command::Redact;
     } else if (command == u"find") {
         commandLine.command = CommandLine::Command::Find;
+    } else if (command == u"verify") {
+        commandLine.command = CommandLine::Command::Verify;
     } else if (command == u"-h" || command == u"--help" || command == u"help") {
         return commandLine;
     } else {
@@ -320,6 +330,7 @@ QString UsageText() {
         "  inkveil-cli info [--page-timeout SECONDS] FILE...\n"
         "  inkveil-cli redact -o OUT [OPTION]... FILE...\n"
         "  inkveil-cli find [--text T]... [--regex R]... [--pattern NAME]... [OPTION]... FILE...\n"
+        "  inkveil-cli verify FILE...\n"
         "\n"
         "Reads the files in the order given into one document: PDF pages are rasterised\n"
         "at 150 dpi, raster images (PNG, JPEG, TIFF, GIF, BMP) keep their pixel size.\n"
@@ -329,6 +340,9 @@ QString UsageText() {
         "           (PDF, PNG or JPEG by its extension), as page pixels and nothing else\n"
         "  find     print every hit of the text, expressions and identifiers looked for:\n"
         "           \"page P: X,Y,W,H: TEXT\", a line per line of a hit, then \"hits: N\"\n"
+        "  verify   check that each PDF, PNG or JPEG holds page pixels and nothing else,\n"
+        "           ours or any other: \"FILE: pixel-only, N pages\" or \"FILE: NOT pixel-only\"\n"
+        "           and what else it holds; exit 0 when every file is pixel-only, 1 otherwise\n"
         "\n"
         "Options of redact (positions and sizes in page pixels, origin top left):\n"
         "  -o, --output OUT        the file to write (required)\n"

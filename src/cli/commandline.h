@@ -28,7 +28,7 @@ struct Box {
 
 // One run of inkveil-cli, as its arguments ask for it.
 struct CommandLine {
-    enum class Command { Help, Info, Redact, Find };
+    enum class Command { Help, Info, Redact, Find, Verify };
 
     Command command = Command::Help;
     QStringList files; // read in this order into one document

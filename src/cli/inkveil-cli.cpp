@@ -7,6 +7,7 @@
 #include "findmark.h"
 #include "ghostscript.h"
 #include "magic.h"
+#include "verify.h"
 
 #include <QCoreApplication>
 #include <QSize>
@@ -169,8 +170,33 @@ void Redact(TMyMagic& document, const CommandLine& commandLine) {
     document.SaveToFile(commandLine.output);
 }
 
+// "FILE: pixel-only, N pages", or "FILE: NOT pixel-only" and what else the file holds (20
+// lines at the most, then how many more). Exit status 0 when every file is pixel-only.
+int Verify(const QStringList& files) {
+    constexpr int MostFindings = 20;
+    bool all = true;
+    for (const QString& file : files) {
+        const TVerification result = VerifyFile(file);
+        if (result.PixelOnly()) {
+            Write(stdout, QStringLiteral("%1: pixel-only, %2 pages\n").arg(file).arg(result.pages));
+            continue;
+        }
+        all = false;
+        Write(stdout, QStringLiteral("%1: NOT pixel-only\n").arg(file));
+        for (qsizetype k = 0; k < result.findings.size() && k < MostFindings; ++k)
+            Write(stdout, QStringLiteral("  %1\n").arg(result.findings[k]));
+        if (result.findings.size() > MostFindings)
+            Write(stdout, QStringLiteral("  ... and %1 more\n").arg(result.findings.size() - MostFindings));
+    }
+    if (std::fflush(stdout) != 0)
+        RaiseError(std::string("cannot write the findings: ") + std::strerror(errno));
+    return all ? 0 : 1;
+}
+
 int Run(const CommandLine& commandLine) {
     try {
+        if (commandLine.command == CommandLine::Command::Verify)
+            return Verify(commandLine.files);
         // Declared before the page document, so the document is freed first.
         TMagickSession session;
         if (commandLine.pageTimeout >= 0)

@@ -119,11 +119,7 @@ int GhostscriptProcesses(const QByteArray& marker) {
     return found;
 }
 
-namespace {
-
-// A PDF file of the objects, numbered from 1 in their order (the catalog first), with its
-// cross-reference table.
-QByteArray PdfOfObjects(const std::vector<QByteArray>& objects) {
+QByteArray PdfOfObjects(const std::vector<QByteArray>& objects, const QByteArray& trailer) {
     QByteArray pdf = "%PDF-1.4\n";
     std::vector<qsizetype> offsets;
     for (std::size_t i = 0; i < objects.size(); ++i) {
@@ -136,11 +132,10 @@ QByteArray PdfOfObjects(const std::vector<QByteArray>& objects) {
     for (const qsizetype offset : offsets)
         pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
     pdf += "trailer\n<< /Size " + QByteArray::number(qsizetype(objects.size() + 1)) +
-           " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+           " /Root 1 0 R" + trailer + " >>\nstartxref\n" + QByteArray::number(xref) +
+           "\n%%EOF\n";
     return pdf;
 }
-
-} // namespace
 
 QByteArray RawPdf(const std::vector<RawPage>& pages) {
     const int count = int(pages.size());

@@ -32,6 +32,10 @@ struct RawPage {
 };
 QByteArray RawPdf(const std::vector<RawPage>& pages);
 
+// A PDF file of the objects, numbered from 1 in their order (the catalog first), with its
+// cross-reference table; trailer: more entries of the trailer (" /Info 5 0 R").
+QByteArray PdfOfObjects(const std::vector<QByteArray>& objects, const QByteArray& trailer = {});
+
 // A one-page PDF whose content draws text with /F1, a standard Type 1 font (Helvetica unless
 // named), its boxes as given ("0 0 400 600"; no crop box when empty), turned by /Rotate.
 QByteArray TextPdf(const QByteArray& mediaBox, const QByteArray& cropBox, int rotate,

@@ -447,7 +447,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadArguments{"FindEmptyText", {"find", "--text", " ", "{PNG}"}},
         BadArguments{"InfoTakesNoText", {"info", "--text", "a", "{PNG}"}},
         BadArguments{"RedactTakesFindTextOnly", {"redact", "-o", "{OUT}", "--text", "a", "{PNG}"}},
-        BadArguments{"FindTakesNoOutput", {"find", "-o", "{OUT}", "--text", "a", "{PNG}"}}),
+        BadArguments{"FindTakesNoOutput", {"find", "-o", "{OUT}", "--text", "a", "{PNG}"}},
+        BadArguments{"VerifyWithoutFiles", {"verify"}},
+        BadArguments{"VerifyTakesNoOptions", {"verify", "--page-timeout", "5", "{PNG}"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Files that cannot be read or written: exit 1, the program's message, nothing written.
@@ -501,6 +503,31 @@ TEST_F(CliTest, RedactBurnsEveryHitFound) {
     EXPECT_GT(firstInk, 200);
     EXPECT_EQ(ColourAt(pages[2], 110, 230), "#ff0000");
     ExpectPixelsOnly(out);
+}
+
+// "FILE: pixel-only, N pages" for our output; for a PDF with text, "FILE: NOT pixel-only" and
+// at most 20 findings, then how many more; exit 1 when any file is not pixel-only.
+TEST_F(CliTest, VerifySaysWhetherEachFileIsPixelOnly) {
+    const std::string out = Path("out.pdf");
+    ASSERT_EQ(RunCli({"redact", "-o", out, fixtures.threePages}).exitCode, 0);
+    const Outcome clean = RunCli({"verify", out});
+    EXPECT_EQ(clean.exitCode, 0) << clean.err;
+    EXPECT_EQ(clean.out, out + ": pixel-only, 3 pages\n");
+
+    const Outcome mixed = RunCli({"verify", out, fixtures.threePages});
+    EXPECT_EQ(mixed.exitCode, 1) << mixed.err;
+    const QStringList lines = QString::fromStdString(mixed.out).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 3) << mixed.out;
+    EXPECT_EQ(lines[1], QString::fromStdString(fixtures.threePages + ": NOT pixel-only"));
+    EXPECT_TRUE(lines[2].startsWith(u"  ")) << mixed.out;
+    EXPECT_LE(lines.size(), 2 + 20 + 1) << mixed.out;
+    if (lines.size() == 23) {
+        EXPECT_TRUE(lines.last().startsWith(u"  ... and ")) << mixed.out;
+    }
+
+    const Outcome missing = RunCli({"verify", Path("missing.pdf")});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.err.rfind("An error ocurred. Description: ", 0), 0u) << missing.err;
 }
 
 TEST_F(CliTest, UnreadableOrUnwritableFilesFailWithTheMessage) {
