@@ -9,6 +9,7 @@
 #include "progress.h"
 #include "resources.h"
 #include "strokemask.h"
+#include "verify.h"
 #include "wandptr.h"
 
 #include <QFile>
@@ -293,7 +294,11 @@ void TMyMagic::Select(int index) {
 
 QString TMyMagic::SaveToFile(const QString& fileName, TProgress* progress) {
     try {
-        return WritePages(List(), fileName, progress);
+        const TOutputCheck check =
+            FOutputCheck ? FOutputCheck : [](const QByteArray& bytes, const QString& name) {
+                return VerifyBytes(bytes, name).findings;
+            };
+        return WritePages(List(), fileName, progress, check);
     } catch (const std::bad_alloc&) {
         RaiseError(Utf8(fileName) + ": not enough memory to write the document");
     }

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -87,7 +88,14 @@ public:
     // the (first) file written. Throws on failure, and refuses a numbered save that would
     // leave numbered files of an earlier save beside the new ones. Reports pages as they
     // are written; stops with TCancelled, writing nothing, when progress asks it to.
+    // Every PDF, PNG and JPEG written is checked to hold page pixels only before it is kept
+    // (see VerifyBytes); a file that fails is not kept and the save fails, listing what else
+    // it holds.
     QString SaveToFile(const QString& fileName, TProgress* progress = nullptr);
+    // What checks the files written: the bytes and the name in, what they hold besides page
+    // pixels out. VerifyBytes's findings unless replaced (a test making the check fail).
+    using TOutputCheck = std::function<QStringList(const QByteArray& bytes, const QString& fileName)>;
+    void SetOutputCheck(TOutputCheck check) { FOutputCheck = std::move(check); }
 
     // 0-based index of the current page, -1 when the document is empty.
     int GetPageIndex() const;
@@ -154,6 +162,7 @@ private:
     int FIndex = -1;
     QStringList FWarnings;
     std::vector<TPageSource> FSources;
+    TOutputCheck FOutputCheck;
 };
 
 // The most pages a document may have; a file that would take it beyond is refused.

@@ -161,9 +161,37 @@ QStringList StaleNumberedFiles(const QString& fileName, const QSet<QString>& wri
     return stale;
 }
 
-// Writes all files or none: each goes to a temporary file beside its target and is
-// renamed over it only after every one has been written.
-void CommitFiles(const std::vector<std::pair<QString, QByteArray>>& files) {
+// Writes all files or none: each is checked to hold page pixels only (PDF, PNG and JPEG), then
+// goes to a temporary file beside its target and is renamed over it only after every one has
+// been written. The bytes checked are those written.
+void CommitFiles(const std::vector<std::pair<QString, QByteArray>>& files,
+                 const TOutputCheck& check) {
+    // Every file is checked before any is kept; the message names the first that fails.
+    QString failed;
+    QStringList failures;
+    int failedFiles = 0;
+    for (const auto& [name, bytes] : files) {
+        const QString ext = ExtractFileExt(name).toUpper();
+        if (!check || !(ext == u".PDF" || ext == u".PNG" || ext == u".JPG" || ext == u".JPEG"))
+            continue;
+        const QStringList findings = check(bytes, name);
+        if (findings.isEmpty())
+            continue;
+        if (failedFiles++ == 0) {
+            failed = name;
+            failures = findings;
+        }
+    }
+    if (failedFiles > 0) {
+        constexpr int Shown = 10;
+        QString list = failures.mid(0, Shown).join(QStringLiteral("; "));
+        if (failures.size() > Shown)
+            list += QStringLiteral("; and %1 more").arg(failures.size() - Shown);
+        if (failedFiles > 1)
+            list += QStringLiteral(" (and %1 more files fail)").arg(failedFiles - 1);
+        RaiseError(Utf8(failed) + ": the file written holds more than page pixels, so nothing "
+                                  "was kept: " + Utf8(list));
+    }
     // The system's own reason (no space left on device, ...), where the file's own words
     // say nothing.
     const auto fail = [](const QString& name, const QFileDevice& file, int error) {
@@ -216,7 +244,8 @@ QString NumberedName(const QString& fileName, int index, int count) {
            QStringLiteral("%1").arg(index, width, 10, QLatin1Char('0')) + ext;
 }
 
-QString WritePages(_MagickWand* list, const QString& fileName, TProgress* progress) {
+QString WritePages(_MagickWand* list, const QString& fileName, TProgress* progress,
+                   const TOutputCheck& check) {
     MagickWand* wand = Wand(list);
     const int count = int(MagickGetNumberImages(wand));
     if (count == 0)
@@ -224,7 +253,7 @@ QString WritePages(_MagickWand* list, const QString& fileName, TProgress* progre
     const TKeepIndex keep(wand);
     const QString ext = ExtractFileExt(fileName).toUpper();
     if (ext == u".PDF") {
-        CommitFiles({{fileName, PdfOf(wand, progress)}});
+        CommitFiles({{fileName, PdfOf(wand, progress)}}, check);
         return fileName;
     }
     bool multiPage = false;
@@ -278,7 +307,7 @@ QString WritePages(_MagickWand* list, const QString& fileName, TProgress* progre
         }
     }
     CheckStop(progress);
-    CommitFiles(files);
+    CommitFiles(files, check);
     return files.front().first;
 }
 

@@ -2,7 +2,10 @@
 
 // Private to the core's .cpp files: writing the pages of an image list to files.
 
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
+#include <functional>
 
 struct _MagickWand;
 
@@ -16,7 +19,11 @@ class TProgress;
 // program's error; nothing is replaced unless every file was written.
 // Reports pages as they are encoded; TCancelled, with nothing written, when progress (may
 // be null) asks to stop.
-QString WritePages(_MagickWand* pages, const QString& fileName, TProgress* progress = nullptr);
+// Every PDF, PNG and JPEG file is checked with check (its bytes and name; what it finds besides
+// page pixels) before any file is kept; findings fail the save, naming the file.
+using TOutputCheck = std::function<QStringList(const QByteArray& bytes, const QString& fileName)>;
+QString WritePages(_MagickWand* pages, const QString& fileName, TProgress* progress,
+                   const TOutputCheck& check);
 
 // The name of page `index` of a numbered save: the number, zero-padded to the width of the
 // last page's number, after a hyphen before the extension (out.png gives out-0.png, or

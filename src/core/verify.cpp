@@ -117,12 +117,16 @@ void CheckPage(QPDFPageObjectHelper page, int number, QStringList& findings) {
         findings << where + QStringLiteral(": %1 objects drawn, not one image").arg(operators.draws);
 }
 
-TVerification VerifyPdf(const QString& fileName) {
+TVerification VerifyPdf(const QString& fileName, const QByteArray* bytes) {
     TVerification result;
     QPDF pdf;
     try {
         pdf.setSuppressWarnings(true);
-        pdf.processFile(QFile::encodeName(fileName).constData());
+        const QByteArray name = QFile::encodeName(fileName);
+        if (bytes)
+            pdf.processMemoryFile(name.constData(), bytes->constData(), std::size_t(bytes->size()));
+        else
+            pdf.processFile(name.constData());
         if (pdf.isEncrypted())
             result.findings << QStringLiteral("the file is encrypted");
         QPDFObjectHandle info = pdf.getTrailer().getKey("/Info");
@@ -224,21 +228,31 @@ TVerification VerifyFile(const QString& fileName) {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         RaiseError(Utf8(fileName) + ": " + Utf8(file.errorString()));
-    const FileKind kind = SniffFileKind(file.peek(1024));
-    if (kind == FileKind::Pdf) {
+    // A PDF is read by qpdf as it needs it; a page image is tens of megabytes at the most.
+    if (SniffFileKind(file.peek(1024)) == FileKind::Pdf) {
         file.close();
-        return VerifyPdf(fileName);
+        return VerifyPdf(fileName, nullptr);
     }
-    if (kind != FileKind::Png && kind != FileKind::Jpeg) {
+    const QByteArray bytes = file.read(qint64(256) << 20);
+    if (file.error() != QFileDevice::NoError)
+        RaiseError(Utf8(fileName) + ": " + Utf8(file.errorString()));
+    return VerifyBytes(bytes, fileName);
+}
+
+TVerification VerifyBytes(const QByteArray& bytes, const QString& fileName) {
+    switch (SniffFileKind(bytes.left(1024))) {
+    case FileKind::Pdf:
+        return VerifyPdf(fileName, &bytes);
+    case FileKind::Png:
+        return VerifyPng(bytes);
+    case FileKind::Jpeg:
+        return VerifyJpeg(bytes);
+    default: {
         TVerification result;
         result.findings << QStringLiteral("not a PDF, PNG or JPEG file");
         return result;
     }
-    // Page images of the program are tens of megabytes at the most.
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        RaiseError(Utf8(fileName) + ": " + Utf8(file.errorString()));
-    return kind == FileKind::Png ? VerifyPng(bytes) : VerifyJpeg(bytes);
+    }
 }
 
 } // namespace inkveil

@@ -3,6 +3,7 @@
 // Whether a written file holds page pixels and nothing else: the check of the program's own
 // output, usable on any PDF, PNG or JPEG.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -25,5 +26,8 @@ struct TVerification {
 // IEND); a JPEG no comment and no application segment but JFIF's. Throws the program's error
 // naming the file when it cannot be read; any other kind of file is one finding.
 TVerification VerifyFile(const QString& fileName);
+
+// The same check of a file's bytes; fileName names it in messages.
+TVerification VerifyBytes(const QByteArray& bytes, const QString& fileName);
 
 } // namespace inkveil

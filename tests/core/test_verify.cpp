@@ -7,6 +7,7 @@
 #include "verify.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -173,6 +174,36 @@ TEST_F(VerifyTest, WhatIsBesidesThePixelsIsFoundAndNamed) {
     // The frame the failing cases are made in passes alone.
     const TVerification plain = VerifyFile(Write(QStringLiteral("plain.pdf"), MakePdf({})));
     EXPECT_TRUE(plain.PixelOnly()) << plain.findings.join(u'\n').toStdString();
+}
+
+// A save whose file fails the check keeps nothing: the target as it was, no numbered file,
+// no temporary file, and the program's error listing the findings.
+TEST_F(VerifyTest, ASaveThatFailsTheCheckKeepsNothing) {
+    TMagickSession session;
+    TMyMagic doc;
+    doc.AddFile(fixtures::DataFile(QStringLiteral("pages3.pdf")));
+    const QString target = Write(QStringLiteral("target.pdf"), "the earlier file");
+    QStringList checked;
+    doc.SetOutputCheck([&](const QByteArray& bytes, const QString& name) {
+        EXPECT_FALSE(bytes.isEmpty());
+        checked << QFileInfo(name).fileName();
+        return QStringList{QStringLiteral("page 1: text"), QStringLiteral("/Info /Title")};
+    });
+    for (const QString& name : {QStringLiteral("target.pdf"), QStringLiteral("pages.png")}) {
+        SCOPED_TRACE(name.toStdString());
+        try {
+            doc.SaveToFile(Path(name));
+            ADD_FAILURE() << "saved";
+        } catch (const std::runtime_error& e) {
+            const std::string description = DescriptionOf(e);
+            EXPECT_NE(description.find("page 1: text; /Info /Title"), std::string::npos)
+                << description;
+        }
+    }
+    EXPECT_EQ(fixtures::ReadAll(target), "the earlier file");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"target.pdf"});
+    // The numbered pages were all checked before any was kept.
+    EXPECT_EQ(checked, QStringList({"target.pdf", "pages-0.png", "pages-1.png", "pages-2.png"}));
 }
 
 TEST_F(VerifyTest, AFileThatCannotBeReadIsTheProgramsErrorNamingIt) {
