@@ -125,12 +125,7 @@ void PrintHits(const std::vector<TFindHit>& hits) {
 
 // Burns a box in the colour over every hit, on all pages.
 void BurnHits(TMyMagic& document, const std::vector<TFindHit>& hits, std::uint32_t colour) {
-    std::vector<QSize> sizes;
-    for (int index = 0; index < document.GetPageCount(); ++index) {
-        document.SetPageIndex(index);
-        sizes.push_back(document.GetPageSize());
-    }
-    for (const auto& [page, rect] : MarkRects(hits, sizes)) {
+    for (const auto& [page, rect] : MarkRects(hits, document.GetPageSizes())) {
         document.SetPageIndex(page);
         document.DrawBox(colour, rect.x(), rect.y(), rect.width(), rect.height());
     }

@@ -320,11 +320,7 @@ const std::vector<TPageText>& TDocumentText::Read(TMyMagic& document, TProgress*
     const int count = document.GetPageCount();
     const std::vector<TPageSource>& sources = document.PageSources();
     const int current = document.GetPageIndex();
-    std::vector<QSize> sizes(std::size_t(std::max(count, 0)));
-    for (int k = 0; k < count; ++k) {
-        document.SetPageIndex(k);
-        sizes[std::size_t(k)] = document.GetPageSize();
-    }
+    const std::vector<QSize> sizes = document.GetPageSizes();
     // A page whose place now holds another page is read again.
     FPages.resize(sizes.size());
     FRead.resize(sizes.size());

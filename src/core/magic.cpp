@@ -335,6 +335,17 @@ QSize TMyMagic::GetPageSize() const {
     return QSize(int(MagickGetImageWidth(Wand(List()))), int(MagickGetImageHeight(Wand(List()))));
 }
 
+std::vector<QSize> TMyMagic::GetPageSizes() const {
+    std::vector<QSize> sizes;
+    if (GetPageCount() == 0)
+        return sizes;
+    sizes.reserve(std::size_t(FCount));
+    for (const Image* page = GetFirstImageInList(GetImageFromMagickWand(Wand(List()))); page;
+         page = GetNextImageInList(page))
+        sizes.emplace_back(int(page->columns), int(page->rows));
+    return sizes;
+}
+
 QRgba64 TMyMagic::GetPixel(int x, int y) const {
     const Image* page = GetPageCount() > 0 ? GetImageFromMagickWand(Wand(List())) : nullptr;
     if (!page || x < 0 || y < 0 || std::size_t(x) >= page->columns || std::size_t(y) >= page->rows)

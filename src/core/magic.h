@@ -105,6 +105,8 @@ public:
     int GetPageCount() const;
     // Pixel size of the current page; 0 x 0 when the document is empty.
     QSize GetPageSize() const;
+    // Pixel size of every page, in page order; the current page stays.
+    std::vector<QSize> GetPageSizes() const;
     // A copy of the current page's pixels in the rectangle (page pixels, clipped to the
     // page), 8 bits per channel (Format_RGB888). Null when nothing of it is on the page.
     QImage GetPixels(const QRect& rect) const;

@@ -905,17 +905,7 @@ void TMainForm::pnFindMark() {
         const std::vector<TFindHit> hits = pnFind->CheckedHits();
         if (hits.empty())
             return;
-        TMyMagic* magick = GetMagick();
-        const int cur = magick->GetPageIndex();
-        std::vector<QSize> sizes;
-        {
-            const auto restore = qScopeGuard([&] { magick->SetPageIndex(cur); });
-            for (int page = 0; page < magick->GetPageCount(); ++page) {
-                magick->SetPageIndex(page);
-                sizes.push_back(magick->GetPageSize());
-            }
-        }
-        BurnMarks(MarkRects(hits, sizes));
+        BurnMarks(MarkRects(hits, GetMagick()->GetPageSizes()));
     });
 }
 

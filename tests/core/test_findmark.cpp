@@ -345,8 +345,9 @@ TEST(DocumentText, PagesAreRecognisedSideBySideAndCancelKeepsWhatWasRead) {
     const std::size_t before = ocr.asked.size();
     EXPECT_GT(before, 0u);
     EXPECT_LT(before, 6u);
-    if (QThread::idealThreadCount() > 1)
+    if (QThread::idealThreadCount() > 1) {
         EXPECT_GT(ocr.mostAtOnce, 1);
+    }
     text.Read(doc, nullptr);
     EXPECT_EQ(ocr.asked.size(), 6u);
 }
@@ -447,8 +448,9 @@ TEST_P(MarkAlignment, MarksCoverTheWordAndNoNeighbouringLine) {
     // Above and below the marks, within their columns: the neighbouring lines are whole.
     for (int y = 0; y < before.height(); ++y)
         for (int x = 0; x < before.width(); ++x)
-            if (!marked.adjusted(0, -1, 0, 1).contains(x, y) && Dark(before, x, y))
+            if (!marked.adjusted(0, -1, 0, 1).contains(x, y) && Dark(before, x, y)) {
                 ASSERT_TRUE(Dark(after, x, y)) << "a neighbour lost ink at " << x << ',' << y;
+            }
 }
 
 INSTANTIATE_TEST_SUITE_P(
