@@ -294,11 +294,11 @@ void TMyMagic::Select(int index) {
 
 QString TMyMagic::SaveToFile(const QString& fileName, TProgress* progress) {
     try {
-        const TOutputCheck check =
-            FOutputCheck ? FOutputCheck : [](const QByteArray& bytes, const QString& name) {
-                return VerifyBytes(bytes, name).findings;
-            };
-        return WritePages(List(), fileName, progress, check);
+        const TOutputCheck check = FOutputCheck ? FOutputCheck : TOutputCheck(VerifyBytes);
+        int verified = 0;
+        const QString written = WritePages(List(), fileName, progress, check, &verified);
+        FVerifiedPages = verified;
+        return written;
     } catch (const std::bad_alloc&) {
         RaiseError(Utf8(fileName) + ": not enough memory to write the document");
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "magic_register.h" // RegisterComponents, RegisterImageMagick, RegisterGhostscript
+#include "verify.h"
 
 #include <QDateTime>
 #include <QRect>
@@ -88,13 +89,15 @@ public:
     // the (first) file written. Throws on failure, and refuses a numbered save that would
     // leave numbered files of an earlier save beside the new ones. Reports pages as they
     // are written; stops with TCancelled, writing nothing, when progress asks it to.
-    // Every PDF, PNG and JPEG written is checked to hold page pixels only before it is kept
-    // (see VerifyBytes); a file that fails is not kept and the save fails, listing what else
-    // it holds.
+    // Every file written is checked before it is kept (see VerifyBytes): it must hold page
+    // pixels only, and the document's pages in their number and pixel size; a file that fails
+    // is not kept and the save fails, listing what is wrong.
     QString SaveToFile(const QString& fileName, TProgress* progress = nullptr);
-    // What checks the files written: the bytes and the name in, what they hold besides page
-    // pixels out. VerifyBytes's findings unless replaced (a test making the check fail).
-    using TOutputCheck = std::function<QStringList(const QByteArray& bytes, const QString& fileName)>;
+    // The pages the last successful save found in the files it checked; 0 before any.
+    int GetVerifiedPages() const { return FVerifiedPages; }
+    // What checks the files written: the bytes and the name in, their pages and what they
+    // hold besides page pixels out. VerifyBytes unless replaced (a test making it fail).
+    using TOutputCheck = std::function<TVerification(const QByteArray& bytes, const QString& fileName)>;
     void SetOutputCheck(TOutputCheck check) { FOutputCheck = std::move(check); }
 
     // 0-based index of the current page, -1 when the document is empty.
@@ -165,6 +168,7 @@ private:
     QStringList FWarnings;
     std::vector<TPageSource> FSources;
     TOutputCheck FOutputCheck;
+    int FVerifiedPages = 0;
 };
 
 // The most pages a document may have; a file that would take it beyond is refused.

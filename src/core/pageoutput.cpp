@@ -161,24 +161,55 @@ QStringList StaleNumberedFiles(const QString& fileName, const QSet<QString>& wri
     return stale;
 }
 
-// Writes all files or none: each is checked to hold page pixels only (PDF, PNG and JPEG), then
-// goes to a temporary file beside its target and is renamed over it only after every one has
-// been written. The bytes checked are those written.
-void CommitFiles(const std::vector<std::pair<QString, QByteArray>>& files,
-                 const TOutputCheck& check) {
+// A file to write, with the pixel size of each page it must hold.
+struct TOutputFile {
+    QString name;
+    QByteArray bytes;
+    std::vector<QSize> pages;
+};
+
+QString SizeText(const QSize& size) {
+    return size.isEmpty() ? QStringLiteral("no single image")
+                          : QStringLiteral("%1 x %2").arg(size.width()).arg(size.height());
+}
+
+// What a file's check found, and where its pages are not the ones it was given.
+QStringList FindingsOf(const TVerification& result, const std::vector<QSize>& pages) {
+    QStringList findings = result.findings;
+    if (std::size_t(result.pages) != pages.size()) {
+        findings << QStringLiteral("the file holds %1 pages, the document %2")
+                        .arg(result.pages)
+                        .arg(pages.size());
+        return findings;
+    }
+    for (std::size_t k = 0; k < pages.size(); ++k) {
+        const QSize found = k < result.pageSizes.size() ? result.pageSizes[k] : QSize();
+        if (found != pages[k])
+            findings << QStringLiteral("page %1 holds %2 pixels, the document's page %3")
+                            .arg(k + 1)
+                            .arg(SizeText(found), SizeText(pages[k]));
+    }
+    return findings;
+}
+
+// Writes all files or none: each is checked to hold page pixels only, and the pages it was
+// given, then goes to a temporary file beside its target and is renamed over it only after
+// every one has been written. The bytes checked are those written. Returns the pages the
+// check found.
+int CommitFiles(const std::vector<TOutputFile>& files, const TOutputCheck& check) {
     // Every file is checked before any is kept; the message names the first that fails.
     QString failed;
     QStringList failures;
     int failedFiles = 0;
-    for (const auto& [name, bytes] : files) {
-        const QString ext = ExtractFileExt(name).toUpper();
-        if (!check || !(ext == u".PDF" || ext == u".PNG" || ext == u".JPG" || ext == u".JPEG"))
-            continue;
-        const QStringList findings = check(bytes, name);
+    int verified = 0;
+    for (const TOutputFile& file : files) {
+        const TVerification result = check(file.bytes, file.name);
+        verified += result.pages;
+        const QStringList findings = FindingsOf(result, file.pages);
         if (findings.isEmpty())
             continue;
         if (failedFiles++ == 0) {
-            failed = name;
+            failed = file.name;
             failures = findings;
         }
     }
@@ -189,8 +220,8 @@ void CommitFiles(const std::vector<std::pair<QString, QByteArray>>& files,
             list += QStringLiteral("; and %1 more").arg(failures.size() - Shown);
         if (failedFiles > 1)
             list += QStringLiteral(" (and %1 more files fail)").arg(failedFiles - 1);
-        RaiseError(Utf8(failed) + ": the file written holds more than page pixels, so nothing "
-                                  "was kept: " + Utf8(list));
+        RaiseError(Utf8(failed) + ": the file written does not hold the document's page pixels "
+                                  "only, so nothing was kept: " + Utf8(list));
     }
     // The system's own reason (no space left on device, ...), where the file's own words
     // say nothing.
@@ -201,7 +232,7 @@ void CommitFiles(const std::vector<std::pair<QString, QByteArray>>& files,
         RaiseError(Utf8(name) + ": " + Utf8(reason));
     };
     std::vector<std::unique_ptr<QSaveFile>> outputs;
-    for (const auto& [name, bytes] : files) {
+    for (const auto& [name, bytes, pages] : files) {
         auto out = std::make_unique<QSaveFile>(name);
         errno = 0;
         if (!out->open(QIODevice::WriteOnly))
@@ -217,6 +248,7 @@ void CommitFiles(const std::vector<std::pair<QString, QByteArray>>& files,
         if (!out->commit())
             fail(out->fileName(), *out, errno);
     }
+    return verified;
 }
 
 // Puts the list's current image back however the write ends.
@@ -245,15 +277,21 @@ QString NumberedName(const QString& fileName, int index, int count) {
 }
 
 QString WritePages(_MagickWand* list, const QString& fileName, TProgress* progress,
-                   const TOutputCheck& check) {
+                   const TOutputCheck& check, int* verifiedPages) {
     MagickWand* wand = Wand(list);
     const int count = int(MagickGetNumberImages(wand));
     if (count == 0)
         RaiseError(Utf8(fileName) + ": the document has no pages");
     const TKeepIndex keep(wand);
+    std::vector<QSize> sizes;
+    for (const Image* page : PagesOf(wand))
+        sizes.emplace_back(int(page->columns), int(page->rows));
+    int verified = 0;
     const QString ext = ExtractFileExt(fileName).toUpper();
     if (ext == u".PDF") {
-        CommitFiles({{fileName, PdfOf(wand, progress)}}, check);
+        verified = CommitFiles({{fileName, PdfOf(wand, progress), sizes}}, check);
+        if (verifiedPages)
+            *verifiedPages = verified;
         return fileName;
     }
     bool multiPage = false;
@@ -287,11 +325,11 @@ QString WritePages(_MagickWand* list, const QString& fileName, TProgress* progre
         }
     }
 
-    std::vector<std::pair<QString, QByteArray>> files;
+    std::vector<TOutputFile> files;
     if (!numbered) {
         if (progress)
             progress->Report(0, 1);
-        files.emplace_back(fileName, EncodedPages(wand, format));
+        files.push_back({fileName, EncodedPages(wand, format), sizes});
         if (progress)
             progress->Report(1, 1);
     } else {
@@ -303,12 +341,14 @@ QString WritePages(_MagickWand* list, const QString& fileName, TProgress* progre
             MagickWandPtr page(NewMagickWandFromImage(pages[std::size_t(i)]));
             if (!page)
                 RaiseError(Utf8(fileName) + ": not enough memory to write its pages");
-            files.emplace_back(names[i], EncodedPages(page.get(), format));
+            files.push_back({names[i], EncodedPages(page.get(), format), {sizes[std::size_t(i)]}});
         }
     }
     CheckStop(progress);
-    CommitFiles(files, check);
-    return files.front().first;
+    verified = CommitFiles(files, check);
+    if (verifiedPages)
+        *verifiedPages = verified;
+    return files.front().name;
 }
 
 } // namespace inkveil

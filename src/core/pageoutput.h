@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <functional>
 
+#include "verify.h"
+
 struct _MagickWand;
 
 namespace inkveil {
@@ -19,11 +21,13 @@ class TProgress;
 // program's error; nothing is replaced unless every file was written.
 // Reports pages as they are encoded; TCancelled, with nothing written, when progress (may
 // be null) asks to stop.
-// Every PDF, PNG and JPEG file is checked with check (its bytes and name; what it finds besides
-// page pixels) before any file is kept; findings fail the save, naming the file.
-using TOutputCheck = std::function<QStringList(const QByteArray& bytes, const QString& fileName)>;
+// Every file is checked with check (its bytes and name in; its pages, their sizes and what it
+// holds besides page pixels out) before any file is kept: findings, or pages that are not the
+// document's in number and pixel size, fail the save, naming the file. verifiedPages (may be
+// null) is set to the pages the check found in all files written.
+using TOutputCheck = std::function<TVerification(const QByteArray& bytes, const QString& fileName)>;
 QString WritePages(_MagickWand* pages, const QString& fileName, TProgress* progress,
-                   const TOutputCheck& check);
+                   const TOutputCheck& check, int* verifiedPages = nullptr);
 
 // The name of page `index` of a numbered save: the number, zero-padded to the width of the
 // last page's number, after a hyphen before the extension (out.png gives out-0.png, or

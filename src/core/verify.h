@@ -4,14 +4,20 @@
 // output, usable on any PDF, PNG or JPEG.
 
 #include <QByteArray>
+#include <QSize>
 #include <QString>
 #include <QStringList>
+
+#include <vector>
 
 namespace inkveil {
 
 struct TVerification {
-    // Pages the file holds (a PNG or JPEG is one).
+    // Pages the file holds (a PNG, JPEG or BMP is one).
     int pages = 0;
+    // Each page's pixel size, as its image says; an empty size where a page does not hold
+    // exactly one image.
+    std::vector<QSize> pageSizes;
     // What is in the file besides page pixels, a short line each naming the page, object,
     // chunk or segment; empty when the file is pixel-only.
     QStringList findings;
@@ -19,15 +25,22 @@ struct TVerification {
     bool PixelOnly() const { return findings.isEmpty(); }
 };
 
-// Checks a PDF, PNG or JPEG, told by its first bytes. A PDF is pixel-only when its catalog holds
-// only its pages, /Info names nothing, and every page draws exactly one 8-bit, losslessly
-// compressed image with no mask and nothing else (no text, fonts, forms, other objects,
-// annotations or actions). A PNG holds only the chunks of pixels (IHDR, PLTE, tRNS, pHYs, IDAT,
-// IEND); a JPEG no comment and no application segment but JFIF's. Throws the program's error
-// naming the file when it cannot be read; any other kind of file is one finding.
+// Checks a PDF, PNG, JPEG, TIFF or BMP, told by its first bytes. A PDF is pixel-only when its
+// catalog holds only its pages, /Info names nothing, every page draws exactly one 8-bit,
+// losslessly compressed image with no mask over the whole of its visible box and nothing else
+// (no text, fonts, forms, other objects, annotations or actions), every object is used and the
+// file has no earlier revisions and nothing after its end. A PNG holds only the chunks of pixels
+// (IHDR, PLTE, tRNS, pHYs, IDAT, IEND); a JPEG no comment and no application segment but JFIF's
+// and Adobe's colour note; a TIFF only the tags of pixels; a BMP no colour profile; and none of
+// them anything after their end. Throws the program's error naming the file when it cannot be
+// read; any other kind of file is one finding.
 TVerification VerifyFile(const QString& fileName);
 
 // The same check of a file's bytes; fileName names it in messages.
 TVerification VerifyBytes(const QByteArray& bytes, const QString& fileName);
+
+// What the window and the command line tell after a save whose files passed the check:
+// "Проверено: 36 страници, само изображения".
+QString VerifiedText(int pages);
 
 } // namespace inkveil

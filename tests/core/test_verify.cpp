@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -25,8 +26,8 @@ const QByteArray Pixel =
     "/BitsPerComponent 8 /Length 1 >>\nstream\n\x80\nendstream";
 
 // A one-page PDF that draws the image Im0 over the page, with what the case adds: entries of
-// the catalog, of the page's images, of the page, of its resources, to its content, further objects from 4 on, and
-// entries of the trailer.
+// the catalog, of the page's images, of the page, of its resources, to its content, further
+// objects from 6 on, and entries of the trailer; or the image and how it is drawn replaced.
 struct TPdfParts {
     QByteArray catalog;
     QByteArray xobjects;
@@ -36,10 +37,11 @@ struct TPdfParts {
     std::vector<QByteArray> more;
     QByteArray trailer;
     QByteArray image = Pixel;
+    QByteArray draw = "q 100 0 0 100 0 0 cm /Im0 Do Q\n";
 };
 
 QByteArray MakePdf(const TPdfParts& parts) {
-    const QByteArray content = "q 100 0 0 100 0 0 cm /Im0 Do Q\n" + parts.content;
+    const QByteArray content = parts.draw + parts.content;
     std::vector<QByteArray> objects = {
         "<< /Type /Catalog /Pages 2 0 R" + parts.catalog + " >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
@@ -72,6 +74,40 @@ bool AnyFindingHas(const TVerification& result, const char* words) {
     return false;
 }
 
+// The PDF updated the way an editor saves in place: a new revision of object 5 (the page's
+// content) appended with its own table, the earlier one still in the file.
+QByteArray WithUpdatedContent(const QByteArray& pdf, const QByteArray& content) {
+    const qsizetype mark = pdf.lastIndexOf("startxref\n") + 10;
+    const QByteArray previous = pdf.mid(mark, pdf.indexOf('\n', mark) - mark);
+    QByteArray updated = pdf;
+    const qsizetype object = updated.size();
+    updated += "5 0 obj\n<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" +
+               content + "\nendstream\nendobj\n";
+    const qsizetype xref = updated.size();
+    updated += "xref\n5 1\n" + QByteArray::number(object).rightJustified(10, '0') +
+               " 00000 n \ntrailer\n<< /Size 6 /Root 1 0 R /Prev " + previous +
+               " >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    return updated;
+}
+
+// A little-endian TIFF with every entry of tag `from` in its directories renamed `to`.
+QByteArray WithTiffTagRenamed(QByteArray tiff, int from, int to) {
+    const auto u16 = [&](qsizetype at) { return quint8(tiff[at]) | quint8(tiff[at + 1]) << 8; };
+    const auto u32 = [&](qsizetype at) { return quint32(u16(at)) | quint32(u16(at + 2)) << 16; };
+    for (qsizetype ifd = u32(4); ifd != 0;) {
+        const int entries = u16(ifd);
+        for (int k = 0; k < entries; ++k) {
+            const qsizetype entry = ifd + 2 + 12 * k;
+            if (u16(entry) == from) {
+                tiff[entry] = char(to & 0xFF);
+                tiff[entry + 1] = char(to >> 8);
+            }
+        }
+        ifd = u32(ifd + 2 + 12 * entries);
+    }
+    return tiff;
+}
+
 class VerifyTest : public testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
@@ -97,7 +133,11 @@ TEST_F(VerifyTest, TheProgramsOutputsArePixelOnly) {
     const TVerification pdf = VerifyFile(doc.SaveToFile(Path(QStringLiteral("out.pdf"))));
     EXPECT_TRUE(pdf.PixelOnly()) << pdf.findings.join(u'\n').toStdString();
     EXPECT_EQ(pdf.pages, 4);
-    for (const QString& format : {QStringLiteral("png"), QStringLiteral("jpg")}) {
+    const TVerification tiff = VerifyFile(doc.SaveToFile(Path(QStringLiteral("out.tif"))));
+    EXPECT_TRUE(tiff.PixelOnly()) << tiff.findings.join(u'\n').toStdString();
+    EXPECT_EQ(tiff.pages, 4);
+    for (const QString& format :
+         {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("bmp")}) {
         doc.SaveToFile(Path(QStringLiteral("page.") + format));
         const QStringList written =
             QDir(dir.path()).entryList({QStringLiteral("page-*.") + format}, QDir::Files);
@@ -118,7 +158,14 @@ TEST_F(VerifyTest, WhatIsBesidesThePixelsIsFoundAndNamed) {
     doc.AddFile(fixtures::DataFile(QStringLiteral("alpha.png")));
     const QByteArray png = fixtures::ReadAll(doc.SaveToFile(Path(QStringLiteral("clean.png"))));
     const QByteArray jpeg = fixtures::ReadAll(doc.SaveToFile(Path(QStringLiteral("clean.jpg"))));
+    const QByteArray tiff = fixtures::ReadAll(doc.SaveToFile(Path(QStringLiteral("clean.tif"))));
+    const QByteArray bmp = fixtures::ReadAll(doc.SaveToFile(Path(QStringLiteral("clean.bmp"))));
     ASSERT_TRUE(png.startsWith("\x89PNG") && jpeg.startsWith("\xFF\xD8"));
+    ASSERT_TRUE(tiff.startsWith("II*") && bmp.startsWith("BM"));
+    // A BMP whose colour space is an embedded profile ('MBED', in the header written after
+    // the file header and 56 bytes of the image header).
+    QByteArray profiled = bmp;
+    profiled.replace(14 + 56, 4, "DEBM");
     const qsizetype afterHeader = 8 + 25; // the signature and IHDR
 
     TPdfParts text;
@@ -142,6 +189,19 @@ TEST_F(VerifyTest, WhatIsBesidesThePixelsIsFoundAndNamed) {
     TPdfParts twoImages;
     twoImages.xobjects = " /Im1 4 0 R";
     twoImages.content = "q 10 0 0 10 0 0 cm /Im1 Do Q";
+    TPdfParts small;
+    small.draw = "q 50 0 0 50 0 0 cm /Im0 Do Q\n";
+    TPdfParts cropped;
+    cropped.page = " /CropBox [0 0 50 100]";
+    TPdfParts metadata;
+    metadata.image = "<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace "
+                     "/DeviceGray /BitsPerComponent 8 /Metadata 6 0 R /Length 1 >>\nstream\n"
+                     "\x80\nendstream";
+    metadata.more = {"<< /Type /Metadata /Subtype /XML /Length 6 >>\nstream\nsecret\nendstream"};
+    TPdfParts unused;
+    unused.more = {"<< /Title (secret.pdf) >>"};
+    TPdfParts secretText;
+    secretText.content = "BT (secret) Tj ET";
     TPdfParts dct;
     dct.image = "<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray "
                 "/BitsPerComponent 8 /Filter /DCTDecode /Length 1 >>\nstream\n\x80\nendstream";
@@ -159,11 +219,28 @@ TEST_F(VerifyTest, WhatIsBesidesThePixelsIsFoundAndNamed) {
         {"embedded.pdf", MakePdf(embedded), "catalog: /Names"},
         {"two-images.pdf", MakePdf(twoImages), "2 objects drawn"},
         {"dct.pdf", MakePdf(dct), "not losslessly compressed (/DCTDecode)"},
+        {"small-image.pdf", MakePdf(small), "the image is drawn at 0.0 0.0 50.0 50.0"},
+        {"cropped.pdf", MakePdf(cropped), "the page shows 0.0 0.0 50.0 100.0"},
+        {"image-metadata.pdf", MakePdf(metadata), "/Metadata (metadata)"},
+        {"unused-object.pdf", MakePdf(unused), "1 object that nothing in the file uses"},
+        {"updated.pdf", WithUpdatedContent(MakePdf(secretText), "q 100 0 0 100 0 0 cm /Im0 Do Q"),
+         "1 earlier revision of the file"},
+        {"after-end.pdf", MakePdf({}) + "BT (secret) Tj ET\n", "bytes after the end of the file"},
         {"text.png", png.left(afterHeader) + Chunk("tEXt", "Title\0secret.pdf") + png.mid(afterHeader),
          "chunk tEXt"},
+        {"after-end.png", png + "secret", "6 bytes after IEND"},
         {"comment.jpg", jpeg.left(2) + QByteArray("\xFF\xFE\x00\x0Csecret.pdf", 14) + jpeg.mid(2),
          "a comment (COM)"},
-        {"notes.txt", "plain text\n", "not a PDF, PNG or JPEG"},
+        {"exif.jpg", jpeg.left(2) + QByteArray("\xFF\xE1\x00\x10"
+                                                "Exif\0\0secret.p",
+                                                18) + jpeg.mid(2),
+         "segment APP1 (EXIF)"},
+        {"after-end.jpg", jpeg + "secret", "6 bytes after EOI"},
+        {"software.tif", WithTiffTagRenamed(tiff, 297, 305), "page 1: tag 305 (Software)"},
+        {"name.tif", WithTiffTagRenamed(tiff, 297, 269), "tag 269 (DocumentName)"},
+        {"after-end.bmp", bmp + "secret", "6 bytes after the pixels"},
+        {"profile.bmp", profiled, "an embedded colour profile"},
+        {"notes.txt", "plain text\n", "not a PDF, PNG, JPEG, TIFF or BMP"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -187,7 +264,9 @@ TEST_F(VerifyTest, ASaveThatFailsTheCheckKeepsNothing) {
     doc.SetOutputCheck([&](const QByteArray& bytes, const QString& name) {
         EXPECT_FALSE(bytes.isEmpty());
         checked << QFileInfo(name).fileName();
-        return QStringList{QStringLiteral("page 1: text"), QStringLiteral("/Info /Title")};
+        TVerification result = VerifyBytes(bytes, name);
+        result.findings << QStringLiteral("page 1: text") << QStringLiteral("/Info /Title");
+        return result;
     });
     for (const QString& name : {QStringLiteral("target.pdf"), QStringLiteral("pages.png")}) {
         SCOPED_TRACE(name.toStdString());
@@ -204,6 +283,49 @@ TEST_F(VerifyTest, ASaveThatFailsTheCheckKeepsNothing) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"target.pdf"});
     // The numbered pages were all checked before any was kept.
     EXPECT_EQ(checked, QStringList({"target.pdf", "pages-0.png", "pages-1.png", "pages-2.png"}));
+}
+
+// The file must hold the document's pages: as many, each of its pixel size. A save that
+// passes says how many pages it checked.
+TEST_F(VerifyTest, AFileWithoutTheDocumentsPagesFailsTheSave) {
+    TMagickSession session;
+    TMyMagic doc;
+    doc.AddFile(fixtures::DataFile(QStringLiteral("pages3.pdf")));
+    doc.AddFile(fixtures::DataFile(QStringLiteral("alpha.png")));
+    EXPECT_EQ(doc.GetVerifiedPages(), 0);
+    for (const QString& name : {QStringLiteral("out.pdf"), QStringLiteral("out.tif")}) {
+        doc.SaveToFile(Path(name));
+        EXPECT_EQ(doc.GetVerifiedPages(), 4) << name.toStdString();
+    }
+
+    const struct {
+        const char* name;
+        std::function<void(TVerification&)> change;
+        const char* found;
+    } cases[] = {
+        {"a page fewer", [](TVerification& r) { --r.pages; r.pageSizes.pop_back(); },
+         "the file holds 3 pages, the document 4"},
+        {"a page narrower", [](TVerification& r) { r.pageSizes[3].rwidth() -= 1; },
+         "page 4 holds"},
+        {"no single image", [](TVerification& r) { r.pageSizes[1] = QSize(); },
+         "page 2 holds no single image pixels"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        doc.SetOutputCheck([&](const QByteArray& bytes, const QString& name) {
+            TVerification result = VerifyBytes(bytes, name);
+            c.change(result);
+            return result;
+        });
+        try {
+            doc.SaveToFile(Path(QStringLiteral("changed.pdf")));
+            ADD_FAILURE() << "saved";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(DescriptionOf(e).find(c.found), std::string::npos) << DescriptionOf(e);
+        }
+        EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("changed.pdf"))));
+    }
+    EXPECT_EQ(doc.GetVerifiedPages(), 4);
 }
 
 TEST_F(VerifyTest, AFileThatCannotBeReadIsTheProgramsErrorNamingIt) {
