@@ -163,15 +163,29 @@ void Redact(TMyMagic& document, const CommandLine& commandLine) {
         BurnHits(document, hits, commandLine.colour);
     ReportProgress(QStringLiteral("writing %1").arg(commandLine.output));
     document.SaveToFile(commandLine.output);
+    // Every file written was checked before it was kept.
+    ReportProgress(VerifiedText(document.GetVerifiedPages()));
 }
 
 // "FILE: pixel-only, N pages", or "FILE: NOT pixel-only" and what else the file holds (20
-// lines at the most, then how many more). Exit status 0 when every file is pixel-only.
+// lines at the most, then how many more). A file that cannot be read is the program's error
+// on stderr, and the rest are checked still. Exit status 0 when every file is pixel-only.
 int Verify(const QStringList& files) {
     constexpr int MostFindings = 20;
     bool all = true;
     for (const QString& file : files) {
-        const TVerification result = VerifyFile(file);
+        TVerification result;
+        try {
+            result = VerifyFile(file);
+        } catch (const std::bad_alloc&) {
+            throw;
+        } catch (const std::exception& error) {
+            all = false;
+            std::fflush(stdout);
+            Write(stderr, QStringLiteral("An error ocurred. Description: %1\n")
+                              .arg(QString::fromStdString(DescriptionOf(error))));
+            continue;
+        }
         if (result.PixelOnly()) {
             Write(stdout, QStringLiteral("%1: pixel-only, %2 pages\n").arg(file).arg(result.pages));
             continue;

@@ -10,6 +10,7 @@
 #include "pageview.h"
 #include "printing.h"
 #include "savename.h"
+#include "verify.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -200,6 +201,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
             edCurPageKeyPress(key->text().front());
     } else if (watched == ScrollBox1 && event->type() == QEvent::Resize) {
         ScrollBox1Resize();
+        PlaceNotice();
     } else if (watched == ScrollBox1->viewport() && event->type() == QEvent::Resize) {
         UpdateScrollSteps();
     }
@@ -985,7 +987,26 @@ bool TMainForm::SaveDocumentAs() {
     // first of the numbered files.
     FHistory->Clear();
     SetFileName(written);
+    // Every file was checked before it was kept; the user is told so without a click.
+    ShowNotice(VerifiedText(magick->GetVerifiedPages()));
     return true;
+}
+
+void TMainForm::ShowNotice(const QString& text) {
+    lbNotice->setText(text);
+    lbNotice->show();
+    PlaceNotice();
+    FNoticeTimer->start(NoticeTime);
+}
+
+void TMainForm::PlaceNotice() {
+    if (!lbNotice->isVisible())
+        return;
+    lbNotice->adjustSize();
+    const QRect area = ScrollBox1->viewport()->geometry();
+    lbNotice->move(area.center().x() - lbNotice->width() / 2,
+                   std::max(area.top(), area.bottom() - lbNotice->height() - 16));
+    lbNotice->raise();
 }
 
 void TMainForm::acSaveAsExecute() {

@@ -21,6 +21,7 @@ class QLineEdit;
 class QMenu;
 class QScrollArea;
 class QSpinBox;
+class QTimer;
 class QToolBar;
 class QToolButton;
 
@@ -111,6 +112,9 @@ public:
     QMenu* miEdit;
     QMenu* miView;
     QMenu* miHelp;
+    // A note over the foot of the page area that goes by itself after a few seconds (what a
+    // save checked); hidden until there is something to say, never in the page's pixels.
+    QLabel* lbNotice;
     // The find and mark panel, docked beside the page and hidden until acFind shows it.
     QDockWidget* dkFind;
     TFindPanel* pnFind;
@@ -230,6 +234,10 @@ private:
     void RunLongWork(const QString& what, TRunOn where,
                      const std::function<void(TLongWork&)>& work);
     void SetFileName(const QString& fileName);
+    // Shows text in lbNotice for NoticeTime milliseconds, or until the next notice.
+    void ShowNotice(const QString& text);
+    void PlaceNotice();
+    static constexpr int NoticeTime = 5000;
     // The document's pages were replaced, cleared or added to: the text the search read, its
     // hits and the outline no longer hold.
     void DocumentChanged();
@@ -306,6 +314,8 @@ private:
     // The content of the scroll box: the page view sits on it at its laid-out place, and
     // its size gives the scroll range.
     QWidget* FScrollContent = nullptr;
+    // Hides lbNotice when its time is up.
+    QTimer* FNoticeTimer = nullptr;
 };
 
 // The program's main window, set by the program entry.

@@ -15,6 +15,7 @@
 #include <QFrame>
 #include <QKeySequence>
 #include <QLabel>
+#include <QTimer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -373,6 +374,22 @@ void TMainForm::CreatePageArea() {
 
     ScrollBox1->installEventFilter(this);
     ScrollBox1->viewport()->installEventFilter(this);
+
+    // Over the page area, not on the page: strokes pass through it, and nothing taken from
+    // the page (copy, print, save) can hold it.
+    lbNotice = new QLabel(ScrollBox1);
+    lbNotice->setObjectName(QStringLiteral("lbNotice"));
+    lbNotice->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Its own text colour, not the one the page area's dark ground would pass down (which
+    // the style sheet's colour does not set).
+    lbNotice->setForegroundRole(QPalette::WindowText);
+    lbNotice->setStyleSheet(QStringLiteral(
+        "QLabel { background: rgba(32, 32, 32, 220); color: white; border-radius: 4px; "
+        "padding: 6px 14px; }"));
+    lbNotice->hide();
+    FNoticeTimer = new QTimer(this);
+    FNoticeTimer->setSingleShot(true);
+    connect(FNoticeTimer, &QTimer::timeout, lbNotice, &QWidget::hide);
 
     // The page area has the keyboard from the start, and a click on the page takes it back
     // from the page box: the keys of Undo, Copy and the like then reach their commands

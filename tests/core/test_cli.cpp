@@ -525,9 +525,12 @@ TEST_F(CliTest, VerifySaysWhetherEachFileIsPixelOnly) {
         EXPECT_TRUE(lines.last().startsWith(u"  ... and ")) << mixed.out;
     }
 
-    const Outcome missing = RunCli({"verify", Path("missing.pdf")});
+    // A file that cannot be read is told, and the files after it are checked still.
+    const Outcome missing = RunCli({"verify", Path("missing.pdf"), out});
     EXPECT_EQ(missing.exitCode, 1);
-    EXPECT_EQ(missing.err.rfind("An error ocurred. Description: ", 0), 0u) << missing.err;
+    EXPECT_EQ(missing.err.rfind("An error ocurred. Description: " + Path("missing.pdf"), 0), 0u)
+        << missing.err;
+    EXPECT_EQ(missing.out, out + ": pixel-only, 3 pages\n");
 }
 
 TEST_F(CliTest, UnreadableOrUnwritableFilesFailWithTheMessage) {
@@ -574,8 +577,8 @@ TEST_F(CliTest, ReportsProgressPerPageOnATerminal) {
         {"redact", "-o", Path("out.pdf"), "--to-end", "--box", "0,0,5,5", fixtures.threePages},
         true);
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    for (const char* line :
-         {"three.pdf: 3 pages", "burning page 1/3", "burning page 2/3", "burning page 3/3"}) {
+    for (const char* line : {"three.pdf: 3 pages", "burning page 1/3", "burning page 2/3",
+                             "burning page 3/3", "Проверено: 3 страници, само изображения"}) {
         EXPECT_NE(run.err.find(line), std::string::npos) << line << " missing from:\n" << run.err;
     }
 }

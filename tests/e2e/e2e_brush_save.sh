@@ -66,6 +66,24 @@ wait_until 60 test -s "$out" || fail "nothing written to $out"
 wait_window '^redacted\.pdf - Inkveil$' 30 >/dev/null
 screenshot "$E2E_WORK/saved.png"
 
+# The window says the file was checked, in a dark note over the foot of the page area
+# (scroll bars of 16 pixels aside), which goes by itself after a few seconds: the band
+# then shows the page as it was before the save.
+vw=$((WIN_W - 2 * frame - 16))
+vh=$((WIN_H - menu - 37 - 2 * frame - 16))
+band="120x16+$((vx + vw / 2 - 60))+$((vy + vh - 16 - 21))"
+shown=$(dark_fraction "$E2E_WORK/saved.png" "$band")
+page=$(dark_fraction "$E2E_WORK/stroke.png" "$band")
+echo "note band dark: $shown with the note, $page before the save"
+awk -v a="$shown" -v b="$page" 'BEGIN { exit !(a > b + 0.3) }' || fail "no note that the file was checked"
+gone() {
+    screenshot "$E2E_WORK/later.png"
+    awk -v a="$(dark_fraction "$E2E_WORK/later.png" "$band")" -v b="$page" \
+        'BEGIN { exit !(a < b + 0.05 && a > b - 0.05) }'
+}
+wait_until 30 gone || fail "the note did not go"
+"$(dirname "$app")/inkveil-cli" verify "$out" | grep -q ': pixel-only, ' || fail "the saved file fails verify"
+
 # The written document: all pages, pixels only.
 [ "$(pdfinfo "$out" | awk '/^Pages:/ { print $2 }')" = "$pages" ] || fail "page count"
 text=$(pdftotext "$out" - | tr -d '[:space:]\f')

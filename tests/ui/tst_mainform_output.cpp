@@ -3,6 +3,8 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <QLabel>
+#include <QScrollArea>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -14,6 +16,7 @@
 #include "pageview.h"
 #include "printing.h"
 #include "savename.h"
+#include "verify.h"
 
 using inkveil::TMainForm;
 using namespace Qt::Literals::StringLiterals;
@@ -161,6 +164,27 @@ void TestOutput::saveAsWritesAndRenames() {
     QCOMPARE(f.GetMagick()->GetPageIndex(), 1);
     QVERIFY(Contents(target).startsWith("%PDF"));
 
+    // The window says the file was checked, over the page area and out of the way of the
+    // mouse, then the note goes by itself.
+    QVERIFY(f.lbNotice->isVisible());
+    QCOMPARE(f.lbNotice->text(), u"Проверено: 3 страници, само изображения"_s);
+    QVERIFY(f.ScrollBox1->viewport()->geometry().contains(f.lbNotice->geometry()));
+    QVERIFY(f.lbNotice->testAttribute(Qt::WA_TransparentForMouseEvents));
+    {
+        // Light text on a dark ground, readable over any page.
+        const QImage shot = f.lbNotice->grab().toImage();
+        int light = 0, dark = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const int grey = qGray(shot.pixel(x, y));
+                light += grey > 200;
+                dark += grey < 80;
+            }
+        QVERIFY2(light > 100 && dark > shot.width() * shot.height() / 2,
+                 qPrintable(u"%1 light, %2 dark"_s.arg(light).arg(dark)));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!f.lbNotice->isVisible(), 30000);
+
     // What was written reads back as the same three pages.
     inkveil::TMyMagic copy;
     copy.AddFile(target);
@@ -220,6 +244,7 @@ void TestOutput::saveAsFailedWrite_data() {
     QTest::newRow("missing folder") << u"no/such/folder/x.pdf"_s << false;
     QTest::newRow("unwritable kind, file there") << u"keep.xyz"_s << true;
     QTest::newRow("folder in the way") << u"folder.pdf"_s << false;
+    QTest::newRow("file fails its check, file there") << u"checked.pdf"_s << true;
 }
 
 void TestOutput::saveAsFailedWrite() {
@@ -235,11 +260,22 @@ void TestOutput::saveAsFailedWrite() {
         QVERIFY(QDir(FDir.path()).mkpath(target));
     MakeForm(u"scan.pdf"_s);
     TMainForm& f = *FForm;
+    if (target == u"checked.pdf"_s) {
+        f.GetMagick()->SetOutputCheck([](const QByteArray& bytes, const QString& name) {
+            inkveil::TVerification result = inkveil::VerifyBytes(bytes, name);
+            result.findings << u"page 2: text"_s;
+            return result;
+        });
+    }
     FDesktop.fileDialogs->saveAnswers << path;
     f.acSaveAsExecute();
     QCOMPARE(FDesktop.errorBox->messages.size(), 1);
     QVERIFY2(FDesktop.errorBox->messages[0].startsWith(u"An error ocurred. Description: "_s),
              qPrintable(FDesktop.errorBox->messages[0]));
+    if (target == u"checked.pdf"_s)
+        QVERIFY2(FDesktop.errorBox->messages[0].contains(u"nothing was kept: page 2: text"_s),
+                 qPrintable(FDesktop.errorBox->messages[0]));
+    QVERIFY(!f.lbNotice->isVisible());
     QCOMPARE(f.FileName(), Path(u"scan.pdf"_s));
     QCOMPARE(f.windowTitle(), u"scan.pdf[*] - Inkveil"_s);
     QCOMPARE(f.GetMagick()->GetPageCount(), 3);
