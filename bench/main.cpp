@@ -9,6 +9,7 @@
 #include "pdfreader.h"
 #include "reference.h"
 #include "strokes.h"
+#include "verify.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,6 +29,8 @@
 
 using namespace bench;
 using inkveil::TMyMagic;
+using inkveil::TVerification;
+using inkveil::VerifyFile;
 
 namespace {
 
@@ -628,6 +631,28 @@ void ManyPageFigures(const Options& o, double referenceBurn, Report& report) {
     for (int i = 0; i < saveReps; ++i)
         saves.push_back(TimeOnce([&] { document.SaveToFile(Q(Join(folder, "ours.pdf"))); }));
     const double savedBytes = double(QFileInfo(Q(Join(folder, "ours.pdf"))).size());
+
+    // What the check of the written file adds to the save: the same save with the check
+    // replaced by one that reads nothing and only gives back the document's pages.
+    Say("saving " + pages + " pages as PDF without the check of the file written");
+    const std::vector<QSize> sizes = document.GetPageSizes();
+    document.SetOutputCheck([&](const QByteArray&, const QString&) {
+        TVerification passed;
+        passed.pages = count;
+        passed.pageSizes = sizes;
+        return passed;
+    });
+    std::vector<double> unchecked;
+    for (int i = 0; i < saveReps; ++i)
+        unchecked.push_back(TimeOnce([&] { document.SaveToFile(Q(Join(folder, "unchecked.pdf"))); }));
+    document.SetOutputCheck({});
+    const double alone = TimeOnce([&] { VerifyFile(Q(Join(folder, "ours.pdf"))); });
+    const double added = Median(saves) - Median(unchecked);
+    report.notes.push_back("the check of the file written adds " + FormatSeconds(added) + " to saving " +
+                           pages + " pages as PDF (" + FormatSeconds(Median(saves)) + " against " +
+                           FormatSeconds(Median(unchecked)) + " without it, " +
+                           std::to_string(int(100 * added / Median(unchecked) + 0.5)) +
+                           "%); verify of the saved file alone: " + FormatSeconds(alone));
 
     Say("compressing the same pixels with zlib");
     double deflate = 0;
