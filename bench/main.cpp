@@ -30,6 +30,7 @@
 using namespace bench;
 using inkveil::TMyMagic;
 using inkveil::TVerification;
+using inkveil::VerifyBytes;
 using inkveil::VerifyFile;
 
 namespace {
@@ -632,27 +633,22 @@ void ManyPageFigures(const Options& o, double referenceBurn, Report& report) {
         saves.push_back(TimeOnce([&] { document.SaveToFile(Q(Join(folder, "ours.pdf"))); }));
     const double savedBytes = double(QFileInfo(Q(Join(folder, "ours.pdf"))).size());
 
-    // What the check of the written file adds to the save: the same save with the check
-    // replaced by one that reads nothing and only gives back the document's pages.
-    Say("saving " + pages + " pages as PDF without the check of the file written");
-    const std::vector<QSize> sizes = document.GetPageSizes();
-    document.SetOutputCheck([&](const QByteArray&, const QString&) {
-        TVerification passed;
-        passed.pages = count;
-        passed.pageSizes = sizes;
-        return passed;
+    // What the check of the written file adds to the save: the save once more, timing the
+    // check inside it (the difference of two saves is lost in their noise).
+    Say("saving " + pages + " pages as PDF, timing the check of the file written");
+    double checking = 0;
+    document.SetOutputCheck([&](const QByteArray& bytes, const QString& name) {
+        TVerification result;
+        checking += TimeOnce([&] { result = VerifyBytes(bytes, name); });
+        return result;
     });
-    std::vector<double> unchecked;
-    for (int i = 0; i < saveReps; ++i)
-        unchecked.push_back(TimeOnce([&] { document.SaveToFile(Q(Join(folder, "unchecked.pdf"))); }));
+    const double checkedSave = TimeOnce([&] { document.SaveToFile(Q(Join(folder, "ours.pdf"))); });
     document.SetOutputCheck({});
     const double alone = TimeOnce([&] { VerifyFile(Q(Join(folder, "ours.pdf"))); });
-    const double added = Median(saves) - Median(unchecked);
-    report.notes.push_back("the check of the file written adds " + FormatSeconds(added) + " to saving " +
-                           pages + " pages as PDF (" + FormatSeconds(Median(saves)) + " against " +
-                           FormatSeconds(Median(unchecked)) + " without it, " +
-                           std::to_string(int(100 * added / Median(unchecked) + 0.5)) +
-                           "%); verify of the saved file alone: " + FormatSeconds(alone));
+    report.notes.push_back("the check of the file written took " + FormatSeconds(checking) + " of a " +
+                           FormatSeconds(checkedSave) + " save of " + pages + " pages as PDF (" +
+                           std::to_string(int(100 * checking / checkedSave + 0.5)) +
+                           "%); the same check of the saved file read from disk: " + FormatSeconds(alone));
 
     Say("compressing the same pixels with zlib");
     double deflate = 0;

@@ -1,17 +1,19 @@
 // Fuzzes the reading of files, as a user's file reaches the program: the signature check,
-// the image readers behind the ping checks, the page model every page is made into, and
-// qpdf's parse and rewrite of a PDF. Ghostscript runs in a process of its own and renders
+// the image readers behind the ping checks, the page model every page is made into, qpdf's
+// parse and rewrite of a PDF, and the check that a file holds page pixels only (verify). Ghostscript runs in a process of its own and renders
 // only the rewritten copy; it is not reached from here.
 //
 // Besides crashes, leaks and undefined behaviour, it stops on two broken promises:
 //   - a failure that is not the program's one error naming the file;
 //   - a page that is not of the page model (an 8-bit step in each 16-bit channel, opaque),
-//     or whose bitmap differs from its pixels.
+//     or whose bitmap differs from its pixels;
+//   - a file whose check from its bytes differs from its check from the disk.
 
 #include "errors.h"
 #include "intake.h"
 #include "magic.h"
 #include "pdfreader.h"
+#include "verify.h"
 #include "workfolder.h"
 
 #include <QFile>
@@ -124,6 +126,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const QByteArray head(reinterpret_cast<const char*>(data),
                           int(std::min<std::size_t>(size, 1024)));
+    try {
+        const QByteArray bytes =
+            QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
+        const TVerification fromBytes = VerifyBytes(bytes, session.input);
+        const TVerification fromFile = VerifyFile(session.input);
+        if (fromBytes.findings != fromFile.findings || fromBytes.pages != fromFile.pages)
+            Broken("the check of the bytes differs from the check of the file");
+    } catch (const std::runtime_error& error) {
+        CheckErrorForm(error);
+    }
     try {
         if (SniffFileKind(head) == FileKind::Pdf) {
             if (WriteCheckedPdf(session.input, session.copy) <= 0)
