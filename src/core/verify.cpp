@@ -192,7 +192,6 @@ QSize CheckPage(QPDFPageObjectHelper page, int number, QStringList& findings) {
     QPDFObjectHandle resources = page.getAttribute("/Resources", false);
     int images = 0;
     QSize size;
-    QString imageName;
     if (resources.isDictionary()) {
         for (const std::string& key : resources.getKeys()) {
             if (key == "/XObject" || key == "/ProcSet")
@@ -204,7 +203,6 @@ QSize CheckPage(QPDFPageObjectHelper page, int number, QStringList& findings) {
         if (xobjects.isDictionary()) {
             for (const std::string& key : xobjects.getKeys()) {
                 ++images;
-                imageName = Q(key);
                 size = CheckImage(xobjects.getKey(key), where + QStringLiteral(" ") + Q(key),
                                   findings);
             }
