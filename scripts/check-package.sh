@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a built tree, validates its desktop entry and metainfo,
 # installs it with apt-get as a user would, and starts what was installed: inkveil-cli on a
-# real PDF, and the window under Xvfb on the same file until it shows the document.
+# real PDF (its pages, what verify finds in it, and verify of the copy redact writes), and
+# the window under Xvfb on the same file until it shows the document.
 # Usage: scripts/check-package.sh [build folder]   (default: build; run scripts/setup.sh first)
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -33,6 +34,19 @@ pdf=/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf
 info=$(cd / && LC_ALL=bg_BG.UTF-8 /usr/bin/inkveil-cli info "$pdf")
 echo "$info" | head -1
 echo "$info" | grep -q '^pages: [1-9]' || { echo "FAIL: installed inkveil-cli info" >&2; exit 1; }
+
+# A real document is not pixel-only and verify says why; the copy redact writes of it is.
+copy=$(mktemp -d)/copy.pdf
+set +e
+found=$(cd / && /usr/bin/inkveil-cli verify "$pdf")
+status=$?
+set -e
+[ "$status" -eq 1 ] && echo "$found" | grep -q '^  page 1: text$' ||
+    { echo "FAIL: installed inkveil-cli verify of $pdf ($status):" >&2; echo "$found" >&2; exit 1; }
+(cd / && /usr/bin/inkveil-cli redact -o "$copy" "$pdf")
+(cd / && /usr/bin/inkveil-cli verify "$copy") | tee /dev/stderr | grep -q ': pixel-only, ' ||
+    { echo "FAIL: installed inkveil-cli verify of its own copy" >&2; exit 1; }
+rm -r "$(dirname "$copy")"
 
 source "$here/tests/e2e/lib.sh"
 start_x
