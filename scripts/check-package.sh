@@ -44,8 +44,9 @@ set -e
 [ "$status" -eq 1 ] && echo "$found" | grep -q '^  page 1: text$' ||
     { echo "FAIL: installed inkveil-cli verify of $pdf ($status):" >&2; echo "$found" >&2; exit 1; }
 (cd / && /usr/bin/inkveil-cli redact -o "$copy" "$pdf")
-(cd / && /usr/bin/inkveil-cli verify "$copy") | tee /dev/stderr | grep -q ': pixel-only, ' ||
-    { echo "FAIL: installed inkveil-cli verify of its own copy" >&2; exit 1; }
+verified=$(cd / && /usr/bin/inkveil-cli verify "$copy") && echo "$verified" &&
+    echo "$verified" | grep -q ': pixel-only, ' ||
+    { echo "FAIL: installed inkveil-cli verify of its own copy: $verified" >&2; exit 1; }
 rm -r "$(dirname "$copy")"
 
 source "$here/tests/e2e/lib.sh"
