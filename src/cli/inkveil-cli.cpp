@@ -167,6 +167,12 @@ void Redact(TMyMagic& document, const CommandLine& commandLine) {
     ReportProgress(VerifiedText(document.GetVerifiedPages()));
 }
 
+// Every failure in the program's one form, on stderr.
+void ShowError(const std::exception& error) {
+    Write(stderr, QStringLiteral("An error ocurred. Description: %1\n")
+                      .arg(QString::fromStdString(DescriptionOf(error))));
+}
+
 // "FILE: pixel-only, N pages", or "FILE: NOT pixel-only" and what else the file holds (20
 // lines at the most, then how many more). A file that cannot be read is the program's error
 // on stderr, and the rest are checked still. Exit status 0 when every file is pixel-only.
@@ -182,8 +188,7 @@ int Verify(const QStringList& files) {
         } catch (const std::exception& error) {
             all = false;
             std::fflush(stdout);
-            Write(stderr, QStringLiteral("An error ocurred. Description: %1\n")
-                              .arg(QString::fromStdString(DescriptionOf(error))));
+            ShowError(error);
             continue;
         }
         if (result.PixelOnly()) {
@@ -226,9 +231,7 @@ int Run(const CommandLine& commandLine) {
         Write(stderr, QStringLiteral("An error ocurred. Description: not enough memory\n"));
         return 1;
     } catch (const std::exception& error) {
-        // Every failure in the program's one form.
-        Write(stderr, QStringLiteral("An error ocurred. Description: %1\n")
-                          .arg(QString::fromStdString(DescriptionOf(error))));
+        ShowError(error);
         return 1;
     }
 }

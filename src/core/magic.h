@@ -95,9 +95,7 @@ public:
     QString SaveToFile(const QString& fileName, TProgress* progress = nullptr);
     // The pages the last successful save found in the files it checked; 0 before any.
     int GetVerifiedPages() const { return FVerifiedPages; }
-    // What checks the files written: the bytes and the name in, their pages and what they
-    // hold besides page pixels out. VerifyBytes unless replaced (a test making it fail).
-    using TOutputCheck = std::function<TVerification(const QByteArray& bytes, const QString& fileName)>;
+    // What checks the files written: VerifyBytes unless replaced (a test making it fail).
     void SetOutputCheck(TOutputCheck check) { FOutputCheck = std::move(check); }
 
     // 0-based index of the current page, -1 when the document is empty.

@@ -56,9 +56,8 @@ std::vector<const Image*> PagesOf(MagickWand* wand) {
     return pages;
 }
 
-// The pixel-only PDF of all pages, compressed on every core.
-QByteArray PdfOf(MagickWand* wand, TProgress* progress) {
-    const std::vector<const Image*> images = PagesOf(wand);
+// The pixel-only PDF of the pages, compressed on every core.
+QByteArray PdfOf(const std::vector<const Image*>& images, TProgress* progress) {
     std::vector<PdfPageImage> pages(images.size());
     std::vector<std::exception_ptr> failures(images.size());
     std::atomic<std::size_t> next{0};
@@ -283,13 +282,14 @@ QString WritePages(_MagickWand* list, const QString& fileName, TProgress* progre
     if (count == 0)
         RaiseError(Utf8(fileName) + ": the document has no pages");
     const TKeepIndex keep(wand);
+    const std::vector<const Image*> pages = PagesOf(wand);
     std::vector<QSize> sizes;
-    for (const Image* page : PagesOf(wand))
+    for (const Image* page : pages)
         sizes.emplace_back(int(page->columns), int(page->rows));
     int verified = 0;
     const QString ext = ExtractFileExt(fileName).toUpper();
     if (ext == u".PDF") {
-        verified = CommitFiles({{fileName, PdfOf(wand, progress), sizes}}, check);
+        verified = CommitFiles({{fileName, PdfOf(pages, progress), sizes}}, check);
         if (verifiedPages)
             *verifiedPages = verified;
         return fileName;
@@ -333,7 +333,6 @@ QString WritePages(_MagickWand* list, const QString& fileName, TProgress* progre
         if (progress)
             progress->Report(1, 1);
     } else {
-        const std::vector<const Image*> pages = PagesOf(wand);
         for (int i = 0; i < count; ++i) {
             CheckStop(progress);
             if (progress)

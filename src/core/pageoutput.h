@@ -5,8 +5,6 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-#include <functional>
-
 #include "verify.h"
 
 struct _MagickWand;
@@ -25,7 +23,6 @@ class TProgress;
 // holds besides page pixels out) before any file is kept: findings, or pages that are not the
 // document's in number and pixel size, fail the save, naming the file. verifiedPages (may be
 // null) is set to the pages the check found in all files written.
-using TOutputCheck = std::function<TVerification(const QByteArray& bytes, const QString& fileName)>;
 QString WritePages(_MagickWand* pages, const QString& fileName, TProgress* progress,
                    const TOutputCheck& check, int* verifiedPages = nullptr);
 

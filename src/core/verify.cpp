@@ -3,8 +3,8 @@
 #include "filenames.h"
 #include "intake.h"
 
-#include <QBuffer>
 #include <QFile>
+#include <QtEndian>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -292,37 +292,17 @@ struct TPdfEnds {
     qint64 bytesAfterEnd = 0;
 };
 
-TPdfEnds ScanPdfEnds(QIODevice& in) {
+TPdfEnds ScanPdfEnds(const QByteArray& bytes) {
     TPdfEnds ends;
-    static const QByteArray start = "startxref";
-    static const QByteArray eof = "%%EOF";
-    qint64 offset = 0; // of carry's first byte in the file
-    qint64 lastEnd = -1;
-    QByteArray carry;
-    for (;;) {
-        const QByteArray block = in.read(qint64(4) << 20);
-        if (block.isEmpty())
-            break;
-        const QByteArray buffer = carry + block;
-        // A "startxref" never fits in the carried bytes, so none is counted twice.
-        for (qsizetype at = buffer.indexOf(start); at >= 0; at = buffer.indexOf(start, at + 1))
-            ++ends.startxrefs;
-        const qsizetype at = buffer.lastIndexOf(eof);
-        if (at >= 0)
-            lastEnd = offset + at + eof.size();
-        const qsizetype keep = std::min<qsizetype>(start.size() - 1, buffer.size());
-        offset += buffer.size() - keep;
-        carry = buffer.right(keep);
-    }
-    if (lastEnd < 0 || !in.seek(lastEnd))
+    for (qsizetype at = bytes.indexOf("startxref"); at >= 0; at = bytes.indexOf("startxref", at + 1))
+        ++ends.startxrefs;
+    const qsizetype end = bytes.lastIndexOf("%%EOF");
+    if (end < 0)
         return ends;
-    for (;;) {
-        const QByteArray block = in.read(qint64(4) << 20);
-        if (block.isEmpty())
-            break;
-        for (char c : block)
-            if (!(c == ' ' || c == '\r' || c == '\n' || c == '\t' || c == '\f' || c == '\0'))
-                ++ends.bytesAfterEnd;
+    for (qsizetype at = end + 5; at < bytes.size(); ++at) {
+        const char c = bytes[at];
+        if (!(c == ' ' || c == '\r' || c == '\n' || c == '\t' || c == '\f' || c == '\0'))
+            ++ends.bytesAfterEnd;
     }
     return ends;
 }
@@ -351,16 +331,13 @@ void CheckPageTree(QPDFObjectHandle root, QStringList& findings) {
     }
 }
 
-TVerification VerifyPdf(const QString& fileName, const QByteArray* bytes) {
+TVerification VerifyPdf(const QByteArray& bytes, const QString& fileName) {
     TVerification result;
     QPDF pdf;
     try {
         pdf.setSuppressWarnings(true);
         const QByteArray name = QFile::encodeName(fileName);
-        if (bytes)
-            pdf.processMemoryFile(name.constData(), bytes->constData(), std::size_t(bytes->size()));
-        else
-            pdf.processFile(name.constData());
+        pdf.processMemoryFile(name.constData(), bytes.constData(), std::size_t(bytes.size()));
         if (pdf.isEncrypted())
             result.findings << QStringLiteral("the file is encrypted");
         QPDFObjectHandle info = pdf.getTrailer().getKey("/Info");
@@ -383,16 +360,7 @@ TVerification VerifyPdf(const QString& fileName, const QByteArray* bytes) {
 
         // What a reader skips: earlier revisions kept below an incremental update, bytes after
         // the end, and damage that qpdf read past (where readers may differ on what they show).
-        QFile file(fileName);
-        QBuffer buffer;
-        QIODevice* in = &file;
-        if (bytes) {
-            buffer.setData(*bytes);
-            in = &buffer;
-        }
-        if (!in->open(QIODevice::ReadOnly))
-            RaiseError(Utf8(fileName) + ": " + Utf8(in->errorString()));
-        const TPdfEnds ends = ScanPdfEnds(*in);
+        const TPdfEnds ends = ScanPdfEnds(bytes);
         // A linearized file ends twice by its making: its first page's table and the rest's.
         const int updates = ends.startxrefs - (pdf.isLinearized() ? 2 : 1);
         if (updates > 0)
@@ -414,8 +382,7 @@ TVerification VerifyPdf(const QString& fileName, const QByteArray* bytes) {
 }
 
 quint32 BigEndian32(const QByteArray& bytes, qsizetype at) {
-    return quint32(quint8(bytes[at])) << 24 | quint32(quint8(bytes[at + 1])) << 16 |
-           quint32(quint8(bytes[at + 2])) << 8 | quint32(quint8(bytes[at + 3]));
+    return qFromBigEndian<quint32>(bytes.constData() + at);
 }
 
 QString BytesAfter(qsizetype count, const char* end) {
@@ -523,17 +490,14 @@ public:
     bool Has(qint64 at, qint64 count) const {
         return at >= 0 && count >= 0 && at <= FBytes.size() && count <= FBytes.size() - at;
     }
-    quint32 U16(qint64 at) const { return Number(at, 2); }
-    quint32 U32(qint64 at) const { return Number(at, 4); }
+    quint32 U16(qint64 at) const { return Number<quint16>(at); }
+    quint32 U32(qint64 at) const { return Number<quint32>(at); }
 
 private:
-    quint32 Number(qint64 at, int size) const {
-        quint32 value = 0;
-        for (int k = 0; k < size; ++k) {
-            const quint32 byte = quint8(FBytes[qsizetype(at + (FLittle ? size - 1 - k : k))]);
-            value = value << 8 | byte;
-        }
-        return value;
+    template <typename T>
+    T Number(qint64 at) const {
+        const char* from = FBytes.constData() + at;
+        return FLittle ? qFromLittleEndian<T>(from) : qFromBigEndian<T>(from);
     }
     const QByteArray& FBytes;
     bool FLittle;
@@ -608,8 +572,7 @@ TVerification VerifyTiff(const QByteArray& bytes) {
 }
 
 qint32 LittleEndian32(const QByteArray& bytes, qsizetype at) {
-    return qint32(quint32(quint8(bytes[at])) | quint32(quint8(bytes[at + 1])) << 8 |
-                  quint32(quint8(bytes[at + 2])) << 16 | quint32(quint8(bytes[at + 3])) << 24);
+    return qFromLittleEndian<qint32>(bytes.constData() + at);
 }
 
 // A BMP holds its headers, its palette and its pixels: no colour profile (embedded or a
@@ -626,7 +589,7 @@ TVerification VerifyBmp(const QByteArray& bytes) {
     const qint64 header = quint32(LittleEndian32(bytes, 14));
     const qint64 width = LittleEndian32(bytes, 18);
     const qint64 height = std::abs(qint64(LittleEndian32(bytes, 22)));
-    const int bitsPerPixel = quint8(bytes[28]) | quint8(bytes[29]) << 8;
+    const int bitsPerPixel = qFromLittleEndian<quint16>(bytes.constData() + 28);
     const quint32 compression = quint32(LittleEndian32(bytes, 30));
     const qint64 colours = quint32(LittleEndian32(bytes, 46));
     result.pageSizes.push_back(QSize(int(std::min<qint64>(std::abs(width), INT_MAX)),
@@ -666,12 +629,8 @@ TVerification VerifyFile(const QString& fileName) {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         RaiseError(Utf8(fileName) + ": " + Utf8(file.errorString()));
-    // A PDF is read by qpdf as it needs it; an image is looked at where its headers say, in
-    // the file mapped rather than read (a TIFF of many pages is gigabytes).
-    if (SniffFileKind(file.peek(1024)) == FileKind::Pdf) {
-        file.close();
-        return VerifyPdf(fileName, nullptr);
-    }
+    // The file is mapped rather than read: a PDF or a TIFF of many pages is gigabytes, of
+    // which the check looks at the parts its tables name (and a PDF's ends).
     if (file.size() > 0) {
         if (uchar* mapped = file.map(0, file.size())) {
             const QByteArray bytes =
@@ -688,7 +647,7 @@ TVerification VerifyFile(const QString& fileName) {
 TVerification VerifyBytes(const QByteArray& bytes, const QString& fileName) {
     switch (SniffFileKind(bytes.left(1024))) {
     case FileKind::Pdf:
-        return VerifyPdf(fileName, &bytes);
+        return VerifyPdf(bytes, fileName);
     case FileKind::Png:
         return VerifyPng(bytes);
     case FileKind::Jpeg:

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 namespace inkveil {
@@ -38,6 +39,10 @@ TVerification VerifyFile(const QString& fileName);
 
 // The same check of a file's bytes; fileName names it in messages.
 TVerification VerifyBytes(const QByteArray& bytes, const QString& fileName);
+
+// What checks a file written before it is kept: its bytes and name in, the check's result out
+// (VerifyBytes, or a test's stand-in).
+using TOutputCheck = std::function<TVerification(const QByteArray& bytes, const QString& fileName)>;
 
 // What the window and the command line tell after a save whose files passed the check:
 // "Проверено: 36 страници, само изображения".
