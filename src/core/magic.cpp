@@ -84,7 +84,9 @@ QStringList ReadImageFile(MagickWand* into, const QString& fileName, FileKind ki
     if (MagickGetNumberImages(into) == 0)
         RaiseError(Utf8(fileName) + ": the file holds no image");
     // A reader that gives up on damaged data may still hand over an image without pixels,
-    // with only a warning: that is a failed read, in the reader's own words.
+    // with only a warning: that is a failed read, in the reader's own words. So is an image
+    // whose reader stopped with an error of its own: the pixels it did not reach were never
+    // written, and hold whatever the memory held before (pixels of an earlier document).
     MagickResetIterator(into);
     while (MagickNextImage(into) != MagickFalse) {
         const Image* image = GetImageFromMagickWand(into);
@@ -92,6 +94,8 @@ QStringList ReadImageFile(MagickWand* into, const QString& fileName, FileKind ki
             RaiseError(
                 Utf8(fileName) + ": " +
                 (said.empty() ? ReasonOf(&image->exception, "an image without pixels") : said));
+        if (image->exception.severity >= ErrorException)
+            RaiseError(Utf8(fileName) + ": " + ReasonOf(&image->exception, "read error"));
     }
     QStringList warnings;
     if (!said.empty())

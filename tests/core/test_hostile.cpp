@@ -232,6 +232,11 @@ TEST_F(HostileTest, DamageIsToldNeverPassedOverInSilence) {
         {"half.jpg", half(jpeg), "Premature end of JPEG file", true},
         {"broken-stream.pdf", badStream, "Output may be incorrect", true},
         {"half.png", half(png), "damaged or incomplete", false},
+        // Its reader stops with an error before the pixels (a profile cut short): the rows
+        // it never wrote would show memory of earlier pages.
+        {"stopped-reader.jpg",
+         fixtures::ReadAll(fixtures::DataFile(QStringLiteral("stopped-reader.jpg"))),
+         "insufficient image data", false},
         {"a-name-far-too-long-" + QByteArray(300, 'x') + ".png",
          {},
          std::strerror(ENAMETOOLONG),
