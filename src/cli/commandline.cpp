@@ -13,7 +13,8 @@ namespace {
 
 enum class Option {
     Help, Output, Colour, Width, Page, ToEnd, Stroke, Box, PageTimeout,
-    FindText, FindRegex, FindPattern, WholeWord, IgnoreSpaces, Targets
+    FindText, FindRegex, FindPattern, WholeWord, IgnoreSpaces, Targets, BurnWholeWords,
+    NoBurnWholeWords, Check
 };
 
 // The commands an option belongs to.
@@ -22,7 +23,9 @@ enum : unsigned {
     RedactCommand = 2,
     FindCommand = 4,
     VerifyCommand = 8,
-    AllCommands = 15
+    CheckCommand = 16,
+    AllCommands = 31,
+    SearchCommands = FindCommand | CheckCommand
 };
 
 struct OptionName {
@@ -43,16 +46,20 @@ constexpr OptionName kOptions[] = {
     {"--to-end", Option::ToEnd, false, RedactCommand},
     {"--stroke", Option::Stroke, true, RedactCommand},
     {"--box", Option::Box, true, RedactCommand},
-    {"--page-timeout", Option::PageTimeout, true, InfoCommand | RedactCommand | FindCommand},
-    {"--text", Option::FindText, true, FindCommand},
-    {"--regex", Option::FindRegex, true, FindCommand},
-    {"--pattern", Option::FindPattern, true, FindCommand},
+    {"--page-timeout", Option::PageTimeout, true,
+     InfoCommand | RedactCommand | SearchCommands},
+    {"--text", Option::FindText, true, SearchCommands},
+    {"--regex", Option::FindRegex, true, SearchCommands},
+    {"--pattern", Option::FindPattern, true, SearchCommands},
     {"--find-text", Option::FindText, true, RedactCommand},
     {"--find-regex", Option::FindRegex, true, RedactCommand},
     {"--find-pattern", Option::FindPattern, true, RedactCommand},
-    {"--targets", Option::Targets, true, FindCommand | RedactCommand},
-    {"--whole-word", Option::WholeWord, false, FindCommand | RedactCommand},
-    {"--ignore-spaces-in-numbers", Option::IgnoreSpaces, false, FindCommand | RedactCommand},
+    {"--targets", Option::Targets, true, SearchCommands | RedactCommand},
+    {"--whole-word", Option::WholeWord, false, SearchCommands | RedactCommand},
+    {"--ignore-spaces-in-numbers", Option::IgnoreSpaces, false, SearchCommands | RedactCommand},
+    {"--burn-whole-words", Option::BurnWholeWords, false, SearchCommands | RedactCommand},
+    {"--no-burn-whole-words", Option::NoBurnWholeWords, false, SearchCommands | RedactCommand},
+    {"--check", Option::Check, false, RedactCommand},
 };
 
 unsigned CommandBit(CommandLine::Command command) {
@@ -63,6 +70,8 @@ unsigned CommandBit(CommandLine::Command command) {
         return RedactCommand;
     case CommandLine::Command::Find:
         return FindCommand;
+    case CommandLine::Command::Check:
+        return CheckCommand;
     case CommandLine::Command::Verify:
         return VerifyCommand;
     case CommandLine::Command::Help:
@@ -229,6 +238,17 @@ void Apply(CommandLine& commandLine, Option option, const QString& name, const Q
     case Option::IgnoreSpaces:
         commandLine.find.ignoreSpacesInNumbers = true;
         break;
+    case Option::BurnWholeWords:
+    case Option::NoBurnWholeWords:
+        if (commandLine.burnWholeWords) {
+            Refuse(QStringLiteral("give one of --burn-whole-words and --no-burn-whole-words"));
+        }
+        commandLine.burnWholeWords = option == Option::BurnWholeWords;
+        commandLine.find.burnWholeWords = *commandLine.burnWholeWords;
+        break;
+    case Option::Check:
+        commandLine.check = true;
+        break;
     case Option::PageTimeout:
         commandLine.pageTimeout = ParseInteger(name, value);
         if (commandLine.pageTimeout < 0 || commandLine.pageTimeout > 86400) {
@@ -252,6 +272,8 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
         commandLine.command = CommandLine::Command::Redact;
     } else if (command == u"find") {
         commandLine.command = CommandLine::Command::Find;
+    } else if (command == u"check") {
+        commandLine.command = CommandLine::Command::Check;
     } else if (command == u"verify") {
         commandLine.command = CommandLine::Command::Verify;
     } else if (command == u"-h" || command == u"--help" || command == u"help") {
@@ -317,9 +339,14 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     if (chosen == CommandLine::Command::Redact && commandLine.output.isEmpty()) {
         Refuse(QStringLiteral("no output file given (-o OUT)"));
     }
-    if (chosen == CommandLine::Command::Find && commandLine.find.IsEmpty() &&
+    const bool searches =
+        chosen == CommandLine::Command::Find || chosen == CommandLine::Command::Check;
+    if ((searches || commandLine.check) && commandLine.find.IsEmpty() &&
         commandLine.targets.isEmpty()) {
-        Refuse(QStringLiteral("nothing to find (--text, --regex, --pattern or --targets)"));
+        Refuse(searches
+                   ? QStringLiteral("nothing to find (--text, --regex, --pattern or --targets)")
+                   : QStringLiteral("--check: nothing to find (--find-text, --find-regex, "
+                                    "--find-pattern or --targets)"));
     }
     return commandLine;
 }
@@ -330,6 +357,7 @@ QString UsageText() {
         "  inkveil-cli info [--page-timeout SECONDS] FILE...\n"
         "  inkveil-cli redact -o OUT [OPTION]... FILE...\n"
         "  inkveil-cli find [--text T]... [--regex R]... [--pattern NAME]... [OPTION]... FILE...\n"
+        "  inkveil-cli check [--text T]... [--regex R]... [--pattern NAME]... [OPTION]... FILE...\n"
         "  inkveil-cli verify FILE...\n"
         "\n"
         "Reads the files in the order given into one document: PDF pages are rasterised\n"
@@ -341,6 +369,9 @@ QString UsageText() {
         "           each file checked before it is kept\n"
         "  find     print every hit of the text, expressions and identifiers looked for:\n"
         "           \"page P: X,Y,W,H: TEXT\", a line per line of a hit, then \"hits: N\"\n"
+        "  check    read every page's pixels by OCR, whatever text the file holds, and\n"
+        "           print what of the same targets can still be read, as find does;\n"
+        "           exit 1 when anything is found, 0 when nothing is\n"
         "  verify   check that each PDF, PNG, JPEG, TIFF or BMP, ours or any other, holds\n"
         "           page pixels and nothing else: \"FILE: pixel-only, N pages\" or\n"
         "           \"FILE: NOT pixel-only\" and what else it holds; exit 0 when every\n"
@@ -356,8 +387,10 @@ QString UsageText() {
         "  --box X,Y,W,H           a filled rectangle; repeatable\n"
         "  --find-text T, --find-regex R, --find-pattern NAME\n"
         "                          burn a box over every hit, as find finds them; repeatable\n"
+        "  --check                 then read what was written as check does, print what\n"
+        "                          can still be read, and exit 1 when anything is\n"
         "\n"
-        "Options of find (and of redact's --find-...):\n"
+        "Options of find and check (and of redact's --find-...):\n"
         "  --text T                text, any case; repeatable\n"
         "  --regex R               a regular expression (\\w and \\b know every script); repeatable\n"
         "  --pattern NAME          an identifier, checked: egn, lnch, eik, vat, iban, email,\n"
@@ -365,15 +398,22 @@ QString UsageText() {
         "  --whole-word            text and expressions match whole words only\n"
         "  --ignore-spaces-in-numbers  \"7501 02-0018\" matches 7501020018\n"
         "  --targets FILE          what to find, as a target list saved by the window\n"
-        "Text comes from the PDF's own text layer; pages without one (images, scans) are\n"
-        "read by OCR (Bulgarian and English).\n"
+        "  --burn-whole-words      a text found inside a longer word stands for the whole\n"
+        "                          word (\"Петров\" in \"Петрова\"); the default\n"
+        "  --no-burn-whole-words   only the text itself\n"
+        "Text comes from the PDF's own text layer where it lies where the page shows\n"
+        "text; pages without one (images, scans), pages whose layer does not match what\n"
+        "they show and pages changed by a burn are read by OCR (Bulgarian and English).\n"
+        "An identifier is found only whole: never as a part of a longer number or word.\n"
+        "Every box is grown over the ink of the characters it reaches.\n"
         "\n"
         "Options of both:\n"
         "  --page-timeout SECONDS  give up on a PDF page that takes longer to render\n"
         "                          (default 120; 0 waits for ever)\n"
         "  -h, --help              show this text\n"
         "\n"
-        "Exit status: 0 done, 1 a file could not be read or written, 2 bad arguments.\n");
+        "Exit status: 0 done, 1 a file could not be read or written (or, for check and\n"
+        "redact --check, something can still be read), 2 bad arguments.\n");
 }
 
 } // namespace inkveil::cli

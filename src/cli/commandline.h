@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -28,7 +29,7 @@ struct Box {
 
 // One run of inkveil-cli, as its arguments ask for it.
 struct CommandLine {
-    enum class Command { Help, Info, Redact, Find, Verify };
+    enum class Command { Help, Info, Redact, Find, Check, Verify };
 
     Command command = Command::Help;
     QStringList files; // read in this order into one document
@@ -41,9 +42,12 @@ struct CommandLine {
     std::vector<std::vector<PointInfo>> strokes; // each with at least two points
     std::vector<Box> boxes;                      // each with a positive width and height
     int pageTimeout = -1; // seconds a PDF page may take to render; -1: the program's default
-    // find, and redact's --find-... options: what to look for.
+    // find, check, and redact's --find-... options: what to look for.
     TFindSettings find;
     QString targets; // a target list whose settings join those given
+    // --burn-whole-words or --no-burn-whole-words, when given: wins over the target list's.
+    std::optional<bool> burnWholeWords;
+    bool check = false; // redact: read what was written by OCR and list what is still found
 
 };
 

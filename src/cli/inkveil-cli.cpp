@@ -94,14 +94,19 @@ TFindSettings FindSettingsOf(const CommandLine& commandLine) {
         settings.ignoreSpacesInNumbers =
             settings.ignoreSpacesInNumbers || list.ignoreSpacesInNumbers;
         settings.joinHyphenatedWords = settings.joinHyphenatedWords || list.joinHyphenatedWords;
+        settings.burnWholeWords = commandLine.burnWholeWords.value_or(list.burnWholeWords);
     }
     return settings;
 }
 
-std::vector<TFindHit> FindInDocument(TMyMagic& document, const TFindSettings& settings) {
-    ReportProgress(QStringLiteral("reading the text of %1 pages").arg(document.GetPageCount()));
+// The hits in the document's text as a search reads it, or in what OCR reads of its pixels.
+std::vector<TFindHit> FindInDocument(TMyMagic& document, const TFindSettings& settings,
+                                     TReadMode mode = TReadMode::Search) {
+    ReportProgress((mode == TReadMode::Search ? QStringLiteral("reading the text of %1 pages")
+                                              : QStringLiteral("reading %1 pages by OCR"))
+                       .arg(document.GetPageCount()));
     TDocumentText text;
-    return FindHits(text.Read(document, nullptr), settings);
+    return SearchDocument(document, text, settings, nullptr, mode);
 }
 
 // Every hit, a line per box: "page P: X,Y,W,H: TEXT", then the count.
@@ -132,8 +137,17 @@ void BurnHits(TMyMagic& document, const std::vector<TFindHit>& hits, std::uint32
     Write(stderr, QStringLiteral("inkveil-cli: hits burned: %1\n").arg(hits.size()));
 }
 
-// Burns every stroke and box into the chosen pages, then writes all pages to the output.
-void Redact(TMyMagic& document, const CommandLine& commandLine) {
+// What of the targets can still be read in the files, by OCR of their pixels alone: the hits
+// printed as find prints them. Exit status 1 when anything is found, 0 when nothing is.
+int Check(TMyMagic& document, const TFindSettings& settings) {
+    const std::vector<TFindHit> hits = FindInDocument(document, settings, TReadMode::PixelsOnly);
+    PrintHits(hits);
+    return hits.empty() ? 0 : 1;
+}
+
+// Burns every stroke and box into the chosen pages, then writes all pages to the output; with
+// --check, then checks what was written. Exit status as Check's, 0 without it.
+int Redact(TMyMagic& document, const CommandLine& commandLine) {
     const int count = document.GetPageCount();
     if (commandLine.page > count) {
         throw UsageError(QStringLiteral("--page: %1 is past the last page (%2)")
@@ -165,6 +179,11 @@ void Redact(TMyMagic& document, const CommandLine& commandLine) {
     document.SaveToFile(commandLine.output);
     // Every file written was checked before it was kept.
     ReportProgress(VerifiedText(document.GetVerifiedPages()));
+    if (!commandLine.check)
+        return 0;
+    TMyMagic written;
+    LoadFiles(written, document.GetSavedFiles());
+    return Check(written, settings);
 }
 
 // Every failure in the program's one form, on stderr.
@@ -221,8 +240,10 @@ int Run(const CommandLine& commandLine) {
             PrintInfo(document);
         } else if (commandLine.command == CommandLine::Command::Find) {
             PrintHits(FindInDocument(document, FindSettingsOf(commandLine)));
+        } else if (commandLine.command == CommandLine::Command::Check) {
+            return Check(document, FindSettingsOf(commandLine));
         } else {
-            Redact(document, commandLine);
+            return Redact(document, commandLine);
         }
         return 0;
     } catch (const UsageError& error) {

@@ -1,6 +1,7 @@
 #include "findmark.h"
 #include "errors.h"
 #include "filenames.h"
+#include "inkfit.h"
 #include "ocr.h"
 #include "pdftext.h"
 #include "progress.h"
@@ -13,8 +14,10 @@
 #include <QJsonParseError>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QThread>
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <exception>
@@ -35,6 +38,7 @@ const QString KeyWholeWord = QStringLiteral("wholeWord");
 const QString KeyCaseSensitive = QStringLiteral("caseSensitive");
 const QString KeyIgnoreSpaces = QStringLiteral("ignoreSpacesInNumbers");
 const QString KeyJoinHyphens = QStringLiteral("joinHyphenatedWords");
+const QString KeyBurnWholeWords = QStringLiteral("burnWholeWords");
 
 [[noreturn]] void RaiseListError(const QString& fileName, const std::string& reason) {
     RaiseError(Utf8(fileName) + ": not a list of search targets: " + reason);
@@ -55,10 +59,11 @@ QStringList Strings(const QJsonObject& object, const QString& key, const QString
     return strings;
 }
 
-bool Flag(const QJsonObject& object, const QString& key, const QString& fileName) {
+bool Flag(const QJsonObject& object, const QString& key, const QString& fileName,
+          bool absent = false) {
     const QJsonValue value = object.value(key);
     if (value.isUndefined())
-        return false;
+        return absent;
     if (!value.isBool())
         RaiseListError(fileName, '"' + key.toStdString() + "\" is not true or false");
     return value.toBool();
@@ -110,11 +115,6 @@ double UpscaleFor(const TPageSource& source, QSize size) {
     if (pixels > 0)
         upscale = std::min(upscale, std::sqrt(40e6 / pixels));
     return std::max(upscale, 1.0);
-}
-
-bool SameSource(const TPageSource& a, const TPageSource& b) {
-    return a.fileName == b.fileName && a.page == b.page && a.pdf == b.pdf &&
-           a.fileSize == b.fileSize && a.modified == b.modified;
 }
 
 // The file is as it was when the page was read from it.
@@ -171,6 +171,59 @@ void SetContext(TFindHit& hit, const QString& text, qsizetype start, qsizetype l
     hit.contextStart = start - from + (from > 0 ? 1 : 0);
 }
 
+// The rows the line's printed glyphs take.
+TRowBand BandOf(const TTextLine& line) {
+    QRectF box;
+    for (const TTextGlyph& glyph : line.glyphs)
+        if (!glyph.text.trimmed().isEmpty())
+            box = box.united(glyph.box.normalized());
+    if (box.isEmpty())
+        return {};
+    return {int(std::floor(box.top())), int(std::ceil(box.bottom())) - 1};
+}
+
+bool IsWordCharacter(QChar c) {
+    return c.isLetterOrNumber() || c.isMark() || c == u'_';
+}
+
+// The span widened to the whole word(s) it lies in.
+TTextSpan WholeWords(const QString& text, TTextSpan span) {
+    qsizetype start = span.start;
+    qsizetype end = span.start + span.length;
+    while (start > 0 && IsWordCharacter(text[start - 1]))
+        --start;
+    while (end < text.size() && IsWordCharacter(text[end]))
+        ++end;
+    return {start, end - start};
+}
+
+// Of identifiers found in overlapping stretches, the longest (the first of equals) stays.
+std::vector<std::pair<TTextSpan, TIdentifier>>
+LongestOfOverlapping(std::vector<std::pair<TTextSpan, TIdentifier>> found) {
+    std::vector<std::size_t> order(found.size());
+    for (std::size_t k = 0; k < order.size(); ++k)
+        order[k] = k;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return found[a].first.length > found[b].first.length;
+    });
+    std::vector<char> kept(found.size(), 0);
+    for (std::size_t k : order) {
+        const TTextSpan& span = found[k].first;
+        bool overlaps = false;
+        for (std::size_t j = 0; j < found.size() && !overlaps; ++j) {
+            const TTextSpan& other = found[j].first;
+            overlaps = kept[j] && span.start < other.start + other.length &&
+                       other.start < span.start + span.length;
+        }
+        kept[k] = overlaps ? 0 : 1;
+    }
+    std::vector<std::pair<TTextSpan, TIdentifier>> longest;
+    for (std::size_t k = 0; k < found.size(); ++k)
+        if (kept[k])
+            longest.push_back(found[k]);
+    return longest;
+}
+
 struct TPageHits {
     const TPageText& page;
     int index;
@@ -179,9 +232,12 @@ struct TPageHits {
     void Add(const TSearchText& search, const TTextSpan& span, const QString& what) {
         TFindHit hit;
         hit.page = index;
-        hit.boxes = MarksForSpan(page, search, span.start, span.length);
+        std::vector<int> lines;
+        hit.boxes = MarksForSpan(page, search, span.start, span.length, &lines);
         if (hit.boxes.empty())
             return;
+        for (int line : lines)
+            hit.bands.push_back(BandOf(page.lines[std::size_t(line)]));
         for (const auto& other : hits)
             if (std::get<2>(other).boxes == hit.boxes)
                 return;
@@ -213,6 +269,7 @@ QByteArray FindSettingsToJson(const TFindSettings& settings) {
     object.insert(KeyCaseSensitive, settings.caseSensitive);
     object.insert(KeyIgnoreSpaces, settings.ignoreSpacesInNumbers);
     object.insert(KeyJoinHyphens, settings.joinHyphenatedWords);
+    object.insert(KeyBurnWholeWords, settings.burnWholeWords);
     return QJsonDocument(object).toJson(QJsonDocument::Indented);
 }
 
@@ -240,6 +297,7 @@ TFindSettings FindSettingsFromJson(const QByteArray& json, const QString& fileNa
     settings.caseSensitive = Flag(object, KeyCaseSensitive, fileName);
     settings.ignoreSpacesInNumbers = Flag(object, KeyIgnoreSpaces, fileName);
     settings.joinHyphenatedWords = Flag(object, KeyJoinHyphens, fileName);
+    settings.burnWholeWords = Flag(object, KeyBurnWholeWords, fileName, true);
     return settings;
 }
 
@@ -306,65 +364,73 @@ bool TextLayerLooksWrong(const TPageText& page) {
 
 TDocumentText::TDocumentText(TRecognise recognise) : FRecognise(std::move(recognise)) {
     if (!FRecognise)
-        FRecognise = RecognisePageText;
+        FRecognise = [](const QImage& page, double upscale, const std::atomic<bool>& stop) {
+            return RecognisePageText(page, upscale, &stop);
+        };
 }
 
 void TDocumentText::Clear() {
-    FPages.clear();
-    FRead.clear();
-    FSources.clear();
-    FSizes.clear();
+    FSearch.clear();
+    FOcr.clear();
 }
 
-const std::vector<TPageText>& TDocumentText::Read(TMyMagic& document, TProgress* progress) {
+std::vector<TPageText> TDocumentText::Read(TMyMagic& document, TProgress* progress,
+                                           TReadMode mode) {
     const int count = document.GetPageCount();
     const std::vector<TPageSource>& sources = document.PageSources();
-    const int current = document.GetPageIndex();
-    const std::vector<QSize> sizes = document.GetPageSizes();
-    // A page whose place now holds another page is read again.
-    FPages.resize(sizes.size());
-    FRead.resize(sizes.size());
-    FSources.resize(sizes.size());
-    FSizes.resize(sizes.size());
-    std::vector<int> wanted;
-    for (int k = 0; k < count; ++k) {
-        const std::size_t i = std::size_t(k);
-        const TPageSource source = i < sources.size() ? sources[i] : TPageSource();
-        if (!FRead[i] || !SameSource(FSources[i], source) || FSizes[i] != sizes[i]) {
-            FPages[i] = TPageText();
-            FRead[i] = false;
-            FSources[i] = source;
-            FSizes[i] = sizes[i];
-            wanted.push_back(k);
-        }
-    }
+    const std::vector<std::uint64_t>& revisions = document.PageRevisions();
+    FSearch.resize(std::size_t(count));
+    FOcr.resize(std::size_t(count));
 
     struct TRestore {
         TMyMagic& document;
         int page;
         ~TRestore() { document.SetPageIndex(page); }
-    } restore{document, current};
+    } restore{document, document.GetPageIndex()};
 
-    int done = 0;
-    const int total = int(wanted.size());
-    if (progress && total > 0)
-        progress->Report(0, total);
-
-    // The text layers, each file read once for all its pages.
+    // What each page needs: nothing when its pixels were read already.
     std::map<QString, std::vector<int>> byFile;
     std::vector<int> needOcr;
-    for (int k : wanted) {
-        const TPageSource& source = FSources[std::size_t(k)];
-        if (source.pdf && source.page >= 0 && Unchanged(source))
+    int total = 0;
+    for (int k = 0; k < count; ++k) {
+        const std::size_t i = std::size_t(k);
+        const std::uint64_t revision = i < revisions.size() ? revisions[i] : 0;
+        if (mode == TReadMode::PixelsOnly) {
+            if (FOcr[i].revision != revision || revision == 0) {
+                needOcr.push_back(k);
+                ++total;
+            }
+            continue;
+        }
+        if (FSearch[i].revision == revision && revision != 0)
+            continue;
+        ++total;
+        if (FOcr[i].revision == revision && revision != 0) {
+            FSearch[i] = FOcr[i];
+            --total;
+            continue;
+        }
+        const TPageSource source = i < sources.size() ? sources[i] : TPageSource();
+        // A text layer tells what the file shows: only a page as the file showed it has one.
+        if (source.pdf && source.page >= 0 && !document.PageEdited(k) && Unchanged(source))
             byFile[source.fileName].push_back(k);
         else
             needOcr.push_back(k);
     }
+
+    int done = 0;
+    if (progress && total > 0)
+        progress->Report(0, total);
+
+    // The text layers, each file read once for all its pages, each page's layer held against
+    // the page's pixels before it is trusted.
     for (const auto& [fileName, pages] : byFile) {
         CheckStop(progress);
         std::vector<TPdfPageRequest> requests;
-        for (int k : pages)
-            requests.push_back({FSources[std::size_t(k)].page, FSizes[std::size_t(k)]});
+        for (int k : pages) {
+            document.SetPageIndex(k);
+            requests.push_back({sources[std::size_t(k)].page, document.GetPageSize()});
+        }
         std::vector<TPageText> texts;
         try {
             texts = ReadPdfText(fileName, requests);
@@ -372,56 +438,107 @@ const std::vector<TPageText>& TDocumentText::Read(TMyMagic& document, TProgress*
             // The pixels are there whatever the text layer is: they are read instead.
         }
         for (std::size_t j = 0; j < pages.size(); ++j) {
-            if (j < texts.size() && !TextLayerLooksWrong(texts[j])) {
-                FPages[std::size_t(pages[j])] = std::move(texts[j]);
-                FRead[std::size_t(pages[j])] = true;
+            CheckStop(progress);
+            const int k = pages[j];
+            bool trusted = j < texts.size() && !TextLayerLooksWrong(texts[j]);
+            if (trusted) {
+                document.SetPageIndex(k);
+                const QImage pixels = document.GetPixels(QRect(QPoint(0, 0), document.GetPageSize()));
+                trusted = FitLayerToPixels(texts[j], pixels).Matches();
+            }
+            if (trusted) {
+                FSearch[std::size_t(k)] = {revisions[std::size_t(k)], std::move(texts[j])};
                 ++done;
+                if (progress)
+                    progress->Report(done, total);
             } else {
-                needOcr.push_back(pages[j]);
+                needOcr.push_back(k);
             }
         }
-        if (progress)
-            progress->Report(done, total);
     }
     std::sort(needOcr.begin(), needOcr.end());
+    Recognise(document, needOcr, mode == TReadMode::Search, progress, done, total);
 
-    // OCR, one page per core: the pixels are taken here, the recognition runs beside.
-    const int workers = std::max(1, QThread::idealThreadCount());
-    for (std::size_t first = 0; first < needOcr.size(); first += std::size_t(workers)) {
-        CheckStop(progress);
-        const std::size_t last = std::min(needOcr.size(), first + std::size_t(workers));
-        std::vector<std::future<TPageText>> running;
-        for (std::size_t j = first; j < last; ++j) {
-            const int k = needOcr[j];
-            document.SetPageIndex(k);
-            const QSize size = document.GetPageSize();
-            QImage pixels = document.GetPixels(QRect(QPoint(0, 0), size));
-            const double upscale = UpscaleFor(FSources[std::size_t(k)], size);
-            running.push_back(std::async(std::launch::async,
-                                         [this, pixels = std::move(pixels), upscale] {
-                                             return FRecognise(pixels, upscale);
-                                         }));
-        }
-        std::exception_ptr failure;
-        for (std::size_t j = first; j < last; ++j) {
-            try {
-                TPageText text = running[j - first].get();
-                text.fromOcr = true;
-                FPages[std::size_t(needOcr[j])] = std::move(text);
-                FRead[std::size_t(needOcr[j])] = true;
-                ++done;
-            } catch (...) {
-                if (!failure)
-                    failure = std::current_exception();
+    std::vector<TPageText> pages;
+    pages.reserve(std::size_t(count));
+    for (int k = 0; k < count; ++k)
+        pages.push_back(mode == TReadMode::PixelsOnly ? FOcr[std::size_t(k)].text
+                                                      : FSearch[std::size_t(k)].text);
+    return pages;
+}
+
+void TDocumentText::Recognise(TMyMagic& document, const std::vector<int>& pages, bool forSearch,
+                              TProgress* progress, int& done, int total) {
+    if (pages.empty())
+        return;
+    // One page per core, each handed out as a core comes free; the pixels are taken here, as
+    // the document is used from one thread.
+    const std::size_t workers = std::size_t(std::max(1, QThread::idealThreadCount()));
+    std::atomic<bool> stop{false};
+    struct TJob {
+        int page;
+        std::uint64_t revision;
+        std::future<TPageText> text;
+    };
+    std::vector<TJob> running;
+    const std::vector<std::uint64_t>& revisions = document.PageRevisions();
+    const auto keep = [&](const TJob& job, TPageText text) {
+        text.fromOcr = true;
+        const std::size_t i = std::size_t(job.page);
+        FOcr[i] = {job.revision, std::move(text)};
+        if (forSearch)
+            FSearch[i] = FOcr[i];
+    };
+    std::size_t next = 0;
+    try {
+        while (next < pages.size() || !running.empty()) {
+            while (running.size() < workers && next < pages.size()) {
+                CheckStop(progress);
+                const int k = pages[next++];
+                document.SetPageIndex(k);
+                const QSize size = document.GetPageSize();
+                QImage pixels = document.GetPixels(QRect(QPoint(0, 0), size));
+                const TPageSource source = std::size_t(k) < document.PageSources().size()
+                                               ? document.PageSources()[std::size_t(k)]
+                                               : TPageSource();
+                const double upscale = UpscaleFor(source, size);
+                running.push_back(
+                    {k, revisions[std::size_t(k)],
+                     std::async(std::launch::async,
+                                [this, pixels = std::move(pixels), upscale, &stop] {
+                                    return FRecognise(pixels, upscale, stop);
+                                })});
+            }
+            // Waits for a page to be done, asking meanwhile whether to stop.
+            for (bool finished = false; !finished;) {
+                CheckStop(progress);
+                for (auto job = running.begin(); job != running.end(); ++job) {
+                    if (job->text.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+                        continue;
+                    keep(*job, job->text.get());
+                    running.erase(job);
+                    ++done;
+                    if (progress)
+                        progress->Report(done, total);
+                    finished = true;
+                    break;
+                }
+                if (!finished)
+                    running.front().text.wait_for(std::chrono::milliseconds(20));
             }
         }
-        if (failure)
-            std::rethrow_exception(failure);
-        if (progress)
-            progress->Report(done, total);
+    } catch (...) {
+        // The pages under way are told to stop and awaited: none outlives the reading. What
+        // was read whole all the same is kept.
+        stop = true;
+        for (TJob& job : running) {
+            try {
+                keep(job, job.text.get());
+            } catch (...) {
+            }
+        }
+        throw;
     }
-
-    return FPages;
 }
 
 std::vector<TFindHit> FindHits(const std::vector<TPageText>& pages, const TFindSettings& settings) {
@@ -464,10 +581,12 @@ std::vector<TFindHit> FindHits(const std::vector<TPageText>& pages, const TFindS
         TPageHits pageHits{page, int(p), {}};
         if (!needles.isEmpty() || !expressions.empty()) {
             const TSearchText search = NormaliseForSearch(page, options);
+            const bool widen = settings.burnWholeWords && !settings.wholeWord;
             for (qsizetype n = 0; n < needles.size(); ++n)
                 for (const TTextSpan& span :
                      FindText(search.text, needles[n], settings.wholeWord, settings.caseSensitive))
-                    pageHits.Add(search, span, needleNames[n]);
+                    pageHits.Add(search, widen ? WholeWords(search.text, span) : span,
+                                 needleNames[n]);
             for (std::size_t e = 0; e < expressions.size(); ++e)
                 for (const TTextSpan& span : FindRegex(search.text, expressions[e]))
                     pageHits.Add(search, span, expressionNames[qsizetype(e)]);
@@ -475,9 +594,12 @@ std::vector<TFindHit> FindHits(const std::vector<TPageText>& pages, const TFindS
         if (!settings.identifiers.empty()) {
             const TSearchText search = NormaliseForSearch(page, printed);
             const QString text = page.fromOcr ? LatinLookalikes(search.text) : search.text;
+            std::vector<std::pair<TTextSpan, TIdentifier>> found;
             for (TIdentifier identifier : settings.identifiers)
                 for (const TTextSpan& span : FindIdentifier(identifier, text))
-                    pageHits.Add(search, span, IdentifierLabel(identifier));
+                    found.emplace_back(span, identifier);
+            for (const auto& [span, identifier] : LongestOfOverlapping(std::move(found)))
+                pageHits.Add(search, span, IdentifierLabel(identifier));
         }
         std::stable_sort(pageHits.hits.begin(), pageHits.hits.end(),
                          [](const auto& a, const auto& b) {
@@ -487,6 +609,38 @@ std::vector<TFindHit> FindHits(const std::vector<TPageText>& pages, const TFindS
         for (auto& hit : pageHits.hits)
             hits.push_back(std::move(std::get<2>(hit)));
     }
+    return hits;
+}
+
+void CoverHitsInInk(TMyMagic& document, std::vector<TFindHit>& hits) {
+    const int current = document.GetPageIndex();
+    const auto restore = qScopeGuard([&] { document.SetPageIndex(current); });
+    std::vector<std::size_t> order(hits.size());
+    for (std::size_t k = 0; k < order.size(); ++k)
+        order[k] = k;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return hits[a].page < hits[b].page; });
+    QImage pixels;
+    int shown = -1;
+    for (std::size_t k : order) {
+        TFindHit& hit = hits[k];
+        if (hit.page < 0 || hit.page >= document.GetPageCount())
+            continue;
+        if (hit.page != shown) {
+            document.SetPageIndex(hit.page);
+            pixels = document.GetPixels(QRect(QPoint(0, 0), document.GetPageSize()));
+            shown = hit.page;
+        }
+        for (std::size_t b = 0; b < hit.boxes.size() && b < hit.bands.size(); ++b)
+            hit.boxes[b] = CoverInk(pixels, hit.boxes[b], hit.bands[b]);
+    }
+}
+
+std::vector<TFindHit> SearchDocument(TMyMagic& document, TDocumentText& text,
+                                     const TFindSettings& settings, TProgress* progress,
+                                     TReadMode mode) {
+    std::vector<TFindHit> hits = FindHits(text.Read(document, progress, mode), settings);
+    CoverHitsInInk(document, hits);
     return hits;
 }
 

@@ -4,6 +4,7 @@
 // where that can be trusted, OCR otherwise), the hits with their boxes, and the burn over them.
 
 #include "identifiers.h"
+#include "inkfit.h"
 #include "magic.h"
 #include "pagetext.h"
 
@@ -13,6 +14,7 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -37,6 +39,9 @@ struct TFindSettings {
     bool ignoreSpacesInNumbers = false;
     // A word broken by a hyphen at a line's end is matched whole.
     bool joinHyphenatedWords = false;
+    // A text found inside a longer word (wholeWord off) is burned as that whole word: "Петров"
+    // found in "Петрова" leaves no "а" behind.
+    bool burnWholeWords = true;
 
     // Nothing to look for.
     bool IsEmpty() const;
@@ -55,8 +60,11 @@ void SaveFindSettings(const QString& fileName, const TFindSettings& settings);
 struct TFindHit {
     // 0-based page of the document.
     int page = 0;
-    // Where it is printed, in page pixels: one box per line it covers, in reading order.
+    // Where it is printed, in page pixels: one box per line it covers, in reading order; grown
+    // over the ink of its characters by CoverHitsInInk.
     std::vector<QRect> boxes;
+    // For each box, the rows its printed line takes.
+    std::vector<TRowBand> bands;
     // The text found, as matched.
     QString text;
     // A little of the text before and after it, on one line; the hit is at
@@ -71,8 +79,20 @@ struct TFindHit {
 
 // Recognises the words in a page image (one page pixel per image pixel), read enlarged
 // `upscale` times, their boxes in page pixels. Called from several threads at once, one page
-// each; throws the program's error when recognition cannot run.
-using TRecognise = std::function<TPageText(const QImage& page, double upscale)>;
+// each; throws the program's error when recognition cannot run, and may end early with
+// TCancelled once `stop` is set.
+using TRecognise =
+    std::function<TPageText(const QImage& page, double upscale, const std::atomic<bool>& stop)>;
+
+// How the text of the pages is read.
+enum class TReadMode {
+    // A PDF page's text layer where it agrees with the page's pixels, OCR of the pixels where
+    // there is none, it cannot be trusted or the pixels changed since the page was read.
+    Search,
+    // OCR of every page's pixels as they are now, whatever text layer it has: what can still be
+    // read on the pages.
+    PixelsOnly,
+};
 
 // True when a text layer cannot be trusted to hold what the page shows: nearly no letters, or
 // letters as a font without a map to Unicode gives them (Cyrillic read as Latin gibberish).
@@ -87,30 +107,56 @@ public:
     // Forgets every page: the document was replaced or cleared.
     void Clear();
 
-    // The text of every page of the document, each page read the first time it is asked for:
-    // from its PDF's text layer when the file is unchanged and the layer looks right, else by
-    // OCR of the page's pixels, several pages at once. Reports pages done of all; stops with
-    // TCancelled when asked, keeping what was read. Throws the program's error when a page can
-    // be read neither way. Leaves the document's current page as it was.
-    const std::vector<TPageText>& Read(TMyMagic& document, TProgress* progress);
+    // The text of every page of the document as its pixels are now, each page read when it is
+    // first asked for or its pixels have changed since (a burn, an undo): in Search mode from
+    // its PDF's text layer when the page is as the file showed it, the file is unchanged and the
+    // layer looks right and lies where the pixels show text, else by OCR of the page's pixels;
+    // in PixelsOnly mode always by OCR. Pages are recognised several at once, handed out one
+    // by one. Reports pages done of all; stops with TCancelled soon after it is asked, the
+    // recognition of the pages under way told to stop, keeping what was read. Throws the
+    // program's error when a page can be read neither way. Leaves the current page as it was.
+    std::vector<TPageText> Read(TMyMagic& document, TProgress* progress,
+                                TReadMode mode = TReadMode::Search);
 
 private:
+    // What was read of a page, and of which pixels (revision 0: nothing yet).
+    struct TRead {
+        std::uint64_t revision = 0;
+        TPageText text;
+    };
+    // Recognises the pages, storing each into FOcr (and FSearch when asked).
+    void Recognise(TMyMagic& document, const std::vector<int>& pages, bool forSearch,
+                   TProgress* progress, int& done, int total);
+
     TRecognise FRecognise;
-    std::vector<TPageText> FPages;
-    // FPages[k] holds page k's text (not yet read otherwise).
-    std::vector<char> FRead;
-    std::vector<TPageSource> FSources;
-    std::vector<QSize> FSizes;
+    // What a search reads of each page, and what OCR read of it.
+    std::vector<TRead> FSearch;
+    std::vector<TRead> FOcr;
 };
 
 // Every hit of the settings on the pages, in page order and, within a page, in the order of
 // the text; the same stretch found twice (by a word and by an identifier) is one hit, the
-// first found. Throws the program's error for an expression that is not valid.
+// first found, and of identifiers found in overlapping text the longest is the hit. A text
+// found inside a longer word is the whole word when burnWholeWords is set and wholeWord is not.
+// Boxes are those of the text, not yet grown over the ink. Throws the program's error for an
+// expression that is not valid.
 std::vector<TFindHit> FindHits(const std::vector<TPageText>& pages, const TFindSettings& settings);
 
-// How far a burned mark reaches beyond a hit's box, in page pixels: sideways, and above and
-// below (less, so that the next line stays readable).
-constexpr int MarkPaddingX = 3;
+// Grows the boxes of every hit over the ink its characters are printed with on the document's
+// pixels (CoverInk, within the band of each box's line), so that a mark covers them whole
+// whatever the text's boxes missed. Leaves the current page as it was.
+void CoverHitsInInk(TMyMagic& document, std::vector<TFindHit>& hits);
+
+// The whole of a search: the document's text read (see TDocumentText::Read), the hits of the
+// settings found in it, their boxes grown over their ink.
+std::vector<TFindHit> SearchDocument(TMyMagic& document, TDocumentText& text,
+                                     const TFindSettings& settings, TProgress* progress,
+                                     TReadMode mode = TReadMode::Search);
+
+// How far a burned mark reaches beyond a hit's box, in page pixels, on every side: the box has
+// been grown over the hit's ink already, so a pixel more is enough and a comma after a number
+// stays readable.
+constexpr int MarkPaddingX = 1;
 constexpr int MarkPaddingY = 1;
 
 // The rectangles a burn over the hits fills, padded and clipped to each page's size: (page,

@@ -142,6 +142,123 @@ int IbanRemainder(QStringView iban) {
     return remainder;
 }
 
+// Letters, digits and marks of any script: a hit that ends next to one is part of a word.
+bool IsWordCharacter(char32_t c) {
+    return QChar::isLetterOrNumber(c) || QChar::isMark(c);
+}
+
+// The character whose UTF-16 code unit is at i, a surrogate pair read whole.
+char32_t CodePointAt(QStringView text, qsizetype i) {
+    const QChar c = text[i];
+    if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+        return QChar::surrogateToUcs4(c, text[i + 1]);
+    if (c.isLowSurrogate() && i > 0 && text[i - 1].isHighSurrogate())
+        return QChar::surrogateToUcs4(text[i - 1], c);
+    return c.unicode();
+}
+
+bool Contains(QStringView text, qsizetype i) {
+    return i >= 0 && i < text.size();
+}
+
+// Marks that join one number's parts: "750102-0018", "12.03.2024", "02/987".
+bool IsJoiner(QChar c) {
+    return c == u'-' || (c >= u'\x2010' && c <= u'\x2013') || c == u'/' || c == u'.';
+}
+
+// True when the joiner at i has a digit on both sides.
+bool JoinsDigits(QStringView text, qsizetype i) {
+    return Contains(text, i - 1) && Contains(text, i + 1) && IsJoiner(text[i]) &&
+           text[i - 1].isDigit() && text[i + 1].isDigit();
+}
+
+// What separates the groups an IBAN or a card is printed in.
+bool IsGroupBreak(QChar c) {
+    return c == u' ' || c == u'\n';
+}
+
+// The length, up to `limit`, of the printed group that starts at `from` and reads on in the
+// direction `way` (+1 or -1): its letters and digits, a joiner between digits included.
+qsizetype GroupLength(QStringView text, qsizetype from, int way, qsizetype limit) {
+    qsizetype length = 0;
+    for (qsizetype i = from; length < limit && Contains(text, i); i += way, ++length) {
+        if (!text[i].isLetterOrNumber() && !(length > 0 && JoinsDigits(text, i)))
+            break;
+    }
+    return length;
+}
+
+// True when the group starting at `from` (reading on in `way`) looks like one of the fours an
+// IBAN or a card is printed in: four characters with a digit among them, or four Latin
+// capitals (a bank code) with such a group beyond them. Capitals alone are a word: "IBAN",
+// "VISA" before a number do not make it part of something longer.
+bool IsGroupOfFour(QStringView text, qsizetype from, int way, bool capitalsToo = true) {
+    if (GroupLength(text, from, way, 5) != 4)
+        return false;
+    bool digit = false;
+    bool capitals = true;
+    for (qsizetype k = 0; k < 4; ++k) {
+        const QChar c = text[from + way * k];
+        digit = digit || c.isDigit();
+        capitals = capitals && IsCapital(c);
+    }
+    if (digit)
+        return true;
+    const qsizetype gap = from + way * 4;
+    return capitals && capitalsToo && Contains(text, gap) && IsGroupBreak(text[gap]) &&
+           IsGroupOfFour(text, gap + way, way, false);
+}
+
+// One end of a hit: `edge` is the hit's character there, `way` points out of the hit.
+bool EndStandsApart(QStringView text, TTextSpan span, qsizetype edge, int way) {
+    // A hit that opens or closes with a sign ("+359", "(02)") is apart from what touches it.
+    if (!IsWordCharacter(CodePointAt(text, edge)))
+        return true;
+    const qsizetype outside = edge + way;
+    if (!Contains(text, outside))
+        return true;
+    if (IsWordCharacter(CodePointAt(text, outside)))
+        return false;
+    const qsizetype beyond = outside + way;
+    if (IsJoiner(text[outside]) && Contains(text, beyond) && text[beyond].isDigit())
+        return false;
+    // A run of fours is one IBAN or card: the four it ends in, next to another, is a piece of it.
+    return !IsGroupBreak(text[outside]) ||
+           GroupLength(text, edge, -way, std::min<qsizetype>(span.length, 5)) != 4 ||
+           !IsGroupOfFour(text, beyond, way);
+}
+
+// A hit must not be a piece of something longer printed around it: glued to letters or digits
+// ("ABC6101047500"), joined to more digits ("6101047500-12", "978-0-887214-36-9"), or the
+// tail of an IBAN printed in fours ("BG80 BNBG 9661 1020 3456 78" can end in a valid ЛНЧ).
+bool StandsApart(QStringView text, TTextSpan span) {
+    return EndStandsApart(text, span, span.start, -1) &&
+           EndStandsApart(text, span, span.start + span.length - 1, +1);
+}
+
+// The hits of one search. Each candidate is offered to Take, the one place that holds every
+// identifier to the rule above; a finder whose candidate is refused tries its next reading.
+class THits {
+public:
+    explicit THits(QStringView text) : FText(text) {}
+
+    bool Take(TTextSpan span) {
+        if (!StandsApart(FText, span))
+            return false;
+        FSpans.push_back(span);
+        return true;
+    }
+
+    // Where the last hit taken ends.
+    qsizetype End() const { return FSpans.back().start + FSpans.back().length; }
+
+    std::vector<TTextSpan> Spans() && { return std::move(FSpans); }
+
+private:
+    QStringView FText;
+    std::vector<TTextSpan> FSpans;
+};
+
 // Where a printed number's digit groups start and end in the text.
 struct TGroup {
     qsizetype start;
@@ -178,8 +295,7 @@ using TAccept = std::function<std::optional<TTextSpan>(size_t first, size_t last
 // Groups are never split, so a number inside a longer digit run is never a hit. Every group
 // may start one; from there the longest candidate taken wins, and the search goes on after
 // it, so that two numbers printed side by side are found as two.
-void ScanGroups(const TGroups& groups, qsizetype maxDigits, const TAccept& accept,
-                std::vector<TTextSpan>& hits) {
+void ScanGroups(const TGroups& groups, qsizetype maxDigits, const TAccept& accept, THits& hits) {
     for (size_t first = 0; first < groups.size();) {
         size_t last = first;
         for (qsizetype count = groups[first].size();
@@ -187,8 +303,8 @@ void ScanGroups(const TGroups& groups, qsizetype maxDigits, const TAccept& accep
             count += groups[++last].size();
         size_t next = first + 1;
         for (size_t end = last + 1; end-- > first;) {
-            if (const std::optional<TTextSpan> span = accept(first, end)) {
-                hits.push_back(*span);
+            if (const std::optional<TTextSpan> span = accept(first, end);
+                span && hits.Take(*span)) {
                 next = end + 1;
                 break;
             }
@@ -240,7 +356,7 @@ struct TDigitRule {
 };
 
 std::vector<TTextSpan> FindDigits(QStringView text, const TDigitRule& rule) {
-    std::vector<TTextSpan> hits;
+    THits hits(text);
     for (QRegularExpressionMatchIterator it = DigitRunShape().globalMatch(text); it.hasNext();) {
         const QRegularExpressionMatch run = it.next();
         const TGroups groups = DigitGroups(text, run.capturedStart(), run.capturedEnd());
@@ -255,31 +371,30 @@ std::vector<TTextSpan> FindDigits(QStringView text, const TDigitRule& rule) {
             },
             hits);
     }
-    return hits;
+    return std::move(hits).Spans();
 }
 
 // "BG", perhaps a space, then 9 or 10 digits printed as a digit-only identifier is.
 std::vector<TTextSpan> FindVat(QStringView text) {
     static const QRegularExpression shape(
         uR"((?<![\p{L}\p{N}])BG ?([0-9]+(?:[ \n\x{2010}-\x{2013}-][0-9]+)*))"_qs, kUnicode);
-    std::vector<TTextSpan> hits;
+    THits hits(text);
     for (QRegularExpressionMatchIterator it = shape.globalMatch(text); it.hasNext();) {
         const QRegularExpressionMatch match = it.next();
         const TGroups groups = DigitGroups(text, match.capturedStart(1), match.capturedEnd(1));
         for (size_t last = std::min<size_t>(groups.size(), 4); last-- > 0;) {
             const QString digits = DigitsOf(text, groups, 0, last);
-            if ((digits.size() == 9 || digits.size() == 10) && IsValidBgVat(digits)) {
-                hits.push_back(Span(match.capturedStart(), groups[last].end));
+            if ((digits.size() == 9 || digits.size() == 10) && IsValidBgVat(digits) &&
+                hits.Take(Span(match.capturedStart(), groups[last].end)))
                 break;
-            }
         }
     }
-    return hits;
+    return std::move(hits).Spans();
 }
 
-// Where an IBAN starting at `at` ends in the text: compact or a single space or line break
-// after each group of four, the country's length where known, followed by no letter or digit.
-std::optional<qsizetype> IbanEnd(QStringView text, qsizetype at) {
+// Takes the longest IBAN starting at `at`: compact or a single space or line break after each
+// group of four, the country's length where known. False when there is none.
+bool TakeIban(QStringView text, qsizetype at, THits& hits) {
     const std::optional<int> known = IbanLength(text.mid(at, 2));
     QString compact;
     std::vector<qsizetype> ends; // ends[k - 1]: where the text is after k characters
@@ -299,30 +414,23 @@ std::optional<qsizetype> IbanEnd(QStringView text, qsizetype at) {
         const qsizetype end = ends[k - 1];
         if (known && k != *known)
             continue;
-        if (end < text.size() && text[end].isLetterOrNumber())
-            continue;
-        if (IsValidIban(QStringView(compact).left(k)))
-            return end;
+        if (IsValidIban(QStringView(compact).left(k)) && hits.Take(Span(at, end)))
+            return true;
     }
-    return std::nullopt;
+    return false;
 }
 
 std::vector<TTextSpan> FindIbans(QStringView text) {
     static const QRegularExpression start(uR"((?<![\p{L}\p{N}])[A-Z]{2}[0-9]{2})"_qs, kUnicode);
-    std::vector<TTextSpan> hits;
+    THits hits(text);
     for (qsizetype from = 0;;) {
         const QRegularExpressionMatch match = start.match(text, from);
         if (!match.hasMatch())
             break;
         const qsizetype at = match.capturedStart();
-        if (const std::optional<qsizetype> end = IbanEnd(text, at)) {
-            hits.push_back(Span(at, *end));
-            from = *end;
-        } else {
-            from = at + 1;
-        }
+        from = TakeIban(text, at, hits) ? hits.End() : at + 1;
     }
-    return hits;
+    return std::move(hits).Spans();
 }
 
 // A sound shape and nothing more: a dot in the domain, a top-level domain of 2 letters or
@@ -333,12 +441,12 @@ std::vector<TTextSpan> FindEmails(QStringView text) {
         uR"(@(?:[\p{L}\p{N}\p{M}](?:[\p{L}\p{N}\p{M}-]*[\p{L}\p{N}\p{M}])?\.)+)"
         uR"((?:\p{L}[\p{L}\p{M}]+|xn--[a-z0-9-]+)(?![\p{L}\p{N}\p{M}-]))"_qs,
         kUnicode | QRegularExpression::CaseInsensitiveOption);
-    std::vector<TTextSpan> hits;
+    THits hits(text);
     for (QRegularExpressionMatchIterator it = shape.globalMatch(text); it.hasNext();) {
         const QRegularExpressionMatch match = it.next();
-        hits.push_back({match.capturedStart(), match.capturedLength()});
+        hits.Take({match.capturedStart(), match.capturedLength()});
     }
-    return hits;
+    return std::move(hits).Spans();
 }
 
 // The national number after the prefix: 9 digits for mobiles (87, 88, 89), 8 for the rest.
@@ -367,7 +475,7 @@ std::vector<TTextSpan> FindPhones(QStringView text) {
     static const QRegularExpression shape(
         uR"([0-9]+(?:[ \n./()\x{2010}-\x{2013}-]{1,3}[0-9]+)*)"_qs, kUnicode);
     constexpr qsizetype kLongest = 15; // 00359, a bracketed trunk 0, 9 digits
-    std::vector<TTextSpan> hits;
+    THits hits(text);
     for (QRegularExpressionMatchIterator it = shape.globalMatch(text); it.hasNext();) {
         const QRegularExpressionMatch run = it.next();
         const TGroups groups = DigitGroups(text, run.capturedStart(), run.capturedEnd());
@@ -402,7 +510,7 @@ std::vector<TTextSpan> FindPhones(QStringView text) {
             },
             hits);
     }
-    return hits;
+    return std::move(hits).Spans();
 }
 
 // Identity card numbers carry no public check digit: a word that names the card, within
@@ -420,18 +528,18 @@ std::vector<TTextSpan> FindIdCards(QStringView text) {
     std::vector<qsizetype> contextEnds;
     for (QRegularExpressionMatchIterator it = context.globalMatch(text); it.hasNext();)
         contextEnds.push_back(it.next().capturedEnd());
-    std::vector<TTextSpan> hits;
+    THits hits(text);
     for (QRegularExpressionMatchIterator it = shape.globalMatch(text); it.hasNext();) {
         const QRegularExpressionMatch match = it.next();
         const qsizetype start = match.capturedStart();
         for (qsizetype end : contextEnds) {
             if (end <= start && start - end <= kIdCardContextReach) {
-                hits.push_back({start, match.capturedLength()});
+                hits.Take({start, match.capturedLength()});
                 break;
             }
         }
     }
-    return hits;
+    return std::move(hits).Spans();
 }
 
 } // namespace

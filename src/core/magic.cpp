@@ -173,6 +173,12 @@ std::string WandErrorText(MagickWand* wand) {
 
 namespace {
 std::atomic<int> pageLimit{DefaultPageLimit};
+
+// Stamps of page pixels, unique in the process.
+std::uint64_t NewRevision() {
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
 } // namespace
 
 void SetPageLimit(int pages) {
@@ -197,6 +203,8 @@ void TMyMagic::Clear() {
     FCount = 0;
     FIndex = -1;
     FSources.clear();
+    FRevisions.clear();
+    FEdited.clear();
 }
 
 void TMyMagic::AddFile(const QString& fileName, TProgress* progress) {
@@ -281,10 +289,25 @@ void TMyMagic::AppendList(_MagickWand* list, const QString& source,
     if (FSources.size() + sources.size() == std::size_t(FCount))
         FSources.insert(FSources.end(), sources.begin(), sources.end());
     FSources.resize(std::size_t(std::max(FCount, 0)));
+    while (FRevisions.size() < FSources.size())
+        FRevisions.push_back(NewRevision());
+    FRevisions.resize(FSources.size());
+    FEdited.resize(FSources.size(), false);
     if (FCount > 0)
         Select(std::max(index, 0));
     if (!appended || FCount < added)
         RaiseError(source.isEmpty() ? reason : Utf8(source) + ": " + reason);
+}
+
+bool TMyMagic::PageEdited(int index) const {
+    return index >= 0 && std::size_t(index) < FEdited.size() && FEdited[std::size_t(index)];
+}
+
+void TMyMagic::Touched() {
+    if (FIndex < 0 || std::size_t(FIndex) >= FRevisions.size())
+        return;
+    FRevisions[std::size_t(FIndex)] = NewRevision();
+    FEdited[std::size_t(FIndex)] = true;
 }
 
 void TMyMagic::Select(int index) {
@@ -302,6 +325,13 @@ QString TMyMagic::SaveToFile(const QString& fileName, TProgress* progress) {
         int verified = 0;
         const QString written = WritePages(List(), fileName, progress, check, &verified);
         FVerifiedPages = verified;
+        FSavedFiles.clear();
+        if (written == fileName) {
+            FSavedFiles << written;
+        } else {
+            for (int k = 0; k < FCount; ++k)
+                FSavedFiles << NumberedName(fileName, k, FCount);
+        }
         return written;
     } catch (const std::bad_alloc&) {
         RaiseError(Utf8(fileName) + ": not enough memory to write the document");
@@ -408,6 +438,7 @@ QRect TMyMagic::DrawStroke(std::uint32_t colour, int width, int pointCount,
         return {};
     Image* page = GetImageFromMagickWand(Wand(List()));
     const QImage& coverage = FStrokeMask->coverage();
+    Touched();
 
     // Each covered pixel moves towards the stroke colour by its coverage, in 8-bit steps as
     // every page pixel is; fully covered pixels take exactly the colour.
@@ -453,6 +484,7 @@ void TMyMagic::DrawStrokeByLibrary(std::uint32_t colour, int width, int pointCou
     PixelSetColor(pixel.get(), "none");
     DrawSetFillColor(draw.get(), pixel.get());
     DrawPolyline(draw.get(), std::size_t(pointCount), reinterpret_cast<const ::PointInfo*>(points));
+    Touched();
     if (MagickDrawImage(Wand(List()), draw.get()) == MagickFalse)
         MagickClearException(Wand(List()));
 }
@@ -472,6 +504,7 @@ QRect TMyMagic::DrawBox(std::uint32_t colour, double x, double y, double w, doub
     if (right <= left || bottom <= top)
         return {};
     const Rgb8 ink = Rgb8Of(colour);
+    Touched();
     TPagePixels pixels(page, TPagePixels::Writable{});
     for (int row = top; row < bottom; ++row) {
         PixelPacket* p = pixels.EditRow(row, left, right - left);
@@ -519,6 +552,7 @@ void TMyMagic::SetPixels(const QPoint& topLeft, const QImage& source) {
     if (area.isEmpty())
         return;
     const QImage rgb = source.convertToFormat(QImage::Format_RGB888);
+    Touched();
     TPagePixels pixels(page, TPagePixels::Writable{});
     for (int y = area.top(); y <= area.bottom(); ++y) {
         PixelPacket* p = pixels.EditRow(y, area.left(), area.width());

@@ -74,6 +74,13 @@ public:
     void AddFile(const QString& fileName, TProgress* progress = nullptr);
     // Where each page came from, in page order.
     const std::vector<TPageSource>& PageSources() const { return FSources; }
+    // A stamp of each page's pixels, in page order: a page gets a new one whenever its pixels
+    // change (a stroke, a box, pixels written back), and no two pages of any document ever
+    // share one, so that what was read of a page can be told to be of these pixels.
+    const std::vector<std::uint64_t>& PageRevisions() const { return FRevisions; }
+    // True when the page's pixels were changed after it was read from its file: they are no
+    // longer what the file shows.
+    bool PageEdited(int index) const;
     // What the last AddFile was warned of while its pages were still read (damaged data
     // read past, Ghostscript's complaints), each line beginning with the file's name.
     const QStringList& Warnings() const { return FWarnings; }
@@ -95,6 +102,8 @@ public:
     QString SaveToFile(const QString& fileName, TProgress* progress = nullptr);
     // The pages the last successful save found in the files it checked; 0 before any.
     int GetVerifiedPages() const { return FVerifiedPages; }
+    // Every file the last successful save wrote, in page order; none before any.
+    const QStringList& GetSavedFiles() const { return FSavedFiles; }
     // What checks the files written: VerifyBytes unless replaced (a test making it fail).
     void SetOutputCheck(TOutputCheck check) { FOutputCheck = std::move(check); }
 
@@ -165,8 +174,13 @@ private:
     int FIndex = -1;
     QStringList FWarnings;
     std::vector<TPageSource> FSources;
+    std::vector<std::uint64_t> FRevisions;
+    std::vector<char> FEdited;
+    // The current page's pixels changed: a new stamp, and it is no longer as read.
+    void Touched();
     TOutputCheck FOutputCheck;
     int FVerifiedPages = 0;
+    QStringList FSavedFiles;
 };
 
 // The most pages a document may have; a file that would take it beyond is refused.

@@ -1,6 +1,7 @@
 #include "ocr.h"
 
 #include "errors.h"
+#include "progress.h"
 
 #include <QRectF>
 #include <QString>
@@ -10,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <tesseract/baseapi.h>
+#include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
 #include <vector>
 
@@ -116,9 +118,35 @@ QImage Enlarged(const QImage& page, QSize size) {
         .convertToFormat(QImage::Format_Grayscale8);
 }
 
+// Tesseract asks this after each word it recognised whether to give up the page.
+bool StopAsked(void* stop, int /*words*/) {
+    return stop && static_cast<const std::atomic<bool>*>(stop)->load();
+}
+
+// The boxes of the word's characters as Tesseract found them, when it gives one for each
+// character a reader sees; otherwise none, and the word's box is cut evenly.
+std::vector<QRectF> SymbolBoxes(const tesseract::ResultIterator& word, const QString& text,
+                                double backX, double backY) {
+    std::vector<QRectF> boxes;
+    const std::vector<TTextGlyph> expected = GlyphsFromWordBox(text, QRectF());
+    const std::unique_ptr<tesseract::ResultIterator> it(new tesseract::ResultIterator(word));
+    do {
+        int left = 0, top = 0, right = 0, bottom = 0;
+        if (!it->BoundingBox(tesseract::RIL_SYMBOL, &left, &top, &right, &bottom))
+            return {};
+        boxes.emplace_back(QPointF(left * backX, top * backY), QPointF(right * backX, bottom * backY));
+        if (boxes.size() > expected.size())
+            return {};
+    } while (!it->IsAtFinalElement(tesseract::RIL_WORD, tesseract::RIL_SYMBOL) &&
+             it->Next(tesseract::RIL_SYMBOL));
+    if (boxes.size() != expected.size())
+        return {};
+    return boxes;
+}
+
 } // namespace
 
-TPageText RecognisePageText(const QImage& page, double upscale) {
+TPageText RecognisePageText(const QImage& page, double upscale, const std::atomic<bool>* stop) {
     TPageText text;
     text.fromOcr = true;
     if (page.isNull())
@@ -140,7 +168,15 @@ TPageText RecognisePageText(const QImage& page, double upscale) {
     api.SetPageSegMode(tesseract::PSM_AUTO);
     api.SetImage(grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
     api.SetSourceResolution(qRound(PageDpi * scale));
-    if (api.Recognize(nullptr) != 0)
+    tesseract::ETEXT_DESC monitor;
+    monitor.cancel = StopAsked;
+    monitor.cancel_this = const_cast<std::atomic<bool>*>(stop);
+    if (stop && stop->load())
+        throw TCancelled();
+    const int failed = api.Recognize(&monitor);
+    if (stop && stop->load())
+        throw TCancelled();
+    if (failed != 0)
         RaiseError("Tesseract could not recognise the text of a page");
 
     const std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
@@ -162,9 +198,8 @@ TPageText RecognisePageText(const QImage& page, double upscale) {
         int left = 0, top = 0, right = 0, bottom = 0;
         if (word.isEmpty() || !it->BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom))
             continue;
-        AppendWord(
-            line, word,
-            QRectF(QPointF(left * backX, top * backY), QPointF(right * backX, bottom * backY)));
+        const QRectF box(QPointF(left * backX, top * backY), QPointF(right * backX, bottom * backY));
+        AppendWord(line, word, box, SymbolBoxes(*it, word, backX, backY));
     } while (it->Next(tesseract::RIL_WORD));
     closeLine();
     return text;

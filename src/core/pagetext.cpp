@@ -169,14 +169,18 @@ std::vector<TTextGlyph> GlyphsFromWordBox(QStringView word, const QRectF& box) {
     return glyphs;
 }
 
-void AppendWord(TTextLine& line, QStringView word, const QRectF& box) {
+void AppendWord(TTextLine& line, QStringView word, const QRectF& box,
+                const std::vector<QRectF>& characterBoxes) {
     if (!line.glyphs.empty()) {
         const double gapLeft = line.glyphs.back().box.right();
         const double gapRight = std::max(gapLeft, box.left());
         line.glyphs.push_back(
             {QString(u' '), QRectF(QPointF(gapLeft, box.top()), QPointF(gapRight, box.bottom()))});
     }
-    const std::vector<TTextGlyph> glyphs = GlyphsFromWordBox(word, box);
+    std::vector<TTextGlyph> glyphs = GlyphsFromWordBox(word, box);
+    if (characterBoxes.size() == glyphs.size())
+        for (std::size_t k = 0; k < glyphs.size(); ++k)
+            glyphs[k].box = characterBoxes[k];
     line.glyphs.insert(line.glyphs.end(), glyphs.begin(), glyphs.end());
 }
 
@@ -220,7 +224,7 @@ QString NormaliseNeedle(QStringView needle, const TNormaliseOptions& options) {
 }
 
 std::vector<QRect> MarksForSpan(const TPageText& page, const TSearchText& search, qsizetype start,
-                                qsizetype length) {
+                                qsizetype length, std::vector<int>* lines) {
     const qsizetype size = qsizetype(search.sources.size());
     const qsizetype first = std::clamp(start, qsizetype(0), size);
     const qsizetype end = std::clamp(start + length, first, size);
@@ -228,8 +232,11 @@ std::vector<QRect> MarksForSpan(const TPageText& page, const TSearchText& search
     QRectF box;
     int line = -1;
     const auto closeLine = [&] {
-        if (!box.isNull())
+        if (!box.isNull()) {
             marks.push_back(box.toAlignedRect());
+            if (lines)
+                lines->push_back(line);
+        }
         box = QRectF();
     };
     for (qsizetype i = first; i < end; ++i) {

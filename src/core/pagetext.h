@@ -36,9 +36,11 @@ struct TPageText {
 // one per character as a reader sees it (a letter with its accents, a surrogate pair).
 std::vector<TTextGlyph> GlyphsFromWordBox(QStringView word, const QRectF& box);
 
-// Adds a word known only by its box to the end of the line, after a space glyph filling the gap
-// from the line's last glyph when the line is not empty.
-void AppendWord(TTextLine& line, QStringView word, const QRectF& box);
+// Adds a word to the end of the line, after a space glyph filling the gap from the line's last
+// glyph when the line is not empty. Its characters take the boxes given when there is one for
+// each character as a reader sees it; otherwise the word's box is cut as GlyphsFromWordBox does.
+void AppendWord(TTextLine& line, QStringView word, const QRectF& box,
+                const std::vector<QRectF>& characterBoxes = {});
 
 struct TNormaliseOptions {
     // "pow-" at a line's end before "erful" reads "powerful"; otherwise "pow-erful".
@@ -75,9 +77,9 @@ QString NormaliseNeedle(QStringView needle, const TNormaliseOptions& options);
 
 // The boxes in page pixels of what the span of search.text covers: one per line it touches, in
 // order, around the glyphs or glyph shares there, rounded outward to whole pixels. Spaces mark
-// nothing; the span is clipped to the text.
+// nothing; the span is clipped to the text. lines (may be null) receives the line of each box.
 std::vector<QRect> MarksForSpan(const TPageText& page, const TSearchText& search, qsizetype start,
-                                qsizetype length);
+                                qsizetype length, std::vector<int>* lines = nullptr);
 
 // Every occurrence of the needle, taken literally, in order and not overlapping. A whole word
 // is not next to a letter, digit or underscore (Cyrillic too) on a side where the needle begins

@@ -137,6 +137,12 @@ void TFindPanel::CreateControls() {
                                   u"Интервалите и тиретата между цифри не се вземат предвид: "
                                   u"„7501 02-0018“ се намира като „7501020018“"_s,
                                   this);
+    cbBurnWholeWords =
+        MakeCheckBox("cbBurnWholeWords", u"Цялата дума"_s,
+                     u"Текст, намерен в по-дълга дума, се маркира с цялата дума: „Петров“ "
+                     u"в „Петрова“ не оставя видимо „а“"_s,
+                     this);
+    cbBurnWholeWords->setChecked(true);
 
     auto* identifiers = new QGroupBox(u"Лични данни"_s, this);
     identifiers->setObjectName(u"gbIdentifiers"_s);
@@ -153,9 +159,14 @@ void TFindPanel::CreateControls() {
     btnSearch = MakeButton("btnSearch", u"Търси"_s, u"Търси във всички страници"_s, this);
     btnLoad = MakeButton("btnLoad", u"Зареди..."_s, u"Зареди списък за търсене от файл"_s, this);
     btnSave = MakeButton("btnSave", u"Запази..."_s, u"Запази списъка за търсене във файл"_s, this);
+    btnCheck = MakeButton("btnCheck", u"Проверка"_s,
+                          u"Разпознава текста в изображението на всяка страница, каквато е "
+                          u"сега, и показва какво от търсеното още се чете"_s,
+                          this);
     btnSearch->setDefault(true);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(btnSearch);
+    buttons->addWidget(btnCheck);
     buttons->addStretch();
     buttons->addWidget(btnLoad);
     buttons->addWidget(btnSave);
@@ -194,7 +205,11 @@ void TFindPanel::CreateControls() {
     options->addWidget(cbRegex);
     options->addStretch();
     layout->addLayout(options);
-    layout->addWidget(cbIgnoreSpaces);
+    auto* moreOptions = new QHBoxLayout;
+    moreOptions->addWidget(cbIgnoreSpaces);
+    moreOptions->addWidget(cbBurnWholeWords);
+    moreOptions->addStretch();
+    layout->addLayout(moreOptions);
     layout->addWidget(identifiers);
     layout->addLayout(buttons);
     layout->addSpacing(6);
@@ -203,6 +218,9 @@ void TFindPanel::CreateControls() {
     layout->addWidget(btnMark);
 
     connect(btnSearch, &QPushButton::clicked, this, &TFindPanel::SearchClicked);
+    connect(btnCheck, &QPushButton::clicked, this, &TFindPanel::CheckClicked);
+    // A whole word is burned only for what is found inside words.
+    connect(cbWholeWord, &QCheckBox::toggled, cbBurnWholeWords, &QCheckBox::setDisabled);
     connect(btnLoad, &QPushButton::clicked, this, &TFindPanel::LoadClicked);
     connect(btnSave, &QPushButton::clicked, this, &TFindPanel::SaveClicked);
     connect(btnMark, &QPushButton::clicked, this, &TFindPanel::MarkClicked);
@@ -249,6 +267,7 @@ TFindSettings TFindPanel::Settings() const {
     }
     settings.wholeWord = cbWholeWord->isChecked();
     settings.ignoreSpacesInNumbers = cbIgnoreSpaces->isChecked();
+    settings.burnWholeWords = cbBurnWholeWords->isChecked();
     settings.caseSensitive = FCaseSensitive;
     settings.joinHyphenatedWords = FJoinHyphenatedWords;
     return settings;
@@ -264,6 +283,7 @@ void TFindPanel::SetSettings(const TFindSettings& settings) {
     cbRegex->setChecked(expressions);
     cbWholeWord->setChecked(settings.wholeWord);
     cbIgnoreSpaces->setChecked(settings.ignoreSpacesInNumbers);
+    cbBurnWholeWords->setChecked(settings.burnWholeWords);
     for (std::size_t k = 0; k < kAllIdentifiers.size(); ++k) {
         const auto& wanted = settings.identifiers;
         cbIdentifiers[k]->setChecked(std::find(wanted.begin(), wanted.end(), kAllIdentifiers[k]) !=
@@ -334,6 +354,7 @@ void TFindPanel::Deselect() {
 
 void TFindPanel::SetSearchEnabled(bool enabled) {
     btnSearch->setEnabled(enabled);
+    btnCheck->setEnabled(enabled);
 }
 
 void TFindPanel::HitChecked() {

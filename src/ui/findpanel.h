@@ -38,16 +38,18 @@ public:
     std::vector<TFindHit> CheckedHits() const;
     // No hit is chosen any more (the outline of the last one is to go).
     void Deselect();
-    // Whether a document is open to search in.
+    // Whether a document is open to search in (and to check).
     void SetSearchEnabled(bool enabled);
 
     QPlainTextEdit* edFindText;
     QCheckBox* cbWholeWord;
     QCheckBox* cbRegex;
     QCheckBox* cbIgnoreSpaces;
+    QCheckBox* cbBurnWholeWords;
     // One per identifier, in the order of kAllIdentifiers.
     std::vector<QCheckBox*> cbIdentifiers;
     QPushButton* btnSearch;
+    QPushButton* btnCheck;
     QPushButton* btnLoad;
     QPushButton* btnSave;
     QCheckBox* cbAllHits;
@@ -57,6 +59,8 @@ public:
 
 signals:
     void SearchClicked();
+    // "Проверка": what of the targets can still be read in the pixels.
+    void CheckClicked();
     void MarkClicked();
     void LoadClicked();
     void SaveClicked();

@@ -828,34 +828,47 @@ void TMainForm::dkFindShownChanged(bool shown) {
 }
 
 void TMainForm::pnFindSearch() {
+    Guard([&] { FindAndList(TReadMode::Search); });
+}
+
+void TMainForm::pnFindCheck() {
     Guard([&] {
-        FinishStroke();
-        const TFindSettings settings = pnFind->Settings();
-        if (settings.IsEmpty()) {
-            FDesktop.prompts->Inform(this, u"Няма какво да се търси: въведете текст или "
-                                           u"изберете вид лични данни."_s);
-            return;
-        }
-        // A mistyped expression is told before the pages are read, which may take long.
-        for (const QString& pattern : settings.regexes) {
-            const QRegularExpression expression(pattern);
-            if (!expression.isValid()) {
-                FDesktop.prompts->Inform(this,
-                                         u"„%1“ не е валиден регулярен израз: %2 (знак %3)."_s.arg(
-                                             pattern, expression.errorString(),
-                                             QString::number(expression.patternErrorOffset() + 1)));
-                return;
-            }
-        }
-        TMyMagic* magick = GetMagick();
-        if (magick->GetPageCount() == 0)
-            return;
-        std::vector<TFindHit> hits;
-        RunLongWork(u"Търсене в текста на страниците"_s, TRunOn::Background, [&](TLongWork& work) {
-            hits = FindHits(FDocumentText->Read(*magick, &work), settings);
-        });
-        pnFind->SetHits(std::move(hits));
+        if (FindAndList(TReadMode::PixelsOnly) && pnFind->Hits().empty())
+            ShowNotice(u"Проверка: нищо от търсеното не се чете на страниците"_s);
     });
+}
+
+bool TMainForm::FindAndList(TReadMode mode) {
+    FinishStroke();
+    const TFindSettings settings = pnFind->Settings();
+    if (settings.IsEmpty()) {
+        FDesktop.prompts->Inform(this, u"Няма какво да се търси: въведете текст или "
+                                       u"изберете вид лични данни."_s);
+        return false;
+    }
+    // A mistyped expression is told before the pages are read, which may take long.
+    for (const QString& pattern : settings.regexes) {
+        const QRegularExpression expression(pattern);
+        if (!expression.isValid()) {
+            FDesktop.prompts->Inform(this,
+                                     u"„%1“ не е валиден регулярен израз: %2 (знак %3)."_s.arg(
+                                         pattern, expression.errorString(),
+                                         QString::number(expression.patternErrorOffset() + 1)));
+            return false;
+        }
+    }
+    TMyMagic* magick = GetMagick();
+    if (magick->GetPageCount() == 0)
+        return false;
+    std::vector<TFindHit> hits;
+    const QString title = mode == TReadMode::Search
+                              ? u"Търсене в текста на страниците"_s
+                              : u"Проверка: разпознаване на текста в страниците"_s;
+    RunLongWork(title, TRunOn::Background, [&](TLongWork& work) {
+        hits = SearchDocument(*magick, *FDocumentText, settings, &work, mode);
+    });
+    pnFind->SetHits(std::move(hits));
+    return true;
 }
 
 void TMainForm::pnFindLoad() {

@@ -157,6 +157,7 @@ public slots:
 
     // The find and mark panel's buttons, its hit list and its dock.
     void pnFindSearch();
+    void pnFindCheck();
     void pnFindMark();
     void pnFindLoad();
     void pnFindSave();
@@ -210,6 +211,9 @@ private:
     void CreateToolBar();
     void CreatePageArea();
     void CreateFindPanel();
+    // Reads the pages' text as the mode says, finds what the panel asks for and lists it;
+    // false when nothing was searched (nothing to find, a wrong expression, no pages).
+    bool FindAndList(TReadMode mode);
     void Connect(QAction* action, void (TMainForm::*execute)());
 
     // Runs FormShow once the window is on the screen, waiting a little for it to be exposed.

@@ -420,6 +420,7 @@ void TMainForm::CreateFindPanel() {
     // included, and nothing else.
     connect(dkFind->toggleViewAction(), &QAction::toggled, this, &TMainForm::dkFindShownChanged);
     connect(pnFind, &TFindPanel::SearchClicked, this, &TMainForm::pnFindSearch);
+    connect(pnFind, &TFindPanel::CheckClicked, this, &TMainForm::pnFindCheck);
     connect(pnFind, &TFindPanel::MarkClicked, this, &TMainForm::pnFindMark);
     connect(pnFind, &TFindPanel::LoadClicked, this, &TMainForm::pnFindLoad);
     connect(pnFind, &TFindPanel::SaveClicked, this, &TMainForm::pnFindSave);

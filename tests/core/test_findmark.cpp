@@ -149,7 +149,8 @@ TEST(FindHits, TextExpressionsAndIdentifiersInTextOrder) {
     const std::vector<TFindHit> hits = FindHits(pages, settings);
     EXPECT_EQ(TextsOf(hits),
               QStringList({"1:Иван", "1:6101047500", "1:BG80 BNBG 9661 1020 3456 78", "3:иван",
-                           "3:+359 88 123 4567", "3:Иван", "3:ivan@example", "3:ivan@example.bg"}));
+                           "3:+359 88 123 4567", "3:Ивановият", "3:ivan@example",
+                           "3:ivan@example.bg"}));
     // What found each, and from where.
     EXPECT_EQ(hits[1].what, QStringLiteral("ЕГН"));
     EXPECT_EQ(hits[0].what, QStringLiteral("иван"));
@@ -251,7 +252,7 @@ struct TFakeOcr {
     int mostAtOnce = 0;
 
     TRecognise Function() {
-        return [this](const QImage& page, double upscale) {
+        return [this](const QImage& page, double upscale, const std::atomic<bool>&) {
             const int now = ++running;
             QThread::msleep(50);
             {
@@ -356,7 +357,7 @@ TEST(DocumentText, ARecognitionFailureIsReported) {
     TMagickSession session;
     TMyMagic doc;
     doc.AddFile(fixtures::DataFile(QStringLiteral("photo.jpg")));
-    TDocumentText text([](const QImage&, double) -> TPageText {
+    TDocumentText text([](const QImage&, double, const std::atomic<bool>&) -> TPageText {
         RaiseError("no language data");
     });
     EXPECT_THROW(text.Read(doc, nullptr), std::runtime_error);
@@ -401,7 +402,7 @@ TEST_P(MarkAlignment, MarksCoverTheWordAndNoNeighbouringLine) {
     QImage before;
     doc.DrawToBitmap(before);
 
-    TDocumentText text([](const QImage&, double) -> TPageText {
+    TDocumentText text([](const QImage&, double, const std::atomic<bool>&) -> TPageText {
         ADD_FAILURE() << "the text layer was not used";
         return {};
     });

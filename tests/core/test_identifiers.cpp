@@ -299,5 +299,104 @@ TEST(IdentifierSearch, IdentityCardsOnlyWithAWordForThem) {
                                     });
 }
 
+// A search for one identifier in one text.
+struct KindCase {
+    TIdentifier identifier;
+    SearchCase search;
+};
+
+void ExpectHits(const std::vector<KindCase>& cases) {
+    for (const KindCase& c : cases)
+        ExpectHits(c.identifier, {c.search});
+}
+
+// The IBANs below were made for these tests, each a valid IBAN whose last groups hold another
+// identifier that passes its own check: BG73 ... 6101 0475 00 an ЕГН, BG83 ... 1234 5678 93 an
+// ЛНЧ, BG30 ... 0887 2143 69 a mobile number, BG21 ... 9661 1020 3456 73 a card number (Luhn),
+// CH63 ... 1750 7475 2 an ЕИК.
+TEST(IdentifierSearch, NoHitIsAPieceOfALongerWordOrNumber) {
+    ExpectHits({
+        // The tail of an IBAN printed in fours.
+        {TIdentifier::Egn, {u"BG73 BNBG 9661 6101 0475 00", {}}},
+        {TIdentifier::Egn, {u"BG73 BNBG 9661\n6101 0475 00", {}}},
+        {TIdentifier::Lnch, {u"IBAN BG83 BNBG 9661 1234 5678 93", {}}},
+        {TIdentifier::Eik, {u"CH63 0076 2011 1750 7475 2", {}}},
+        {TIdentifier::Phone, {u"BG30 BNBG 9661 0887 2143 69", {}}},
+        {TIdentifier::Card, {u"BG21 BNBG 9661 1020 3456 73", {}}}, // after the bank code
+        {TIdentifier::Card, {u"4111 1111 1111 1111 2025", {}}},    // twenty digits in fours
+        // Glued to letters or digits.
+        {TIdentifier::Egn, {u"ABC6101047500", {}}},
+        {TIdentifier::Egn, {u"6101047500XY", {}}},
+        {TIdentifier::Egn, {u"\U000104006101047500", {}}}, // a letter beyond 16 bits
+        {TIdentifier::Lnch, {u"ABC1234567893", {}}},
+        {TIdentifier::Eik, {u"ABC175074752", {}}},
+        {TIdentifier::Vat, {u"BG175074752X", {}}},
+        {TIdentifier::Phone, {u"ABC0887214369", {}}},
+        {TIdentifier::Phone, {u"0887214369XY", {}}},
+        {TIdentifier::Card, {u"4111111111111111X", {}}},
+        {TIdentifier::IdCard, {u"л.к. AA1234567X", {}}},
+        // Joined to more digits.
+        {TIdentifier::Egn, {u"6101047500.5", {}}},
+        {TIdentifier::Egn, {u"6101047500-12", {}}},
+        {TIdentifier::Egn, {u"6101047500/12", {}}},
+        {TIdentifier::Egn, {u"6101047500\u201312", {}}},
+        {TIdentifier::Egn, {u"12-6101047500", {}}},
+        {TIdentifier::Egn, {u"INV-2024-6101047500", {}}},
+        {TIdentifier::Lnch, {u"1234567893.5", {}}},
+        {TIdentifier::Eik, {u"175074752-2024", {}}},
+        {TIdentifier::Vat, {u"BG175074752.5", {}}},
+        {TIdentifier::Vat, {u"BG7501020018-12", {}}},
+        {TIdentifier::Iban, {u"BG80 BNBG 9661 1020 3456 78-12", {}}},
+        {TIdentifier::Iban, {u"BG80BNBG96611020345678.5", {}}},
+        {TIdentifier::Phone, {u"ISBN 978-0-887214-36-9", {}}},
+        {TIdentifier::Phone, {u"ISBN 978-0887214369", {}}},
+        {TIdentifier::Phone, {u"INV-2024-0887214369", {}}},
+        {TIdentifier::Phone, {u"0887214369.5", {}}},
+        {TIdentifier::Card, {u"4111 1111 1111 1111.5", {}}},
+        {TIdentifier::Email, {u"ivan@abv.bg.5", {}}},
+        {TIdentifier::IdCard, {u"л.к. 645123456-12", {}}},
+    });
+}
+
+TEST(IdentifierSearch, HitsBesidePunctuationWordsAndOtherNumbers) {
+    ExpectHits({
+        {TIdentifier::Egn, {u"ЕГН 6101047500.", {u"6101047500"}}},
+        {TIdentifier::Egn, {u"(6101047500)", {u"6101047500"}}},
+        {TIdentifier::Egn, {u"ЕГН 6101047500; ЕИК", {u"6101047500"}}},
+        {TIdentifier::Egn, {u"„6101047500“", {u"6101047500"}}},
+        {TIdentifier::Egn, {u"ЕГН-6101047500", {u"6101047500"}}},
+        {TIdentifier::Egn, {u"6101047500 8032056031", {u"6101047500", u"8032056031"}}},
+        {TIdentifier::Egn, {u"ЕГН 7501020018 2 бр.", {u"7501020018"}}},
+        {TIdentifier::Egn, {u"ЕГН 6101 04 7500 от 2024 г.", {u"6101 04 7500"}}},
+        // A piece refused, the search goes on past it.
+        {TIdentifier::Egn, {u"6101047500-12 8032056031", {u"8032056031"}}},
+        {TIdentifier::Egn, {u"ABC6101047500 8032056031", {u"8032056031"}}},
+        {TIdentifier::Phone, {u"ISBN 978-0-887214-36-9, тел. 0887214369", {u"0887214369"}}},
+        {TIdentifier::Lnch, {u"ЛНЧ 1234567893, ЕГН", {u"1234567893"}}},
+        {TIdentifier::Eik, {u"ЕИК 175074752.", {u"175074752"}}},
+        {TIdentifier::Vat, {u"(BG 175 074 752)", {u"BG 175 074 752"}}},
+        // An IBAN is found whole, whatever its tail holds.
+        {TIdentifier::Iban,
+         {u"IBAN BG80 BNBG 9661 1020 3456 78.", {u"BG80 BNBG 9661 1020 3456 78"}}},
+        {TIdentifier::Iban, {u"IBAN:BG80BNBG96611020345678", {u"BG80BNBG96611020345678"}}},
+        {TIdentifier::Iban, {u"(BG73 BNBG 9661 6101 0475 00)", {u"BG73 BNBG 9661 6101 0475 00"}}},
+        {TIdentifier::Iban, {u"BG83 BNBG 9661 1234 5678 93", {u"BG83 BNBG 9661 1234 5678 93"}}},
+        {TIdentifier::Iban, {u"BG30 BNBG 9661 0887 2143 69", {u"BG30 BNBG 9661 0887 2143 69"}}},
+        {TIdentifier::Iban, {u"BG21 BNBG 9661 1020 3456 73", {u"BG21 BNBG 9661 1020 3456 73"}}},
+        {TIdentifier::Iban, {u"CH63 0076 2011 1750 7475 2", {u"CH63 0076 2011 1750 7475 2"}}},
+        {TIdentifier::Phone, {u"тел.0887214369", {u"0887214369"}}},
+        {TIdentifier::Phone, {u"тел. 0887 214 369, факс", {u"0887 214 369"}}},
+        {TIdentifier::Phone, {u"GSM 0887214369.", {u"0887214369"}}},
+        // Capitals before a number are a word, not a bank code.
+        {TIdentifier::Card, {u"VISA 4111 1111 1111 1111", {u"4111 1111 1111 1111"}}},
+        {TIdentifier::Card, {u"AMEX 3782 822463 10005", {u"3782 822463 10005"}}},
+        {TIdentifier::Card, {u"4111 1111 1111 1111, 12/25", {u"4111 1111 1111 1111"}}},
+        {TIdentifier::IdCard, {u"л.к.123456789", {u"123456789"}}},
+        {TIdentifier::IdCard, {u"л.к.AA1234567.", {u"AA1234567"}}},
+        {TIdentifier::Email, {u"ivan@abv.bg, 0887214369", {u"ivan@abv.bg"}}},
+        {TIdentifier::Email, {u"📧ivan@abv.bg", {u"ivan@abv.bg"}}},
+    });
+}
+
 } // namespace
 } // namespace inkveil

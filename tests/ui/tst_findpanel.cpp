@@ -110,7 +110,7 @@ int ChangedOutside(const QImage& a, const QImage& b, const QList<QRect>& rects) 
 // A recogniser that reads the same line on every page: the words given, 40 pixels high from
 // (20, 30) on, each 15 pixels a letter; each page takes `milliseconds`.
 inkveil::TRecognise FakeOcr(const QStringList& words, int milliseconds = 0) {
-    return [words, milliseconds](const QImage&, double) {
+    return [words, milliseconds](const QImage&, double, const std::atomic<bool>&) {
         QThread::msleep(milliseconds);
         inkveil::TPageText page;
         page.lines.emplace_back();
