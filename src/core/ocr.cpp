@@ -123,25 +123,30 @@ bool StopAsked(void* stop, int /*words*/) {
     return stop && static_cast<const std::atomic<bool>*>(stop)->load();
 }
 
-// The boxes of the word's characters as Tesseract found them, when it gives one for each
-// character a reader sees; otherwise none, and the word's box is cut evenly.
-std::vector<QRectF> SymbolBoxes(const tesseract::ResultIterator& word, const QString& text,
-                                double backX, double backY) {
-    std::vector<QRectF> boxes;
-    const std::vector<TTextGlyph> expected = GlyphsFromWordBox(text, QRectF());
+// The word's characters with the boxes Tesseract found for them, when they spell the word;
+// otherwise none, and the word's box is cut evenly. A word's box may hold the ink of a mark
+// Tesseract read as nothing (a quote after a number): its characters' own boxes leave it out.
+std::vector<TTextGlyph> SymbolGlyphs(const tesseract::ResultIterator& word, const QString& text,
+                                     double backX, double backY) {
+    std::vector<TTextGlyph> glyphs;
+    QString spelt;
     const std::unique_ptr<tesseract::ResultIterator> it(new tesseract::ResultIterator(word));
     do {
+        const std::unique_ptr<const char[]> utf8(it->GetUTF8Text(tesseract::RIL_SYMBOL));
+        const QString symbol = utf8 ? QString::fromUtf8(utf8.get()).trimmed() : QString();
         int left = 0, top = 0, right = 0, bottom = 0;
-        if (!it->BoundingBox(tesseract::RIL_SYMBOL, &left, &top, &right, &bottom))
-            return {};
-        boxes.emplace_back(QPointF(left * backX, top * backY), QPointF(right * backX, bottom * backY));
-        if (boxes.size() > expected.size())
+        if (!symbol.isEmpty() && it->BoundingBox(tesseract::RIL_SYMBOL, &left, &top, &right, &bottom)) {
+            glyphs.push_back({symbol, QRectF(QPointF(left * backX, top * backY),
+                                             QPointF(right * backX, bottom * backY))});
+            spelt += symbol;
+        }
+        if (spelt.size() > text.size())
             return {};
     } while (!it->IsAtFinalElement(tesseract::RIL_WORD, tesseract::RIL_SYMBOL) &&
              it->Next(tesseract::RIL_SYMBOL));
-    if (boxes.size() != expected.size())
+    if (spelt != text)
         return {};
-    return boxes;
+    return glyphs;
 }
 
 } // namespace
@@ -199,7 +204,7 @@ TPageText RecognisePageText(const QImage& page, double upscale, const std::atomi
         if (word.isEmpty() || !it->BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom))
             continue;
         const QRectF box(QPointF(left * backX, top * backY), QPointF(right * backX, bottom * backY));
-        AppendWord(line, word, box, SymbolBoxes(*it, word, backX, backY));
+        AppendWord(line, word, box, SymbolGlyphs(*it, word, backX, backY));
     } while (it->Next(tesseract::RIL_WORD));
     closeLine();
     return text;

@@ -170,17 +170,15 @@ std::vector<TTextGlyph> GlyphsFromWordBox(QStringView word, const QRectF& box) {
 }
 
 void AppendWord(TTextLine& line, QStringView word, const QRectF& box,
-                const std::vector<QRectF>& characterBoxes) {
+                const std::vector<TTextGlyph>& characters) {
     if (!line.glyphs.empty()) {
         const double gapLeft = line.glyphs.back().box.right();
         const double gapRight = std::max(gapLeft, box.left());
         line.glyphs.push_back(
             {QString(u' '), QRectF(QPointF(gapLeft, box.top()), QPointF(gapRight, box.bottom()))});
     }
-    std::vector<TTextGlyph> glyphs = GlyphsFromWordBox(word, box);
-    if (characterBoxes.size() == glyphs.size())
-        for (std::size_t k = 0; k < glyphs.size(); ++k)
-            glyphs[k].box = characterBoxes[k];
+    const std::vector<TTextGlyph> glyphs =
+        characters.empty() ? GlyphsFromWordBox(word, box) : characters;
     line.glyphs.insert(line.glyphs.end(), glyphs.begin(), glyphs.end());
 }
 

@@ -37,10 +37,10 @@ struct TPageText {
 std::vector<TTextGlyph> GlyphsFromWordBox(QStringView word, const QRectF& box);
 
 // Adds a word to the end of the line, after a space glyph filling the gap from the line's last
-// glyph when the line is not empty. Its characters take the boxes given when there is one for
-// each character as a reader sees it; otherwise the word's box is cut as GlyphsFromWordBox does.
+// glyph when the line is not empty. Its glyphs are those given when there are any; otherwise the
+// word's box is cut as GlyphsFromWordBox does.
 void AppendWord(TTextLine& line, QStringView word, const QRectF& box,
-                const std::vector<QRectF>& characterBoxes = {});
+                const std::vector<TTextGlyph>& characters = {});
 
 struct TNormaliseOptions {
     // "pow-" at a line's end before "erful" reads "powerful"; otherwise "pow-erful".
