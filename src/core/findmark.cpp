@@ -1,8 +1,10 @@
 #include "findmark.h"
 #include "errors.h"
 #include "filenames.h"
+#include "fontcheck.h"
 #include "inkfit.h"
 #include "ocr.h"
+#include "pdfreader.h"
 #include "pdftext.h"
 #include "progress.h"
 
@@ -372,6 +374,7 @@ TDocumentText::TDocumentText(TRecognise recognise) : FRecognise(std::move(recogn
 void TDocumentText::Clear() {
     FSearch.clear();
     FOcr.clear();
+    FFontVerdicts.clear();
 }
 
 std::vector<TPageText> TDocumentText::Read(TMyMagic& document, TProgress* progress,
@@ -423,7 +426,17 @@ std::vector<TPageText> TDocumentText::Read(TMyMagic& document, TProgress* progre
         progress->Report(0, total);
 
     // The text layers, each file read once for all its pages, each page's layer held against
-    // the page's pixels before it is trusted.
+    // the page's pixels, and a few words of each of its fonts read by OCR, before it is trusted.
+    struct TLayered {
+        int page;
+        QString fontKeys;
+        TPageText text;
+    };
+    std::vector<TLayered> layered;
+    std::vector<TFontSample> samples;
+    std::map<QString, TSampled> sampled;
+    TGlyphShapes shapes;
+    constexpr int SamplesPerFont = 6;
     for (const auto& [fileName, pages] : byFile) {
         CheckStop(progress);
         std::vector<TPdfPageRequest> requests;
@@ -437,24 +450,51 @@ std::vector<TPageText> TDocumentText::Read(TMyMagic& document, TProgress* progre
         } catch (const std::runtime_error&) {
             // The pixels are there whatever the text layer is: they are read instead.
         }
+        // A filled form field is laid out by each viewer its own way: its page is read as
+        // Ghostscript drew it, by OCR.
+        const std::vector<int> filled = PagesWithFilledFields(fileName);
         for (std::size_t j = 0; j < pages.size(); ++j) {
             CheckStop(progress);
             const int k = pages[j];
-            bool trusted = j < texts.size() && !TextLayerLooksWrong(texts[j]);
+            bool trusted = j < texts.size() && !TextLayerLooksWrong(texts[j]) &&
+                           std::find(filled.begin(), filled.end(),
+                                     sources[std::size_t(k)].page) == filled.end();
             if (trusted) {
                 document.SetPageIndex(k);
                 const QImage pixels = document.GetPixels(QRect(QPoint(0, 0), document.GetPageSize()));
                 trusted = FitLayerToPixels(texts[j], pixels).Matches();
+                if (trusted) {
+                    SampleFonts(texts[j], pixels, fileName + u'\n', FFontVerdicts, sampled,
+                                SamplesPerFont, samples);
+                    shapes.Add(texts[j], pixels, fileName + u'\n');
+                }
             }
-            if (trusted) {
-                FSearch[std::size_t(k)] = {revisions[std::size_t(k)], std::move(texts[j])};
-                ++done;
-                if (progress)
-                    progress->Report(done, total);
-            } else {
+            if (trusted)
+                layered.push_back({k, fileName + u'\n', std::move(texts[j])});
+            else
                 needOcr.push_back(k);
-            }
         }
+    }
+    CheckStop(progress);
+    FFontVerdicts.merge(JudgeFonts(samples));
+    for (const QString& font : shapes.Inconsistent())
+        FFontVerdicts[font] = false;
+    for (TLayered& page : layered) {
+        // A page with words in a font that says other than it shows is read by OCR.
+        bool fontsTrusted = true;
+        for (const TTextLine& line : page.text.lines)
+            for (const TTextGlyph& glyph : line.glyphs) {
+                const auto verdict = FFontVerdicts.find(page.fontKeys + glyph.font);
+                fontsTrusted = fontsTrusted && (verdict == FFontVerdicts.end() || verdict->second);
+            }
+        if (!fontsTrusted) {
+            needOcr.push_back(page.page);
+            continue;
+        }
+        FSearch[std::size_t(page.page)] = {revisions[std::size_t(page.page)], std::move(page.text)};
+        ++done;
+        if (progress)
+            progress->Report(done, total);
     }
     std::sort(needOcr.begin(), needOcr.end());
     Recognise(document, needOcr, mode == TReadMode::Search, progress, done, total);

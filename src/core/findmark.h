@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -132,6 +133,8 @@ private:
     // What a search reads of each page, and what OCR read of it.
     std::vector<TRead> FSearch;
     std::vector<TRead> FOcr;
+    // Whether each font of the files' text layers says what its glyphs show (JudgeFonts).
+    std::map<QString, bool> FFontVerdicts;
 };
 
 // Every hit of the settings on the pages, in page order and, within a page, in the order of

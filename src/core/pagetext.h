@@ -19,6 +19,8 @@ namespace inkveil {
 struct TTextGlyph {
     QString text;
     QRectF box;
+    // The font it was printed in, as its file names it; empty when not known (OCR).
+    QString font = {};
 };
 
 // The glyphs of one printed line, in reading order. Words are apart by glyphs of white space.

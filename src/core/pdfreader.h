@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 struct _MagickWand;
 
@@ -12,6 +13,11 @@ namespace inkveil {
 // asked. Throws with qpdf's words when the file is not a readable PDF or the copy cannot
 // be written.
 int WriteCheckedPdf(const QString& fileName, const QString& copy, double* pointsSquared = nullptr);
+
+// The 0-based pages of the PDF that show a filled form field: a text or choice field whose value
+// a viewer lays out itself, so that no text layer tells where its words are. Empty when the
+// file cannot be read.
+std::vector<int> PagesWithFilledFields(const QString& fileName);
 
 class TProgress;
 

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QPointF>
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <poppler/cpp/poppler-document.h>
@@ -104,9 +105,27 @@ QRectF SpaceBox(const QRectF& previous, const QRectF& next, int rotation) {
     }
 }
 
+// The names of the fonts of a page, each made once and shared by its glyphs.
+class TFontNames {
+public:
+    QString Of(const poppler::text_box& word, int glyph) {
+        if (!word.has_font_info())
+            return {};
+        const std::string name = word.get_font_name(glyph);
+        auto found = FNames.find(name);
+        if (found == FNames.end())
+            found = FNames.emplace(name, QString::fromLatin1(name.data(), qsizetype(name.size()))).first;
+        return found->second;
+    }
+
+private:
+    std::map<std::string, QString> FNames;
+};
+
 // One glyph per character with poppler's own box for it; the word's box cut evenly when
 // poppler's count of boxes differs from the characters (never seen, but not to be trusted).
-std::vector<TTextGlyph> GlyphsOf(const poppler::text_box& word, const TPageFrame& frame) {
+std::vector<TTextGlyph> GlyphsOf(const poppler::text_box& word, const TPageFrame& frame,
+                                 TFontNames& fonts) {
     const QString text = ToQString(word.text());
     std::vector<TTextGlyph> glyphs;
     for (qsizetype k = 0; k < text.size(); ++k) {
@@ -116,9 +135,14 @@ std::vector<TTextGlyph> GlyphsOf(const poppler::text_box& word, const TPageFrame
     }
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
         const poppler::rectf box = word.char_bbox(i);
-        if (box.is_empty())
-            return GlyphsFromWordBox(text, frame.ToPixels(word.bbox()));
+        if (box.is_empty()) {
+            std::vector<TTextGlyph> even = GlyphsFromWordBox(text, frame.ToPixels(word.bbox()));
+            for (TTextGlyph& glyph : even)
+                glyph.font = fonts.Of(word, 0);
+            return even;
+        }
         glyphs[i].box = frame.ToPixels(box);
+        glyphs[i].font = fonts.Of(word, int(i));
     }
     return glyphs;
 }
@@ -129,8 +153,9 @@ TPageText PageText(const poppler::page& page, QSize pixels) {
     QRectF previous;
     int previousRotation = 0;
     bool spaceAfter = false;
-    for (const poppler::text_box& word : page.text_list()) {
-        const std::vector<TTextGlyph> glyphs = GlyphsOf(word, frame);
+    TFontNames fonts;
+    for (const poppler::text_box& word : page.text_list(poppler::page::text_list_include_font)) {
+        const std::vector<TTextGlyph> glyphs = GlyphsOf(word, frame, fonts);
         if (glyphs.empty())
             continue;
         const QRectF box = frame.ToPixels(word.bbox());
