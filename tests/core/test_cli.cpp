@@ -448,6 +448,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadArguments{"InfoTakesNoText", {"info", "--text", "a", "{PNG}"}},
         BadArguments{"RedactTakesFindTextOnly", {"redact", "-o", "{OUT}", "--text", "a", "{PNG}"}},
         BadArguments{"FindTakesNoOutput", {"find", "-o", "{OUT}", "--text", "a", "{PNG}"}},
+        BadArguments{"CheckWithoutTargets", {"check", "{PNG}"}},
+        BadArguments{"RedactCheckWithoutTargets", {"redact", "-o", "{OUT}", "--check", "{PNG}"}},
+        BadArguments{"BothWholeWordChoices",
+                     {"find", "--text", "a", "--burn-whole-words", "--no-burn-whole-words", "{PNG}"}},
+        BadArguments{"CheckTakesNoCheck", {"check", "--check", "--text", "a", "{PNG}"}},
         BadArguments{"VerifyWithoutFiles", {"verify"}},
         BadArguments{"VerifyTakesNoOptions", {"verify", "--page-timeout", "5", "{PNG}"}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -503,6 +508,35 @@ TEST_F(CliTest, RedactBurnsEveryHitFound) {
     EXPECT_GT(firstInk, 200);
     EXPECT_EQ(ColourAt(pages[2], 110, 230), "#ff0000");
     ExpectPixelsOnly(out);
+}
+
+// check reads the pixels alone: what it finds in the source it no longer finds in a copy whose
+// hits were burned (exit 1, then 0); redact --check says the same of what it wrote; a burn in
+// the window's colour of choice on a page read by its text layer leaves nothing to find.
+TEST_F(CliTest, CheckFindsWhatIsStillReadableAndNothingAfterTheBurn) {
+    const Outcome source = RunCli({"check", "--text", "secret", fixtures.threePages});
+    EXPECT_EQ(source.exitCode, 1) << source.err;
+    EXPECT_NE(source.out.find(": SECRET\n"), std::string::npos) << source.out;
+    EXPECT_NE(source.out.find("hits: 1\n"), std::string::npos) << source.out;
+
+    const std::string out = Path("checked.pdf");
+    const Outcome redact = RunCli({"redact", "-o", out, "--find-text", "secret", "--find-text",
+                                   "third", "--check", fixtures.threePages});
+    EXPECT_EQ(redact.exitCode, 0) << redact.err;
+    EXPECT_EQ(redact.out, "hits: 0\n");
+    const Outcome copy = RunCli({"check", "--text", "secret", "--text", "third", out});
+    EXPECT_EQ(copy.exitCode, 0) << copy.err;
+    EXPECT_EQ(copy.out, "hits: 0\n");
+    // What was not burned is still there to be read.
+    const Outcome rest = RunCli({"check", "--text", "second", out});
+    EXPECT_EQ(rest.exitCode, 1) << rest.out;
+
+    // A word found inside a longer one is burned whole by default.
+    const Outcome whole = RunCli({"find", "--text", "SECR", fixtures.threePages});
+    EXPECT_NE(whole.out.find(": SECRET\n"), std::string::npos) << whole.out;
+    const Outcome part =
+        RunCli({"find", "--text", "SECR", "--no-burn-whole-words", fixtures.threePages});
+    EXPECT_NE(part.out.find(": SECR\n"), std::string::npos) << part.out;
 }
 
 // "FILE: pixel-only, N pages" for our output; for a PDF with text, "FILE: NOT pixel-only" and

@@ -216,6 +216,48 @@ TEST(FindHits, NumbersWithSpacesFoundWhenAsked) {
     EXPECT_EQ(hits[0].boxes, std::vector<QRect>({QRect(160, 100, 120, 20)}));
 }
 
+// Where two identifiers are found in overlapping text, the longer is the hit and is burned
+// whole: "BG 6101047500" is a VAT number that holds an ЕГН.
+TEST(FindHits, OfOverlappingIdentifiersTheLongestIsTheHit) {
+    const std::vector<TPageText> pages = {
+        GridPage({QStringLiteral("ДДС BG 6101047500 и ЕГН 8032056031.")})};
+    TFindSettings settings;
+    settings.identifiers = {TIdentifier::Egn, TIdentifier::Vat};
+    const std::vector<TFindHit> hits = FindHits(pages, settings);
+    ASSERT_EQ(TextsOf(hits), QStringList({"1:BG 6101047500", "1:8032056031"}));
+    EXPECT_EQ(hits[0].what, IdentifierLabel(TIdentifier::Vat));
+    EXPECT_EQ(hits[1].what, IdentifierLabel(TIdentifier::Egn));
+}
+
+// A text found inside a longer word stands for the whole word, so that "Петров" leaves no "а"
+// of "Петрова" behind; unless asked otherwise, and never for whole-word searches.
+TEST(FindHits, ATextInsideAWordIsTheWholeWord) {
+    const std::vector<TPageText> pages = {
+        GridPage({QStringLiteral("Петров, Петрова и Петрови: семейство Петрови.")})};
+    const struct {
+        const char* name;
+        bool burnWholeWords;
+        bool wholeWord;
+        QStringList found;
+        int lastBoxWidth;
+    } cases[] = {
+        {"whole words burned", true, false, {"1:Петров", "1:Петрова", "1:Петрови", "1:Петрови"}, 70},
+        {"only the text", false, false, {"1:Петров", "1:Петров", "1:Петров", "1:Петров"}, 60},
+        {"whole words only", true, true, {"1:Петров"}, 60},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TFindSettings settings;
+        settings.texts = {QStringLiteral("петров")};
+        settings.burnWholeWords = c.burnWholeWords;
+        settings.wholeWord = c.wholeWord;
+        const std::vector<TFindHit> hits = FindHits(pages, settings);
+        EXPECT_EQ(TextsOf(hits), c.found);
+        ASSERT_FALSE(hits.empty());
+        EXPECT_EQ(hits.back().boxes.front().width(), c.lastBoxWidth);
+    }
+}
+
 TEST(FindHits, AnInvalidExpressionIsTheProgramsError) {
     TFindSettings settings;
     settings.regexes = {QStringLiteral("(unclosed")};
@@ -351,6 +393,74 @@ TEST(DocumentText, PagesAreRecognisedSideBySideAndCancelKeepsWhatWasRead) {
     }
     text.Read(doc, nullptr);
     EXPECT_EQ(ocr.asked.size(), 6u);
+}
+
+// A page whose pixels changed since it was read is read again, by OCR whatever its file's text
+// layer says; pages that did not change are not read again. A check reads every page by OCR,
+// each once for the same pixels.
+TEST(DocumentText, PagesAreReadAgainWhenTheirPixelsChange) {
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("prose.pdf"));
+    fixtures::WriteAll(pdf, ProsePdf("Ivan Petrov"));
+    TMyMagic doc;
+    doc.AddFile(pdf);
+    doc.AddFile(pdf);
+    TFakeOcr ocr;
+    TDocumentText text(ocr.Function());
+    EXPECT_FALSE(text.Read(doc, nullptr)[0].fromOcr);
+    EXPECT_EQ(ocr.asked.size(), 0u);
+
+    // A burn on the first page: it is read by OCR, the second keeps its layer.
+    doc.SetPageIndex(0);
+    const QImage under = doc.GetPixels(QRect(20, 20, 100, 30));
+    doc.DrawBox(0, 20, 20, 100, 30);
+    std::vector<TPageText> pages = text.Read(doc, nullptr);
+    EXPECT_TRUE(pages[0].fromOcr);
+    EXPECT_FALSE(pages[1].fromOcr);
+    EXPECT_EQ(ocr.asked.size(), 1u);
+    EXPECT_EQ(text.Read(doc, nullptr).size(), 2u);
+    EXPECT_EQ(ocr.asked.size(), 1u);
+    // Undone: the pixels changed again, and are read again, still by OCR.
+    doc.SetPixels(QPoint(20, 20), under);
+    EXPECT_TRUE(text.Read(doc, nullptr)[0].fromOcr);
+    EXPECT_EQ(ocr.asked.size(), 2u);
+
+    // A check: the second page is recognised too, the first is as OCR read it last.
+    pages = text.Read(doc, nullptr, TReadMode::PixelsOnly);
+    EXPECT_TRUE(pages[0].fromOcr && pages[1].fromOcr);
+    EXPECT_EQ(ocr.asked.size(), 3u);
+    text.Read(doc, nullptr, TReadMode::PixelsOnly);
+    EXPECT_EQ(ocr.asked.size(), 3u);
+    EXPECT_EQ(doc.GetPageIndex(), 0);
+}
+
+// Отказ reaches the recognition of the pages under way: a recogniser that would go on for ever
+// stops when told, and the reading ends with TCancelled.
+TEST(DocumentText, CancelTellsThePagesUnderWayToStop) {
+    TMyMagic doc;
+    for (int k = 0; k < 4; ++k)
+        doc.AddFile(fixtures::DataFile(QStringLiteral("photo.jpg")));
+    std::atomic<int> started{0};
+    std::atomic<int> stopped{0};
+    TDocumentText text([&](const QImage&, double, const std::atomic<bool>& stop) -> TPageText {
+        ++started;
+        while (!stop)
+            QThread::msleep(5);
+        ++stopped;
+        throw TCancelled();
+    });
+    class TStopWhenStarted : public TProgress {
+    public:
+        explicit TStopWhenStarted(const std::atomic<int>& started) : FStarted(started) {}
+        void Report(int, int) override {}
+        bool StopRequested() override { return FStarted > 0; }
+
+    private:
+        const std::atomic<int>& FStarted;
+    } progress(started);
+    EXPECT_THROW(text.Read(doc, &progress), TCancelled);
+    EXPECT_GT(started.load(), 0);
+    EXPECT_EQ(stopped.load(), started.load());
 }
 
 TEST(DocumentText, ARecognitionFailureIsReported) {

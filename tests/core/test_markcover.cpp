@@ -7,12 +7,15 @@
 #include "fixtures.h"
 #include "inkfit.h"
 #include "magic.h"
+#include "progress.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -195,6 +198,78 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(std::get<0>(info.param).name) +
                (std::get<1>(info.param) == TSource::Ocr ? "Ocr" : "TextLayer");
     });
+
+// After the hits are burned, a new search reads the burned page again (by OCR: its text layer
+// is the file's, not the page's) and finds none of them; neither does a check.
+TEST(SearchAfterBurn, FindsNoneOfTheBurnedHits) {
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("lines.pdf"));
+    fixtures::MakePdfFromPostScript(pdf, ColouredPage({"Serif11", "Times-Roman", 11}));
+    TMyMagic doc;
+    doc.AddFile(pdf);
+    TFindSettings settings;
+    settings.identifiers = {TIdentifier::Phone, TIdentifier::Egn, TIdentifier::Iban};
+    TDocumentText text;
+    const std::vector<TFindHit> hits = SearchDocument(doc, text, settings, nullptr);
+    ASSERT_EQ(hits.size(), std::size(Identifiers) * std::size(Suffixes));
+    EXPECT_FALSE(hits.front().fromOcr);
+    for (const auto& [page, rect] : MarkRects(hits, {doc.GetPageSize()}))
+        doc.DrawBox(0, rect.x(), rect.y(), rect.width(), rect.height());
+    for (TReadMode mode : {TReadMode::Search, TReadMode::PixelsOnly}) {
+        std::string found;
+        for (const TFindHit& hit : SearchDocument(doc, text, settings, nullptr, mode))
+            found += hit.text.toStdString() + '\n';
+        EXPECT_EQ(found, "");
+    }
+}
+
+class TStopAfterStart : public TProgress {
+public:
+    void Report(int, int) override {
+        if (!FStarted.isValid())
+            FStarted.start();
+    }
+    bool StopRequested() override {
+        // A moment into the recognition of the first pages.
+        if (!FAsked && FStarted.isValid() && FStarted.elapsed() > 500) {
+            FAsked = true;
+            FSinceAsked.start();
+        }
+        return FAsked;
+    }
+    qint64 SinceAsked() const { return FSinceAsked.elapsed(); }
+
+private:
+    QElapsedTimer FStarted;
+    QElapsedTimer FSinceAsked;
+    bool FAsked = false;
+};
+
+// Отказ during the OCR of a four-page scan ends the reading soon after it is asked for, the
+// pages under way told to stop, and the document as it was; read again, every page is read.
+TEST(SearchCancel, OcrOfAScanStopsSoonAfterItIsAsked) {
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("lines.pdf"));
+    fixtures::MakePdfFromPostScript(pdf, ColouredPage({"Serif9", "Times-Roman", 9}));
+    TMyMagic doc;
+    doc.AddFile(pdf);
+    const QString png = dir.filePath(QStringLiteral("scan.png"));
+    ASSERT_TRUE(doc.GetPixels(QRect(QPoint(), doc.GetPageSize())).save(png));
+    doc.Clear();
+    for (int k = 0; k < 4; ++k)
+        doc.AddFile(png);
+    const std::vector<std::uint64_t> revisions = doc.PageRevisions();
+
+    TDocumentText text;
+    TStopAfterStart progress;
+    EXPECT_THROW(text.Read(doc, &progress), TCancelled);
+    // Tesseract is asked after every word; a generous guard against a hang, the time printed.
+    std::printf("Отказ ended the OCR of a four-page scan in %lld ms\n",
+                static_cast<long long>(progress.SinceAsked()));
+    EXPECT_LT(progress.SinceAsked(), 10000);
+    EXPECT_EQ(doc.PageRevisions(), revisions);
+    EXPECT_EQ(doc.GetPageCount(), 4);
+}
 
 } // namespace
 } // namespace inkveil
