@@ -137,6 +137,7 @@ private slots:
     void search();
     void markCheckedHits();
     void cancelledMarkChangesNothing();
+    void searchAndCheckReadThePagesAsTheyAreNow();
     void badSearchChangesNothing_data();
     void badSearchChangesNothing();
     void chosenHitIsOutlinedOnly();
@@ -390,6 +391,39 @@ void TestFindPanel::cancelledMarkChangesNothing() {
     QCOMPARE(f.imgView->Bitmap(), before[0]);
     QVERIFY(!f.History().Stack().canUndo());
     QVERIFY(!f.isWindowModified());
+}
+
+// After the hits are burned a new search finds none of them (the burned pages are read anew, by
+// OCR), and Проверка, which reads every page's pixels, says nothing is left; undone, the words
+// are there to be found again. Before the burn, Проверка finds what the search found.
+void TestFindPanel::searchAndCheckReadThePagesAsTheyAreNow() {
+    MakeForm(u"words.pdf"_s);
+    TMainForm& f = *FForm;
+    TFindPanel& panel = *f.pnFind;
+    Search(u"Petrov"_s);
+    // "Petrova" is found whole, the whole word to be burned.
+    QCOMPARE(ShownPages(panel), (QStringList{u"1"_s, u"1"_s, u"2"_s, u"2"_s}));
+    QCOMPARE(panel.Hits()[2].text, u"Petrova"_s);
+    QVERIFY(panel.btnCheck->isEnabled());
+    panel.btnCheck->click();
+    QVERIFY(FDesktop.errorBox->messages.isEmpty());
+    QCOMPARE(ShownPages(panel), (QStringList{u"1"_s, u"1"_s, u"2"_s, u"2"_s}));
+    QVERIFY(panel.Hits()[0].fromOcr);
+
+    Search(u"Petrov"_s);
+    panel.btnMark->click();
+    QVERIFY(FDesktop.errorBox->messages.isEmpty());
+    Search(u"Petrov"_s);
+    QCOMPARE(panel.lbHitCount->text(), u"Намерени: 0"_s);
+    panel.btnCheck->click();
+    QCOMPARE(panel.lbHitCount->text(), u"Намерени: 0"_s);
+    QVERIFY(f.lbNotice->isVisible());
+    QCOMPARE(f.lbNotice->text(), u"Проверка: нищо от търсеното не се чете на страниците"_s);
+
+    f.History().Stack().undo();
+    Search(u"Petrov"_s);
+    QCOMPARE(ShownPages(panel), (QStringList{u"1"_s, u"1"_s, u"2"_s, u"2"_s}));
+    QVERIFY(panel.Hits()[0].fromOcr);
 }
 
 void TestFindPanel::badSearchChangesNothing_data() {
