@@ -374,7 +374,6 @@ TDocumentText::TDocumentText(TRecognise recognise) : FRecognise(std::move(recogn
 void TDocumentText::Clear() {
     FSearch.clear();
     FOcr.clear();
-    FFontVerdicts.clear();
 }
 
 std::vector<TPageText> TDocumentText::Read(TMyMagic& document, TProgress* progress,
@@ -429,14 +428,14 @@ std::vector<TPageText> TDocumentText::Read(TMyMagic& document, TProgress* progre
     // the page's pixels, and a few words of each of its fonts read by OCR, before it is trusted.
     struct TLayered {
         int page;
-        QString fontKeys;
         TPageText text;
     };
     std::vector<TLayered> layered;
     std::vector<TFontSample> samples;
     std::map<QString, TSampled> sampled;
-    TGlyphShapes shapes;
     constexpr int SamplesPerFont = 6;
+    // Words that look like numbers read at most, in a whole reading.
+    int evenLeft = 60;
     for (const auto& [fileName, pages] : byFile) {
         CheckStop(progress);
         std::vector<TPdfPageRequest> requests;
@@ -463,31 +462,41 @@ std::vector<TPageText> TDocumentText::Read(TMyMagic& document, TProgress* progre
                 document.SetPageIndex(k);
                 const QImage pixels = document.GetPixels(QRect(QPoint(0, 0), document.GetPageSize()));
                 trusted = FitLayerToPixels(texts[j], pixels).Matches();
-                if (trusted) {
-                    SampleFonts(texts[j], pixels, fileName + u'\n', FFontVerdicts, sampled,
-                                SamplesPerFont, samples);
-                    shapes.Add(texts[j], pixels, fileName + u'\n');
-                }
+                if (trusted)
+                    SampleFonts(texts[j], pixels, k, fileName + u'\n', sampled, SamplesPerFont,
+                                evenLeft, samples);
             }
             if (trusted)
-                layered.push_back({k, fileName + u'\n', std::move(texts[j])});
+                layered.push_back({k, std::move(texts[j])});
             else
                 needOcr.push_back(k);
         }
     }
     CheckStop(progress);
-    FFontVerdicts.merge(JudgeFonts(samples));
-    for (const QString& font : shapes.Inconsistent())
-        FFontVerdicts[font] = false;
+    // Read by OCR: a page with a word that looks like a number and reads otherwise, and every
+    // page with words in a font most of whose words read otherwise.
+    std::vector<int> misread;
+    std::map<QString, std::pair<int, int>> fonts; // words read alike, all
+    const std::vector<bool> alike = JudgeSamples(samples);
+    for (std::size_t k = 0; k < samples.size(); ++k) {
+        if (samples[k].even && !alike[k])
+            misread.push_back(samples[k].page);
+        if (!samples[k].even) {
+            fonts[samples[k].font].first += alike[k] ? 1 : 0;
+            ++fonts[samples[k].font].second;
+        }
+    }
     for (TLayered& page : layered) {
-        // A page with words in a font that says other than it shows is read by OCR.
-        bool fontsTrusted = true;
+        bool trusted = std::find(misread.begin(), misread.end(), page.page) == misread.end();
+        const QString file = sources[std::size_t(page.page)].fileName + u'\n';
         for (const TTextLine& line : page.text.lines)
             for (const TTextGlyph& glyph : line.glyphs) {
-                const auto verdict = FFontVerdicts.find(page.fontKeys + glyph.font);
-                fontsTrusted = fontsTrusted && (verdict == FFontVerdicts.end() || verdict->second);
+                if (!trusted || glyph.font.isEmpty())
+                    continue;
+                const auto font = fonts.find(file + glyph.font);
+                trusted = font == fonts.end() || 2 * font->second.first >= font->second.second;
             }
-        if (!fontsTrusted) {
+        if (!trusted) {
             needOcr.push_back(page.page);
             continue;
         }

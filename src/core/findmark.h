@@ -133,8 +133,6 @@ private:
     // What a search reads of each page, and what OCR read of it.
     std::vector<TRead> FSearch;
     std::vector<TRead> FOcr;
-    // Whether each font of the files' text layers says what its glyphs show (JudgeFonts).
-    std::map<QString, bool> FFontVerdicts;
 };
 
 // Every hit of the settings on the pages, in page order and, within a page, in the order of

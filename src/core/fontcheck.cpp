@@ -2,12 +2,12 @@
 
 #include "ocr.h"
 
-#include <QPainter>
 #include <QTransform>
 #include <QStringList>
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 namespace inkveil {
 namespace {
@@ -21,6 +21,12 @@ struct TLayerWord {
     // The centres of its first and last glyph: the way it reads on the page.
     QPointF first;
     QPointF last;
+    // Six letters or more, their glyphs all as wide as each other; digits in its text.
+    bool even = false;
+    bool digits = false;
+    double narrowest = 0;
+    double widest = 0;
+    int glyphs = 0;
 };
 
 std::vector<TLayerWord> WordsOf(const TPageText& layer) {
@@ -28,6 +34,7 @@ std::vector<TLayerWord> WordsOf(const TPageText& layer) {
     for (const TTextLine& line : layer.lines) {
         TLayerWord word;
         const auto close = [&] {
+            word.even = word.glyphs >= 6 && word.widest <= word.narrowest * 1.02;
             if (!word.font.isEmpty() && word.letters >= 3)
                 words.push_back(word);
             word = TLayerWord();
@@ -44,10 +51,19 @@ std::vector<TLayerWord> WordsOf(const TPageText& layer) {
                 word.first = glyph.box.center();
             }
             word.last = glyph.box.center();
+            // Punctuation around a number ("6101047500,") is not one of its digits.
+            if (glyph.text.size() == 1 && glyph.text[0].isLetterOrNumber()) {
+                const double width = glyph.box.width();
+                word.narrowest = word.glyphs == 0 ? width : std::min(word.narrowest, width);
+                word.widest = std::max(word.widest, width);
+                ++word.glyphs;
+            }
             word.text += glyph.text;
             word.box = word.box.united(glyph.box.normalized());
-            for (QChar c : glyph.text)
+            for (QChar c : glyph.text) {
                 word.letters += c.isLetterOrNumber() ? 1 : 0;
+                word.digits = word.digits || c.isDigit();
+            }
         }
         close();
     }
@@ -98,10 +114,36 @@ int Distance(const QString& a, const QString& b) {
 
 } // namespace
 
-void SampleFonts(const TPageText& layer, const QImage& page, const QString& keyPrefix,
-                 const std::map<QString, bool>& known, std::map<QString, TSampled>& sampled,
-                 int perFont, std::vector<TFontSample>& samples) {
+void SampleFonts(const TPageText& layer, const QImage& page, int pageIndex,
+                 const QString& keyPrefix, std::map<QString, TSampled>& sampled, int perFont,
+                 int& evenLeft, std::vector<TFontSample>& samples) {
     std::vector<TLayerWord> words = WordsOf(layer);
+    const auto cut = [&](const TLayerWord& word, bool even) {
+        const double h = word.box.height();
+        const QRect area =
+            word.box.adjusted(-0.3 * h, -0.2 * h, 0.3 * h, 0.2 * h).toAlignedRect() & page.rect();
+        if (area.width() < 2 || area.height() < 2)
+            return;
+        // Turned to read from left to right, as the page is turned for its reader.
+        const QPointF way = word.last - word.first;
+        double angle = 0;
+        if (std::abs(way.y()) > std::abs(way.x()))
+            angle = way.y() > 0 ? -90 : 90;
+        else if (way.x() < 0)
+            angle = 180;
+        samples.push_back({keyPrefix + word.font, word.text, pageIndex,
+                           page.copy(area).transformed(QTransform().rotate(angle)), even});
+    };
+    // Words of letters whose glyphs are all as wide as each other, as digits are in nearly
+    // every font: what a map to Unicode that gives letters for shown digits leaves.
+    for (const TLayerWord& word : words) {
+        if (evenLeft <= 0)
+            break;
+        if (word.even && !word.digits) {
+            cut(word, true);
+            --evenLeft;
+        }
+    }
     const auto fresh = [&](const TLayerWord& word) {
         const QString& seen = sampled[keyPrefix + word.font].characters;
         QString added;
@@ -116,7 +158,7 @@ void SampleFonts(const TPageText& layer, const QImage& page, const QString& keyP
         qsizetype bestNew = 0;
         for (const TLayerWord& word : words) {
             const QString key = keyPrefix + word.font;
-            if (known.count(key) != 0 || sampled[key].words >= perFont)
+            if (sampled[key].words >= perFont)
                 continue;
             const qsizetype added = fresh(word).size();
             if (added > bestNew || (added == bestNew && best && added > 0 &&
@@ -131,86 +173,13 @@ void SampleFonts(const TPageText& layer, const QImage& page, const QString& keyP
         const QString key = keyPrefix + word.font;
         sampled[key].characters += fresh(word);
         ++sampled[key].words;
-        const double h = word.box.height();
-        const QRect cut =
-            word.box.adjusted(-0.3 * h, -0.2 * h, 0.3 * h, 0.2 * h).toAlignedRect() & page.rect();
-        if (cut.width() < 2 || cut.height() < 2)
-            continue;
-        // Turned to read from left to right, as the page is turned for its reader.
-        const QPointF way = word.last - word.first;
-        double angle = 0;
-        if (std::abs(way.y()) > std::abs(way.x()))
-            angle = way.y() > 0 ? -90 : 90;
-        else if (way.x() < 0)
-            angle = 180;
-        samples.push_back({key, word.text, page.copy(cut).transformed(QTransform().rotate(angle))});
+        cut(word, false);
     }
 }
 
-void TGlyphShapes::Add(const TPageText& layer, const QImage& page, const QString& keyPrefix) {
-    const QImage rgb = page.format() == QImage::Format_RGB888
-                           ? page
-                           : page.convertToFormat(QImage::Format_RGB888);
-    for (const TTextLine& line : layer.lines)
-        for (const TTextGlyph& glyph : line.glyphs) {
-            if (glyph.font.isEmpty() || glyph.text.size() != 1 || !glyph.text[0].isLetterOrNumber())
-                continue;
-            const QRect box = glyph.box.normalized().toAlignedRect() & rgb.rect();
-            if (box.width() < 2 || box.height() < 4)
-                continue;
-            // The rows the ink takes in the middle of the glyph's box, where the neighbours'
-            // overhangs do not reach: a digit and a small letter differ there.
-            const int margin = box.width() / 5;
-            int top = INT_MAX, bottom = -1;
-            for (int y = box.top(); y <= box.bottom(); ++y) {
-                const uchar* p = rgb.constScanLine(y) + 3 * (box.left() + margin);
-                for (int x = box.left() + margin; x <= box.right() - margin; ++x, p += 3) {
-                    if (255 - std::min({p[0], p[1], p[2]}) >= 96) {
-                        top = std::min(top, y);
-                        bottom = std::max(bottom, y);
-                        break;
-                    }
-                }
-            }
-            if (bottom < 0)
-                continue;
-            FShapes[keyPrefix + glyph.font][{glyph.text, box.height()}].push_back(
-                {top - box.top(), bottom - top + 1});
-        }
-}
-
-std::vector<QString> TGlyphShapes::Inconsistent() const {
-    std::vector<QString> fonts;
-    for (const auto& [font, characters] : FShapes) {
-        bool unlike = false;
-        for (const auto& [character, shapes] : characters) {
-            if (shapes.size() < 2)
-                continue;
-            // Against the shape most of them print in: a digit shown for a small letter stands
-            // higher, a capital for a small letter too.
-            std::vector<TShape> sorted = shapes;
-            const auto median = [&](auto member) {
-                std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end(),
-                                 [&](const TShape& a, const TShape& b) { return a.*member < b.*member; });
-                return sorted[sorted.size() / 2].*member;
-            };
-            const int top = median(&TShape::top);
-            const int height = median(&TShape::height);
-            for (const TShape& shape : shapes) {
-                const int dh = std::max(std::abs(shape.height - height), std::abs(shape.top - top));
-                if (dh > 2 && 4 * dh > height)
-                    unlike = true;
-            }
-        }
-        if (unlike)
-            fonts.push_back(font);
-    }
-    return fonts;
-}
-
-std::map<QString, bool> JudgeFonts(const std::vector<TFontSample>& samples,
-                                   const std::atomic<bool>* stop) {
-    std::map<QString, bool> verdicts;
+std::vector<bool> JudgeSamples(const std::vector<TFontSample>& samples,
+                               const std::atomic<bool>* stop) {
+    std::vector<bool> verdicts;
     if (samples.empty())
         return verdicts;
     // One image of all the samples, one under another with room between them, read at once.
@@ -228,10 +197,12 @@ std::map<QString, bool> JudgeFonts(const std::vector<TFontSample>& samples,
     width += 40;
     QImage sheet(width, height, QImage::Format_RGB888);
     sheet.fill(Qt::white);
-    {
-        QPainter painter(&sheet);
-        for (std::size_t k = 0; k < samples.size(); ++k)
-            painter.drawImage(QPoint(20, tops[k]), samples[k].pixels);
+    // Copied row by row: a painter would start the font machinery for nothing.
+    for (std::size_t k = 0; k < samples.size(); ++k) {
+        const QImage rgb = samples[k].pixels.convertToFormat(QImage::Format_RGB888);
+        for (int y = 0; y < rgb.height(); ++y)
+            std::memcpy(sheet.scanLine(tops[k] + y) + 3 * 20, rgb.constScanLine(y),
+                        std::size_t(rgb.width()) * 3);
     }
     const TPageText read = RecognisePageText(sheet, 2.0, stop);
     std::vector<QString> recognised(samples.size());
@@ -242,14 +213,8 @@ std::map<QString, bool> JudgeFonts(const std::vector<TFontSample>& samples,
                 if (middle >= tops[k] && middle < tops[k] + samples[k].pixels.height())
                     recognised[k] += glyph.text;
         }
-    std::map<QString, std::pair<int, int>> tally; // alike, all
-    for (std::size_t k = 0; k < samples.size(); ++k) {
-        auto& [alike, all] = tally[samples[k].font];
-        alike += ReadsAlike(samples[k].text, recognised[k]) ? 1 : 0;
-        ++all;
-    }
-    for (const auto& [font, counts] : tally)
-        verdicts[font] = 2 * counts.first >= counts.second;
+    for (std::size_t k = 0; k < samples.size(); ++k)
+        verdicts.push_back(ReadsAlike(samples[k].text, recognised[k]));
     return verdicts;
 }
 
