@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <deque>
 #include <cmath>
 #include <exception>
 #include <future>
@@ -452,25 +453,51 @@ std::vector<TPageText> TDocumentText::Read(TMyMagic& document, TProgress* progre
         // A filled form field is laid out by each viewer its own way: its page is read as
         // Ghostscript drew it, by OCR.
         const std::vector<int> filled = PagesWithFilledFields(fileName);
+        // Each page's layer is held against its pixels beside the taking of the next pages'
+        // pixels (the document is used from this thread alone); the words to read by OCR are
+        // chosen here, in page order.
+        struct TFitting {
+            std::size_t j;
+            QImage pixels;
+            std::future<bool> matches;
+        };
+        std::deque<TFitting> fitting;
+        const auto finish = [&](TFitting& page) {
+            const int k = pages[page.j];
+            const bool trusted = page.matches.get();
+            if (trusted) {
+                SampleFonts(texts[page.j], page.pixels, k, fileName + u'\n', sampled,
+                            SamplesPerFont, evenLeft, samples);
+                layered.push_back({k, std::move(texts[page.j])});
+            } else {
+                needOcr.push_back(k);
+            }
+        };
+        const std::size_t ahead = std::size_t(std::max(1, QThread::idealThreadCount()));
         for (std::size_t j = 0; j < pages.size(); ++j) {
             CheckStop(progress);
             const int k = pages[j];
-            bool trusted = j < texts.size() && !TextLayerLooksWrong(texts[j]) &&
-                           std::find(filled.begin(), filled.end(),
-                                     sources[std::size_t(k)].page) == filled.end();
-            if (trusted) {
-                document.SetPageIndex(k);
-                const QImage pixels = document.GetPixels(QRect(QPoint(0, 0), document.GetPageSize()));
-                trusted = FitLayerToPixels(texts[j], pixels).Matches();
-                if (trusted)
-                    SampleFonts(texts[j], pixels, k, fileName + u'\n', sampled, SamplesPerFont,
-                                evenLeft, samples);
-            }
-            if (trusted)
-                layered.push_back({k, std::move(texts[j])});
-            else
+            const bool usable = j < texts.size() && !TextLayerLooksWrong(texts[j]) &&
+                                std::find(filled.begin(), filled.end(),
+                                          sources[std::size_t(k)].page) == filled.end();
+            if (!usable) {
                 needOcr.push_back(k);
+                continue;
+            }
+            document.SetPageIndex(k);
+            QImage pixels = document.GetPixels(QRect(QPoint(0, 0), document.GetPageSize()));
+            const TPageText* layer = &texts[j];
+            std::future<bool> matches = std::async(std::launch::async, [layer, pixels] {
+                return FitLayerToPixels(*layer, pixels).Matches();
+            });
+            fitting.push_back({j, std::move(pixels), std::move(matches)});
+            if (fitting.size() >= ahead) {
+                finish(fitting.front());
+                fitting.pop_front();
+            }
         }
+        for (; !fitting.empty(); fitting.pop_front())
+            finish(fitting.front());
     }
     CheckStop(progress);
     // Read by OCR: a page with a word that looks like a number and reads otherwise, and every
