@@ -64,6 +64,22 @@ QByteArray ColouredPage(const TFontCase& c) {
     return ps + "showpage\n";
 }
 
+// Opens the coloured page into the document: the PDF, or a scan of it (its pixels alone, as an
+// image) `copies` times.
+void OpenColouredPage(TMyMagic& doc, const TFontCase& font, bool scan, const QTemporaryDir& dir,
+                      int copies = 1) {
+    const QString pdf = dir.filePath(QStringLiteral("lines.pdf"));
+    fixtures::MakePdfFromPostScript(pdf, ColouredPage(font));
+    doc.AddFile(pdf);
+    if (!scan)
+        return;
+    const QString png = dir.filePath(QStringLiteral("scan.png"));
+    ASSERT_TRUE(doc.GetPixels(QRect(QPoint(), doc.GetPageSize())).save(png));
+    doc.Clear();
+    for (int k = 0; k < copies; ++k)
+        doc.AddFile(png);
+}
+
 bool Red(QRgb p) {
     return qRed(p) - std::max(qGreen(p), qBlue(p)) > 48;
 }
@@ -79,17 +95,8 @@ class ColouredLines : public testing::TestWithParam<std::tuple<TFontCase, TSourc
 TEST_P(ColouredLines, BurnedHitsLeaveNoRedPixelAndThePunctuationAfterThem) {
     const auto& [font, source] = GetParam();
     QTemporaryDir dir;
-    const QString pdf = dir.filePath(QStringLiteral("lines.pdf"));
-    fixtures::MakePdfFromPostScript(pdf, ColouredPage(font));
     TMyMagic doc;
-    doc.AddFile(pdf);
-    if (source == TSource::Ocr) {
-        // A scan of the page: its pixels alone, as an image.
-        const QString png = dir.filePath(QStringLiteral("scan.png"));
-        ASSERT_TRUE(doc.GetPixels(QRect(QPoint(), doc.GetPageSize())).save(png));
-        doc.Clear();
-        doc.AddFile(png);
-    }
+    OpenColouredPage(doc, font, source == TSource::Ocr, dir);
     const QImage before = doc.GetPixels(QRect(QPoint(), doc.GetPageSize()));
 
     TFindSettings settings;
@@ -203,10 +210,8 @@ INSTANTIATE_TEST_SUITE_P(
 // is the file's, not the page's) and finds none of them; neither does a check.
 TEST(SearchAfterBurn, FindsNoneOfTheBurnedHits) {
     QTemporaryDir dir;
-    const QString pdf = dir.filePath(QStringLiteral("lines.pdf"));
-    fixtures::MakePdfFromPostScript(pdf, ColouredPage({"Serif11", "Times-Roman", 11}));
     TMyMagic doc;
-    doc.AddFile(pdf);
+    OpenColouredPage(doc, {"Serif11", "Times-Roman", 11}, false, dir);
     TFindSettings settings;
     settings.identifiers = {TIdentifier::Phone, TIdentifier::Egn, TIdentifier::Iban};
     TDocumentText text;
@@ -249,15 +254,8 @@ private:
 // pages under way told to stop, and the document as it was; read again, every page is read.
 TEST(SearchCancel, OcrOfAScanStopsSoonAfterItIsAsked) {
     QTemporaryDir dir;
-    const QString pdf = dir.filePath(QStringLiteral("lines.pdf"));
-    fixtures::MakePdfFromPostScript(pdf, ColouredPage({"Serif9", "Times-Roman", 9}));
     TMyMagic doc;
-    doc.AddFile(pdf);
-    const QString png = dir.filePath(QStringLiteral("scan.png"));
-    ASSERT_TRUE(doc.GetPixels(QRect(QPoint(), doc.GetPageSize())).save(png));
-    doc.Clear();
-    for (int k = 0; k < 4; ++k)
-        doc.AddFile(png);
+    OpenColouredPage(doc, {"Serif9", "Times-Roman", 9}, true, dir, 4);
     const std::vector<std::uint64_t> revisions = doc.PageRevisions();
 
     TDocumentText text;
