@@ -13,5 +13,5 @@ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=None -DINKVEIL_BENCH=OF
 cmake --build "$build" -j "$(nproc)" --target core_tests inkveil-cli
 cd "$build"
 LC_ALL=bg_BG.UTF-8 LANG=bg_BG.UTF-8 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
-    LSAN_OPTIONS="suppressions=$here/scripts/lsan.supp" \
+    LSAN_OPTIONS="suppressions=$here/scripts/lsan.supp:print_suppressions=0" \
     UBSAN_OPTIONS=print_stacktrace=1 ./bin/core_tests --gtest_brief=1
