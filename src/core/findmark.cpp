@@ -143,6 +143,20 @@ QString LatinLookalikes(QString text) {
     return text;
 }
 
+// What OCR makes of the "BG" that starts a VAT number or an IBAN ("ВС", "8G", "B6", "86", the
+// Cyrillic ones made Latin already) made "BG" again where digits follow, one letter for one, so
+// that the number's own check decides.
+QString ForgiveBg(QString text) {
+    static const QRegularExpression misread(
+        QStringLiteral("(?<![\\p{L}\\p{N}])(?:BC|8G|B6|86|8C)(?= ?[0-9]{2})"),
+        QRegularExpression::UseUnicodePropertiesOption);
+    for (QRegularExpressionMatchIterator it = misread.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        text.replace(match.capturedStart(), 2, QStringLiteral("BG"));
+    }
+    return text;
+}
+
 // Where a stretch of the text begins on the page: its line and glyph, for the order of hits.
 std::pair<int, int> PlaceOf(const TSearchText& search, qsizetype start) {
     for (qsizetype k = start; k < qsizetype(search.sources.size()); ++k)
@@ -669,7 +683,7 @@ std::vector<TFindHit> FindHits(const std::vector<TPageText>& pages, const TFindS
         }
         if (!settings.identifiers.empty()) {
             const TSearchText search = NormaliseForSearch(page, printed);
-            const QString text = page.fromOcr ? LatinLookalikes(search.text) : search.text;
+            const QString text = page.fromOcr ? ForgiveBg(LatinLookalikes(search.text)) : search.text;
             std::vector<std::pair<TTextSpan, TIdentifier>> found;
             for (TIdentifier identifier : settings.identifiers)
                 for (const TTextSpan& span : FindIdentifier(identifier, text))

@@ -194,14 +194,17 @@ TEST(FindHits, OneHitForOneStretchFoundTwice) {
     EXPECT_EQ(hits[0].what, QStringLiteral("6101047500"));
 }
 
-// OCR of Bulgarian and English may give Cyrillic letters for Latin ones; printed text is
-// taken as it is.
+// OCR of Bulgarian and English may give Cyrillic letters for Latin ones, and "ВС" or "8G" for
+// the "BG" of a VAT number; printed text is taken as it is.
 TEST(FindHits, IdentifiersInRecognisedTextTakeCyrillicLookalikesForLatin) {
-    const QString line = QStringLiteral("л.к. АА1234567 сметка ВG80 ВNВG 9661 1020 3456 78");
+    const QString line = QStringLiteral(
+        "л.к. АА1234567 сметка ВG80 ВNВG 9661 1020 3456 78 ДДС ВС175074752 и 8G175074752");
     TFindSettings settings;
-    settings.identifiers = {TIdentifier::IdCard, TIdentifier::Iban};
+    settings.identifiers = {TIdentifier::IdCard, TIdentifier::Iban, TIdentifier::Vat,
+                            TIdentifier::Eik};
     EXPECT_EQ(TextsOf(FindHits({GridPage({line}, true)}, settings)),
-              QStringList({"1:АА1234567", "1:ВG80 ВNВG 9661 1020 3456 78"}));
+              QStringList({"1:АА1234567", "1:ВG80 ВNВG 9661 1020 3456 78", "1:ВС175074752",
+                           "1:8G175074752"}));
     EXPECT_TRUE(FindHits({GridPage({line}, false)}, settings).empty());
 }
 
