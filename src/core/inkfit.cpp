@@ -55,18 +55,33 @@ struct TGrid {
     int index(int x, int y) const { return y * width + x; }
 };
 
-// The lightest value within the radius, along rows or columns.
+// The lightest value within the radius, along rows or columns: the lightest of two, of four,
+// of eight neighbours in turn, then of the nine of the window.
 void RunningMax(const std::vector<uchar>& in, std::vector<uchar>& out, const TGrid& grid,
                 bool alongRows) {
+    static_assert(PaperRadius == 4, "the window is made of runs of 2, 4 and 8");
     const int length = alongRows ? grid.width : grid.height;
     const int lines = alongRows ? grid.height : grid.width;
+    std::vector<uchar> line(std::size_t(length) + 2 * PaperRadius + 8, 0);
+    std::vector<uchar> two(line.size()), four(line.size()), eight(line.size());
     for (int l = 0; l < lines; ++l) {
-        for (int k = 0; k < length; ++k) {
-            uchar most = 0;
-            for (int j = std::max(0, k - PaperRadius); j <= std::min(length - 1, k + PaperRadius); ++j)
-                most = std::max(most, in[std::size_t(alongRows ? grid.index(j, l) : grid.index(l, j))]);
-            out[std::size_t(alongRows ? grid.index(k, l) : grid.index(l, k))] = most;
-        }
+        // The line with PaperRadius dark cells before it and more after, which change no
+        // maximum of the light.
+        for (int k = 0; k < length; ++k)
+            line[std::size_t(k + PaperRadius)] =
+                in[std::size_t(alongRows ? grid.index(k, l) : grid.index(l, k))];
+        const std::size_t size = line.size();
+        for (std::size_t k = 0; k + 1 < size; ++k)
+            two[k] = std::max(line[k], line[k + 1]);
+        for (std::size_t k = 0; k + 3 < size; ++k)
+            four[k] = std::max(two[k], two[k + 2]);
+        for (std::size_t k = 0; k + 7 < size; ++k)
+            eight[k] = std::max(four[k], four[k + 4]);
+        // Cells k-4 .. k+4 of the line are cells k .. k+8 of the padded one.
+        for (int k = 0; k < length; ++k)
+            out[std::size_t(alongRows ? grid.index(k, l) : grid.index(l, k))] =
+                std::max(eight[std::size_t(k)], line[std::size_t(k + 8)]);
+        std::fill(line.begin(), line.end(), 0);
     }
 }
 
