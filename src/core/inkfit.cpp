@@ -235,9 +235,9 @@ QRect CoverInk(const QImage& page, const QRect& box, const TRowBand& band) {
 
     QRect grown = target;
     for (const TComponent& mark : Components(ink, inside, grid)) {
-        // A box that only grazes a neighbour's mark (the comma after a number) leaves it.
-        const bool reached =
-            mark.covered > 0 && (mark.covered * 4 >= mark.size || mark.covered >= 6);
+        // A box that holds less than two fifths of a mark only grazes it (the comma after a
+        // number): it is a neighbour's. A box cut short holds half of its last letter or more.
+        const bool reached = mark.covered > 0 && mark.covered * 5 >= mark.size * 2;
         if (reached)
             grown |= mark.box.translated(window.topLeft()).adjusted(-Spare, -Spare, Spare, Spare);
     }

@@ -19,7 +19,7 @@ struct TRowBand {
 
 // The box grown over the ink of the characters it reaches on the page (any format, one pixel
 // per page pixel): every connected mark that differs from the page's background around the box
-// and that the box reaches far enough to hold a part of it is covered whole, with a pixel to
+// and that the box holds two fifths of or more is covered whole, with a pixel to
 // spare, as far as it lies within the line's band (a quarter of the band's height beyond it)
 // and no farther than a band's height beside the box; marks of neighbouring characters the box
 // does not reach stay as they are. The result always holds the box; clipped to the page.

@@ -206,6 +206,53 @@ INSTANTIATE_TEST_SUITE_P(
                (std::get<1>(info.param) == TSource::Ocr ? "Ocr" : "TextLayer");
     });
 
+// A box grows over the marks it reaches and no further: drawn pages of rectangles standing
+// for letters, the band of the line from row 40 to 59.
+TEST(CoverInk, GrowsOverTheMarksItReachesAndNoFurther) {
+    const auto page = [](QColor paper, QColor ink, std::vector<QRect> marks) {
+        QImage image(300, 120, QImage::Format_RGB888);
+        image.fill(paper);
+        for (const QRect& mark : marks)
+            for (int y = mark.top(); y <= mark.bottom(); ++y)
+                for (int x = mark.left(); x <= mark.right(); ++x)
+                    image.setPixelColor(x, y, ink);
+        return image;
+    };
+    const TRowBand band{40, 59};
+    const struct {
+        const char* name;
+        QImage image;
+        QRect box;
+        QRect expected;
+    } cases[] = {
+        // The box stops halfway through the last letter: the letter is covered whole.
+        {"letter cut short", page(Qt::white, Qt::black, {QRect(100, 42, 12, 16)}),
+         QRect(90, 40, 16, 20), QRect(90, 40, 23, 20).united(QRect(99, 41, 14, 18))},
+        // A comma two pixels after the box, which the box does not reach, stays.
+        {"comma beside", page(Qt::white, Qt::black, {QRect(100, 42, 12, 16), QRect(114, 54, 3, 6)}),
+         QRect(90, 40, 22, 20), QRect(90, 40, 23, 20)},
+        // A box that holds one column of a comma leaves it.
+        {"comma grazed", page(Qt::white, Qt::black, {QRect(100, 42, 12, 16), QRect(113, 50, 3, 8)}),
+         QRect(90, 40, 24, 20), QRect(90, 40, 24, 20)},
+        // A rule under the line that the letter touches: covered no farther than the band's
+        // height beside the box.
+        {"underlined", page(Qt::white, Qt::black, {QRect(100, 42, 12, 16), QRect(0, 58, 300, 2)}),
+         QRect(100, 40, 12, 20), QRect(79, 40, 54, 21)},
+        // Light letters on a dark ground are marks as well.
+        {"light on dark", page(Qt::black, Qt::white, {QRect(100, 42, 12, 16)}),
+         QRect(90, 40, 16, 20), QRect(90, 40, 23, 20)},
+        // A descender of the line above reaching into the box is covered only within the band.
+        {"line above", page(Qt::white, Qt::black, {QRect(100, 10, 6, 34)}),
+         QRect(96, 40, 14, 20), QRect(96, 34, 14, 26)},
+        // Nothing but paper: the box as it is.
+        {"blank", page(Qt::white, Qt::black, {}), QRect(90, 40, 16, 20), QRect(90, 40, 16, 20)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CoverInk(c.image, c.box, band), c.expected);
+    }
+}
+
 // After the hits are burned, a new search reads the burned page again (by OCR: its text layer
 // is the file's, not the page's) and finds none of them; neither does a check.
 TEST(SearchAfterBurn, FindsNoneOfTheBurnedHits) {
