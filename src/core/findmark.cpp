@@ -451,7 +451,11 @@ std::vector<TPageText> TDocumentText::Read(TMyMagic& document, TProgress* progre
     constexpr int SamplesPerFont = 6;
     // Words that look like numbers read at most, in a whole reading.
     int evenLeft = 60;
-    for (const auto& [fileName, pages] : byFile) {
+    for (const auto& entry : byFile) {
+        // Named, not bound: the lambdas below use them, and C++20 lets no lambda capture a
+        // structured binding.
+        const QString& fileName = entry.first;
+        const std::vector<int>& pages = entry.second;
         CheckStop(progress);
         std::vector<TPdfPageRequest> requests;
         for (int k : pages) {
