@@ -199,21 +199,6 @@ TRowBand BandOf(const TTextLine& line) {
     return {int(std::floor(box.top())), int(std::ceil(box.bottom())) - 1};
 }
 
-bool IsWordCharacter(QChar c) {
-    return c.isLetterOrNumber() || c.isMark() || c == u'_';
-}
-
-// The span widened to the whole word(s) it lies in.
-TTextSpan WholeWords(const QString& text, TTextSpan span) {
-    qsizetype start = span.start;
-    qsizetype end = span.start + span.length;
-    while (start > 0 && IsWordCharacter(text[start - 1]))
-        --start;
-    while (end < text.size() && IsWordCharacter(text[end]))
-        ++end;
-    return {start, end - start};
-}
-
 // Of identifiers found in overlapping stretches, the longest (the first of equals) stays.
 std::vector<std::pair<TTextSpan, TIdentifier>>
 LongestOfOverlapping(std::vector<std::pair<TTextSpan, TIdentifier>> found) {
@@ -421,12 +406,11 @@ std::vector<TPageText> TDocumentText::Read(TMyMagic& document, TProgress* progre
         }
         if (FSearch[i].revision == revision && revision != 0)
             continue;
-        ++total;
         if (FOcr[i].revision == revision && revision != 0) {
             FSearch[i] = FOcr[i];
-            --total;
             continue;
         }
+        ++total;
         const TPageSource source = i < sources.size() ? sources[i] : TPageSource();
         // A text layer tells what the file shows: only a page as the file showed it has one.
         if (source.pdf && source.page >= 0 && !document.PageEdited(k) && Unchanged(source))
@@ -531,16 +515,21 @@ std::vector<TPageText> TDocumentText::Read(TMyMagic& document, TProgress* progre
             ++fonts[samples[k].font].second;
         }
     }
+    std::vector<QString> failedFonts;
+    for (const auto& [font, counts] : fonts)
+        if (2 * counts.first < counts.second)
+            failedFonts.push_back(font);
     for (TLayered& page : layered) {
         bool trusted = std::find(misread.begin(), misread.end(), page.page) == misread.end();
         const QString file = sources[std::size_t(page.page)].fileName + u'\n';
-        for (const TTextLine& line : page.text.lines)
-            for (const TTextGlyph& glyph : line.glyphs) {
-                if (!trusted || glyph.font.isEmpty())
-                    continue;
-                const auto font = fonts.find(file + glyph.font);
-                trusted = font == fonts.end() || 2 * font->second.first >= font->second.second;
-            }
+        for (const QString& font : failedFonts) {
+            if (!trusted || !font.startsWith(file))
+                continue;
+            const QString name = font.mid(file.size());
+            for (const TTextLine& line : page.text.lines)
+                for (const TTextGlyph& glyph : line.glyphs)
+                    trusted = trusted && glyph.font != name;
+        }
         if (!trusted) {
             needOcr.push_back(page.page);
             continue;
@@ -679,7 +668,7 @@ std::vector<TFindHit> FindHits(const std::vector<TPageText>& pages, const TFindS
             for (qsizetype n = 0; n < needles.size(); ++n)
                 for (const TTextSpan& span :
                      FindText(search.text, needles[n], settings.wholeWord, settings.caseSensitive))
-                    pageHits.Add(search, widen ? WholeWords(search.text, span) : span,
+                    pageHits.Add(search, widen ? WholeWordsAround(search.text, span) : span,
                                  needleNames[n]);
             for (std::size_t e = 0; e < expressions.size(); ++e)
                 for (const TTextSpan& span : FindRegex(search.text, expressions[e]))

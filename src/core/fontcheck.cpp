@@ -5,7 +5,6 @@
 #include <QTransform>
 #include <QStringList>
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstring>
 

@@ -270,6 +270,16 @@ std::vector<TTextSpan> FindText(QStringView text, QStringView needle, bool whole
     return FindRegex(text, QRegularExpression(pattern, options));
 }
 
+TTextSpan WholeWordsAround(QStringView text, TTextSpan span) {
+    qsizetype start = span.start;
+    qsizetype end = span.start + span.length;
+    while (start > 0 && IsWordCharacter(text[start - 1].unicode()))
+        --start;
+    while (end < text.size() && IsWordCharacter(text[end].unicode()))
+        ++end;
+    return {start, end - start};
+}
+
 std::vector<TTextSpan> FindRegex(QStringView text, const QRegularExpression& expression) {
     QRegularExpression unicode = expression;
     unicode.setPatternOptions(expression.patternOptions() |

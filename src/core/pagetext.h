@@ -89,6 +89,10 @@ std::vector<QRect> MarksForSpan(const TPageText& page, const TSearchText& search
 std::vector<TTextSpan> FindText(QStringView text, QStringView needle, bool wholeWord,
                                 bool caseSensitive);
 
+// The span widened to the whole word or words it lies in: letters, digits, marks and
+// underscores on either side join it.
+TTextSpan WholeWordsAround(QStringView text, TTextSpan span);
+
 // Every non-empty match of the expression, in order, with \w, \b and case knowing all of
 // Unicode whatever the expression's options. Throws the program's error for a pattern that is
 // not valid, with the expression's own reason.
