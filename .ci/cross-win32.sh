@@ -6,7 +6,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cxx=${CXX_WIN32:-i686-w64-mingw32-g++}
-flags=(-std=c++20 -Wall -Wextra -Werror -municode -I"$root/src/core")
+flags=(-std=c++20 -Wall -Wextra -Werror -municode -I"$root/src/core/platform")
 
 if ! command -v "$cxx" >/dev/null; then
     echo "cross-win32: $cxx not found (Debian package g++-mingw-w64-i686)" >&2
@@ -22,9 +22,9 @@ else
 fi
 
 sources=(
-    src/core/registry_win32.cpp
-    src/core/registry_memory.cpp
-    src/core/magic_register.cpp
+    src/core/platform/registry_win32.cpp
+    src/core/platform/registry_memory.cpp
+    src/core/platform/magic_register.cpp
     tests/win32/registry_smoke.cpp
 )
 objects=()

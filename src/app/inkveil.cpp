@@ -1,5 +1,6 @@
 // The program entry: the application, its two windows and the event loop.
 
+#include "constants.h"
 #include "dlgabout.h"
 #include "identity.h"
 #include "mainform.h"
@@ -13,7 +14,7 @@ TfrmAbout* frmAbout = nullptr;
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(inkveil::TMainForm::ApplicationTitle());
+    QApplication::setApplicationName(inkveil::ApplicationTitle());
     inkveil::InitIcons();
     // Qt's own dialogs (files, colours, printing) speak the program's language.
     inkveil::InstallTranslations(app);

@@ -188,8 +188,7 @@ int Redact(TMyMagic& document, const CommandLine& commandLine) {
 
 // Every failure in the program's one form, on stderr.
 void ShowError(const std::exception& error) {
-    Write(stderr, QStringLiteral("An error ocurred. Description: %1\n")
-                      .arg(QString::fromStdString(DescriptionOf(error))));
+    Write(stderr, QString::fromStdString(ErrorMessage(DescriptionOf(error))) + u'\n');
 }
 
 // "FILE: pixel-only, N pages", or "FILE: NOT pixel-only" and what else the file holds (20
@@ -249,7 +248,7 @@ int Run(const CommandLine& commandLine) {
     } catch (const UsageError& error) {
         return ShowUsageError(error);
     } catch (const std::bad_alloc&) {
-        Write(stderr, QStringLiteral("An error ocurred. Description: not enough memory\n"));
+        Write(stderr, QString::fromStdString(ErrorMessage("not enough memory")) + u'\n');
         return 1;
     } catch (const std::exception& error) {
         ShowError(error);

@@ -1,6 +1,6 @@
 #include "seams.h"
 
-#include "mainform.h"
+#include "constants.h"
 #include "printing.h"
 #include "savename.h"
 #include "shell.h"
@@ -129,7 +129,7 @@ public:
 class TQtErrorBox : public TErrorBox {
 public:
     bool Show(QWidget* parent, const QString& message) override {
-        QMessageBox box(QMessageBox::Critical, TMainForm::ApplicationTitle(), message,
+        QMessageBox box(QMessageBox::Critical, ApplicationTitle(), message,
                         QMessageBox::NoButton, parent);
         QPushButton* goOn = box.addButton(u"Продължи"_s, QMessageBox::AcceptRole);
         QPushButton* end = box.addButton(u"Край на програмата"_s, QMessageBox::DestructiveRole);
@@ -143,7 +143,7 @@ public:
 class TQtPrompts : public TPrompts {
 public:
     TSaveAnswer AskSaveChanges(QWidget* parent) override {
-        QMessageBox box(QMessageBox::Warning, TMainForm::ApplicationTitle(),
+        QMessageBox box(QMessageBox::Warning, ApplicationTitle(),
                         u"Документът има промени, които не са записани. Да бъдат ли записани?"_s,
                         QMessageBox::NoButton, parent);
         box.setObjectName(u"SaveChangesBox"_s);
@@ -161,7 +161,7 @@ public:
     }
 
     void Inform(QWidget* parent, const QString& text) override {
-        QMessageBox box(QMessageBox::Information, TMainForm::ApplicationTitle(), text,
+        QMessageBox box(QMessageBox::Information, ApplicationTitle(), text,
                         QMessageBox::Ok, parent);
         box.setObjectName(u"NoticeBox"_s);
         box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);

@@ -1,4 +1,5 @@
 #include "dlgabout.h"
+#include "constants.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -83,7 +84,7 @@ TfrmAbout::TfrmAbout(inkveil::TShell& shell, QWidget* parent)
     Image1->setPixmap(Logo(devicePixelRatioF()));
 
     lbProgName =
-        MakeLabel(this, "lbProgName", QStringLiteral("Inkveil"), {136, 8, 137, 24}, 19, true);
+        MakeLabel(this, "lbProgName", inkveil::ApplicationTitle(), {136, 8, 137, 24}, 19, true);
     lbVer = MakeLabel(this, "lbVer", QStringLiteral("вер. 1.0"), {136, 32, 48, 17}, 13, false);
 
     Memo1 = new QTextEdit(this);

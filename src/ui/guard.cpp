@@ -1,5 +1,6 @@
 #include "guard.h"
 
+#include "errors.h"
 #include "progress.h"
 #include "seams.h"
 
@@ -18,7 +19,7 @@ QString MessageOf(const std::exception_ptr& error) {
     } catch (const std::exception& e) {
         return QString::fromUtf8(e.what());
     } catch (...) {
-        return QStringLiteral("An error ocurred. Description: unknown error");
+        return QString::fromStdString(ErrorMessage("unknown error"));
     }
 }
 

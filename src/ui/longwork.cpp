@@ -1,4 +1,5 @@
 #include "longwork.h"
+#include "constants.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -117,7 +118,7 @@ void TLongWork::Refresh() {
     if (!FDialog && FStarted.isValid() && FStarted.elapsed() >= FShowDelay) {
         FDialog = new QProgressDialog(FWindow);
         FDialog->setObjectName(u"LongWorkDialog"_s);
-        FDialog->setWindowTitle(u"Inkveil"_s);
+        FDialog->setWindowTitle(ApplicationTitle());
         FDialog->setCancelButtonText(u"Отказ"_s);
         FDialog->setWindowModality(Qt::ApplicationModal);
         FDialog->setAutoClose(false);

@@ -1,5 +1,7 @@
 #include "mainform.h"
 
+#include "constants.h"
+
 #include "busypointer.h"
 #include "colorbutton.h"
 #include "filenames.h"
@@ -113,9 +115,6 @@ TMainForm::~TMainForm() {
     FormDestroy();
 }
 
-QString TMainForm::ApplicationTitle() {
-    return QStringLiteral("Inkveil");
-}
 
 void TMainForm::FormCreate() {
     Guard([&] { FMagickSession.emplace(); });

@@ -61,8 +61,6 @@ public:
     // Set by the program entry: the About box shown by acAbout.
     void SetAboutBox(QDialog* box) { FAboutBox = box; }
 
-    // The application title, "Inkveil".
-    static QString ApplicationTitle();
 
     // The history of burns of the current document (its memory budget is set here by the
     // tests).

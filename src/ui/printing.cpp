@@ -9,7 +9,7 @@
 #include "errors.h"
 #include "filenames.h"
 #include "magic.h"
-#include "mainform.h"
+#include "constants.h"
 #include "progress.h"
 
 using inkveil::TPrintRange;
@@ -136,7 +136,7 @@ void TQtPrintSeam::BeginDoc() {
     // would tell whoever gets the file what the source was called. A print queue lists
     // the job under the document's name.
     FPrinter.setDocName(
-        FPrinter.outputFileName().isEmpty() ? FJobTitle : inkveil::TMainForm::ApplicationTitle());
+        FPrinter.outputFileName().isEmpty() ? FJobTitle : inkveil::ApplicationTitle());
     FPrinter.setCopyCount(1);
     if (!FPainter.begin(&FPrinter))
         Fail("could not start the print job");

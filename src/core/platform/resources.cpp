@@ -1,7 +1,7 @@
 #include "resources.h"
 
 #include "errors.h"
-#include "magic.h"
+#include "session.h"
 #include "workfolder.h"
 
 #include <QFile>

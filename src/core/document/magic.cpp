@@ -1,5 +1,6 @@
 #include "magic.h"
 
+#include "constants.h"
 #include "errors.h"
 #include "filenames.h"
 #include "intake.h"
@@ -24,9 +25,13 @@
 
 namespace inkveil {
 
+void TWandDeleter::operator()(_MagickWand* wand) const noexcept {
+    DestroyMagickWand(reinterpret_cast<MagickWand*>(wand));
+}
+
+
 namespace {
 
-constexpr double ReadResolution = 150.0;
 
 // Reads a raster image file from the open file with its format given explicitly, so that
 // nothing in the file's name can choose a coder or reach another file. Returns what the
@@ -164,13 +169,6 @@ Rgb8 Rgb8Of(std::uint32_t colour) {
 
 } // namespace
 
-std::string WandErrorText(MagickWand* wand) {
-    ExceptionType severity = UndefinedException;
-    MagickTextPtr description(MagickGetException(wand, &severity));
-    std::string text = description ? description.get() : "";
-    return text.empty() ? "unknown image-library error" : text;
-}
-
 namespace {
 std::atomic<int> pageLimit{DefaultPageLimit};
 
@@ -232,11 +230,11 @@ void TMyMagic::ReadFile(const QString& fileName, TProgress* progress) {
                        info.lastModified().toUTC()};
 
     MagickWandPtr temporary(NewMagickWand());
-    MagickSetResolution(temporary.get(), ReadResolution, ReadResolution);
+    MagickSetResolution(temporary.get(), PageResolution, PageResolution);
     QStringList warnings;
     if (kind == FileKind::Pdf) {
         warnings = ReadPdfPages(reinterpret_cast<_MagickWand*>(temporary.get()), fileName,
-                                int(ReadResolution), PageLimit() - FCount, progress);
+                                PageResolution, PageLimit() - FCount, progress);
     } else if (kind != FileKind::Unknown) {
         if (progress)
             progress->Report(0, 1);
@@ -387,10 +385,6 @@ QRgba64 TMyMagic::GetPixel(int x, int y) const {
     TPagePixels pixels(page);
     const PixelPacket* p = pixels.Row(y, x, 1);
     return QRgba64::fromRgba64(p->red, p->green, p->blue, 65535);
-}
-
-void TMyMagic::RaiseWandError(_MagickWand* wand) {
-    RaiseError(WandErrorText(Wand(wand)));
 }
 
 void TMyMagic::DrawToBitmap(QImage& bitmap) const {

@@ -3,7 +3,6 @@
 // Private to the core's .cpp files: owning handles for the image library's objects. No
 // Destroy... call is written anywhere else.
 
-#include "magic.h"
 
 #include <clocale>
 #include <memory>
@@ -28,12 +27,8 @@ using CacheViewPtr = std::unique_ptr<CacheView, Deleter<&DestroyCacheView>>;
 using ImagePtr = std::unique_ptr<Image, Deleter<&DestroyImage>>;
 using ImageInfoPtr = std::unique_ptr<ImageInfo, Deleter<&DestroyImageInfo>>;
 
-// The page document's own image list.
-inline void TWandDeleter::operator()(_MagickWand* wand) const noexcept {
-    DestroyMagickWand(reinterpret_cast<MagickWand*>(wand));
-}
-
-// The page document's image list as the library's own type.
+// An image list declared by its tag (headers that do not see the library) as the library's
+// own type.
 inline MagickWand* Wand(_MagickWand* wand) {
     return reinterpret_cast<MagickWand*>(wand);
 }

@@ -177,9 +177,7 @@ QStringList ReadPdfPages(_MagickWand* into, const QString& fileName, int dpi, in
             run.failure = std::current_exception();
             failed = true;
         } catch (const std::bad_alloc&) {
-            run.failure = std::make_exception_ptr(
-                std::runtime_error("An error ocurred. Description: " + Utf8(fileName) +
-                                   ": not enough memory to hold its pages"));
+            run.failure = std::make_exception_ptr(TError(Utf8(fileName) + ": not enough memory to hold its pages"));
             failed = true;
         } catch (const std::exception& e) {
             // Said about the user's file, not the private copy Ghostscript read.

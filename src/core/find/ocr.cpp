@@ -1,5 +1,6 @@
 #include "ocr.h"
 
+#include "constants.h"
 #include "errors.h"
 #include "progress.h"
 
@@ -31,7 +32,6 @@ struct TLanguage {
 constexpr TLanguage LanguageData[] = {{"bul", "Bulgarian"}, {"eng", "English"}};
 
 // The resolution pages are rendered at; a page image is taken to be at it.
-constexpr double PageDpi = 150.0;
 
 // While it lives, OpenMP parallel regions started on the calling thread run on that thread
 // alone. Tesseract's recognition asks OpenMP for several threads at each step of its network;
@@ -172,7 +172,7 @@ TPageText RecognisePageText(const QImage& page, double upscale, const std::atomi
     Start(api);
     api.SetPageSegMode(tesseract::PSM_AUTO);
     api.SetImage(grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
-    api.SetSourceResolution(qRound(PageDpi * scale));
+    api.SetSourceResolution(qRound(PageResolution * scale));
     tesseract::ETEXT_DESC monitor;
     monitor.cancel = StopAsked;
     monitor.cancel_this = const_cast<std::atomic<bool>*>(stop);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "magic_register.h" // RegisterComponents, RegisterImageMagick, RegisterGhostscript
+#include "session.h"
 #include "verify.h"
 
 #include <QDateTime>
@@ -52,7 +52,7 @@ struct TWandDeleter {
 // one image-library image list. Every page is the same kind of raster whatever it came
 // from: sRGB, opaque (transparent images laid over white), one value per 8-bit step in
 // each 16-bit channel, so that the window, every output and GetPixel see the same pixels. Every
-// failure is a std::runtime_error whose message is "An error ocurred. Description: %s" with the
+// failure is the program's error (TError), whose message is "An error ocurred. Description: %s" with the
 // library's (or reader's) own words.
 class TMyMagic {
 public:
@@ -129,9 +129,6 @@ public:
     // multiple of 257), alpha 65535. Throws when there is no page or the point lies outside it.
     QRgba64 GetPixel(int x, int y) const;
 
-    // Throws the error the image library recorded on the list; never returns.
-    [[noreturn]] static void RaiseWandError(_MagickWand* wand);
-
     // Renders the current page into the bitmap at one bitmap pixel per page pixel
     // (8 bits per channel, the high byte of each 16-bit channel, opaque). An empty
     // document leaves the bitmap null (0 x 0). Throws when the pixels cannot be read.
@@ -187,28 +184,5 @@ private:
 constexpr int DefaultPageLimit = 10000;
 void SetPageLimit(int pages);
 int PageLimit();
-
-// The image library's memory limit in bytes (beyond it pages go to disk files).
-std::uint64_t MemoryLimit();
-
-// Starts the image library: records where its components are (registry on Windows, the
-// process environment on other systems) and calls MagickWandGenesis.
-void InitMagick();
-// Shuts the image library down; every page document must have been freed before.
-void DoneMagick();
-
-// The image library from start to shut-down: the program, the command-line tool and the
-// tests all start it through this object. Sessions may nest; the library starts with the
-// first and shuts down with the last. Page documents must not outlive the last session.
-class TMagickSession {
-public:
-    TMagickSession();
-    ~TMagickSession();
-    TMagickSession(const TMagickSession&) = delete;
-    TMagickSession& operator=(const TMagickSession&) = delete;
-};
-
-// The folder of the running executable, with its trailing separator.
-QString ProgramFolder();
 
 } // namespace inkveil

@@ -1,7 +1,7 @@
 #include "pagepixels.h"
 
 #include "errors.h"
-#include "ghostscript.h"
+#include "rgbpage.h"
 
 #include <cstdint>
 #include <sys/mman.h>
@@ -176,6 +176,13 @@ void TPagePixels::RgbRow(int y, std::uint8_t* out) {
         *out++ = Channel8(p->green);
         *out++ = Channel8(p->blue);
     }
+}
+
+std::string WandErrorText(MagickWand* wand) {
+    ExceptionType severity = UndefinedException;
+    MagickTextPtr description(MagickGetException(wand, &severity));
+    std::string text = description ? description.get() : "";
+    return text.empty() ? "unknown image-library error" : text;
 }
 
 } // namespace inkveil

@@ -1,4 +1,5 @@
 #include "ghostscript.h"
+#include "session.h"
 
 #include "errors.h"
 #include "progress.h"
@@ -26,8 +27,6 @@ namespace inkveil {
 
 namespace {
 
-QMutex programLock;
-QString ghostscriptProgram = QStringLiteral("gs");
 std::atomic<int> pageTimeoutSeconds{DefaultPageTimeout};
 
 // Ghostscript's messages kept for the error text.
@@ -253,16 +252,6 @@ QStringList PageSelection(const PageSeries& pages) {
 }
 
 } // namespace
-
-void SetGhostscriptProgram(const QString& program) {
-    QMutexLocker lock(&programLock);
-    ghostscriptProgram = program;
-}
-
-QString GhostscriptProgram() {
-    QMutexLocker lock(&programLock);
-    return ghostscriptProgram;
-}
 
 void SetPageTimeout(int seconds) {
     pageTimeoutSeconds = std::max(seconds, 0);

@@ -7,18 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "rgbpage.h"
+
 namespace inkveil {
-
-// One rendered page: 8-bit RGB, rows top to bottom, no padding.
-struct RgbPage {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> pixels;
-};
-
-// The Ghostscript program used for PDF pages ("gs" from the search path unless set).
-void SetGhostscriptProgram(const QString& program);
-QString GhostscriptProgram();
 
 // How long Ghostscript may work on one page, in seconds, before it is ended and the read
 // fails; 0 for no limit.

@@ -1,19 +1,35 @@
-#include "magic.h"
+#include "session.h"
 
-#include "ghostscript.h"
 #include "resources.h"
 #include "workfolder.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMutex>
 #include <wand/MagickWand.h>
 
 #ifdef _WIN32
+#include "magic_register.h"
 #include "registry_win32.h"
 #include <windows.h>
 #endif
 
 namespace inkveil {
+
+namespace {
+QMutex programLock;
+QString ghostscriptProgram = QStringLiteral("gs");
+} // namespace
+
+void SetGhostscriptProgram(const QString& program) {
+    QMutexLocker lock(&programLock);
+    ghostscriptProgram = program;
+}
+
+QString GhostscriptProgram() {
+    QMutexLocker lock(&programLock);
+    return ghostscriptProgram;
+}
 
 QString ProgramFolder() {
 #ifdef _WIN32

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace inkveil {
+
+// One rendered page: 8-bit RGB, rows top to bottom, no padding.
+struct RgbPage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> pixels;
+};
+
+} // namespace inkveil
