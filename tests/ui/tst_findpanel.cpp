@@ -15,7 +15,6 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 #include <QToolBar>
@@ -35,6 +34,7 @@
 #include "whenshown.h"
 #include "pageview.h"
 #include "textpdf.h"
+#include "windowtest.h"
 
 using inkveil::TFindHit;
 using inkveil::TFindPanel;
@@ -125,12 +125,10 @@ inkveil::TRecognise FakeOcr(const QStringList& words, int milliseconds = 0) {
 
 } // namespace
 
-class TestFindPanel : public QObject {
+class TestFindPanel : public TWindowTest {
     Q_OBJECT
 private slots:
     void initTestCase();
-    void init();
-    void cleanup();
 
     void panelShownByItsCommand();
     void search_data();
@@ -151,39 +149,22 @@ private slots:
     void targetListDialogs();
 
 private:
-    QString Path(const QString& name) const { return FDir.filePath(name); }
+    // The window with the file of the test folder open and the search panel shown.
     void MakeForm(const QString& file);
     // Types the lines into the panel and searches; check boxes as given.
     void Search(const QString& text, bool wholeWord = false, bool regex = false);
-
-    QTemporaryDir FDir;
-    fakes::TDesktop FDesktop;
-    std::unique_ptr<TMainForm> FForm;
 };
 
 void TestFindPanel::initTestCase() {
-    QVERIFY(FDir.isValid());
+    TWindowTest::initTestCase();
     fakes::WriteTextPdf(Path(u"words.pdf"_s), WordPages);
     fakes::WriteTextPdf(Path(u"other.pdf"_s), OtherPages);
     fakes::WritePng(Path(u"white.png"_s), 400, 300, Qt::white);
 }
 
-void TestFindPanel::init() {
-    FDesktop = fakes::TDesktop();
-}
-
-void TestFindPanel::cleanup() {
-    FForm.reset();
-    inkveil::TLongWork::SetShowDelayForTests(inkveil::TLongWork::ShowDelay);
-}
-
 void TestFindPanel::MakeForm(const QString& file) {
-    FForm = std::make_unique<TMainForm>(FDesktop.Seams());
-    FForm->show();
-    QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
-    FDesktop.fileDialogs->openAnswers << Path(file);
-    FForm->acOpenExecute();
-    QVERIFY(FDesktop.errorBox->messages.isEmpty());
+    TWindowTest::MakeForm();
+    Open(Path(file));
     FForm->btnSetColor->SetButtonColor(Ink);
     FForm->acFind->trigger();
     FForm->UpdateActions();

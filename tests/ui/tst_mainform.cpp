@@ -13,16 +13,16 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
-#include <QTemporaryDir>
 #include <QToolBar>
 #include <QToolButton>
 #include <QtTest>
-#include <set>
+#include <algorithm>
 
 #include "colorbutton.h"
 #include "mainform.h"
 #include "mainform_fakes.h"
 #include "pageview.h"
+#include "windowtest.h"
 
 using inkveil::TMainForm;
 using namespace Qt::Literals::StringLiterals;
@@ -61,6 +61,13 @@ TCursorState CursorOf(const QWidget* w) {
     return {w->testAttribute(Qt::WA_SetCursor), w->cursor().shape()};
 }
 
+// Where the page view lies in the page area, whose size the geometry test holds: centred
+// where the page fits, from the top left where it does not.
+QRect Centred(const QSize& area, const QSize& page) {
+    return QRect(qMax(0, (area.width() - page.width()) / 2),
+                 qMax(0, (area.height() - page.height()) / 2), page.width(), page.height());
+}
+
 // Lets the event loop wait once, as it does when the user pauses.
 void RunIdle() {
     QEventLoop loop;
@@ -77,14 +84,13 @@ template <> char* toString(const TCursorState& state) {
 }
 } // namespace QTest
 
-class TestMainForm : public QObject {
+class TestMainForm : public TWindowTest {
     Q_OBJECT
 private slots:
     void initTestCase();
-    void init();
-    void cleanup();
 
-    void windowGeometry();
+    void geometry_data();
+    void geometry();
     void toolbarItems();
     void panelControls();
     void commands_data();
@@ -130,19 +136,10 @@ private slots:
     void pageBox();
     void pageBoxCurrentPageDoesNotRender();
     void pageBoxOtherKeysAreTyped();
-
-private:
-    QString Path(const QString& name) const { return FDir.filePath(name); }
-    void MakeForm(const QStringList& arguments = {});
-    void Open(const QString& name);
-
-    QTemporaryDir FDir;
-    fakes::TDesktop FDesktop;
-    std::unique_ptr<TMainForm> FForm;
 };
 
 void TestMainForm::initTestCase() {
-    QVERIFY(FDir.isValid());
+    TWindowTest::initTestCase();
     // Pages of 2 x 1 inches come in as 300 x 150 pixels.
     fakes::WritePdf(Path(u"p5.pdf"_s), Colours(0, 5), QSizeF(2, 1));
     fakes::WritePdf(Path(u"p3.pdf"_s), Colours(5, 3), QSizeF(2, 1));
@@ -157,89 +154,101 @@ void TestMainForm::initTestCase() {
     bad.write("this is not a document\n");
 }
 
-void TestMainForm::init() {
-    FDesktop = fakes::TDesktop();
-}
-
-void TestMainForm::cleanup() {
-    FForm.reset();
-}
-
-void TestMainForm::MakeForm(const QStringList& arguments) {
-    FForm = std::make_unique<TMainForm>(FDesktop.Seams(), arguments);
-    FForm->show();
-    QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
-}
-
-void TestMainForm::Open(const QString& name) {
-    FDesktop.fileDialogs->openAnswers << name;
-    FForm->acOpenExecute();
-    QVERIFY2(FDesktop.errorBox->messages.isEmpty(),
-             qPrintable(FDesktop.errorBox->messages.join('\n')));
-}
-
 // ---------------------------------------------------------------------------------------
 // Layout
 
-void TestMainForm::windowGeometry() {
-    MakeForm();
-    TMainForm& f = *FForm;
-    QCOMPARE(f.windowTitle(), u"Inkveil[*]"_s);
-    // The client area below the menu bar is 703 x 657: a 37-pixel toolbar and the page area.
-    QCOMPARE(f.width(), 703);
-    QCOMPARE(f.height() - f.menuBar()->height(), 657);
-    QCOMPARE(f.ToolBar1->height(), 37);
-    QCOMPARE(f.ToolBar1->width(), 703);
-    QCOMPARE(f.ScrollBox1->size(), QSize(703, 620));
-    QCOMPARE(f.ScrollBox1->geometry().top(), f.ToolBar1->geometry().bottom() + 1);
-    QVERIFY(f.acceptDrops());
-    QVERIFY(!f.ScrollBox1->widgetResizable());
-    QCOMPARE(f.ScrollBox1->backgroundRole(), QPalette::Dark);
+// Where the design places each part of the window, in pixels: each widget's position and
+// size in its parent; the window's own parts in its client area, below the menu bar, whose
+// height the desktop's font decides. No size: a label, which fits its text.
+void TestMainForm::geometry_data() {
+    QTest::addColumn<QPoint>("pos");
+    QTest::addColumn<QSize>("size");
+
+    QTest::newRow("MainForm") << QPoint(0, 0) << QSize(703, 657); // the client area
+    QTest::newRow("ToolBar1") << QPoint(0, 0) << QSize(703, 37);
+    QTest::newRow("ScrollBox1") << QPoint(0, 37) << QSize(703, 620);
+    // The toolbar's items, in their order, touching one another inside its one-pixel frame.
+    QTest::newRow("ToolButton1") << QPoint(1, 1) << QSize(35, 35);
+    QTest::newRow("ToolButton2") << QPoint(36, 1) << QSize(35, 35);
+    QTest::newRow("ToolButton13") << QPoint(71, 1) << QSize(35, 35);
+    QTest::newRow("ToolButton3") << QPoint(106, 1) << QSize(35, 35);
+    QTest::newRow("ToolButton4") << QPoint(141, 1) << QSize(10, 35);
+    QTest::newRow("ToolButton10") << QPoint(151, 1) << QSize(35, 35);
+    QTest::newRow("ToolButton11") << QPoint(186, 1) << QSize(10, 35);
+    QTest::newRow("ToolButton5") << QPoint(196, 1) << QSize(35, 35);
+    QTest::newRow("ToolButton6") << QPoint(231, 1) << QSize(35, 35);
+    QTest::newRow("pnPages") << QPoint(266, 1) << QSize(79, 35);
+    QTest::newRow("ToolButton7") << QPoint(345, 1) << QSize(10, 35);
+    QTest::newRow("pnScale") << QPoint(355, 1) << QSize(77, 35);
+    QTest::newRow("ToolButton8") << QPoint(432, 1) << QSize(10, 35);
+    QTest::newRow("btnPaint") << QPoint(442, 1) << QSize(35, 35);
+    QTest::newRow("btnSetColor") << QPoint(477, 1) << QSize(35, 35);
+    QTest::newRow("pnPenSize") << QPoint(512, 1) << QSize(51, 35);
+    QTest::newRow("tbProcesAllPages") << QPoint(563, 1) << QSize(35, 35);
+    QTest::newRow("ToolButton9") << QPoint(598, 1) << QSize(10, 35);
+    QTest::newRow("ToolButton12") << QPoint(608, 1) << QSize(35, 35);
+    // The controls on the toolbar's panels.
+    QTest::newRow("edCurPage") << QPoint(7, 6) << QSize(30, 24);
+    QTest::newRow("Label1") << QPoint(43, 10) << QSize();
+    QTest::newRow("lbPageCount") << QPoint(54, 10) << QSize();
+    QTest::newRow("cbScale") << QPoint(7, 6) << QSize(62, 24);
+    QTest::newRow("spPenSize") << QPoint(3, 6) << QSize(42, 24);
 }
 
+void TestMainForm::geometry() {
+    QFETCH(QPoint, pos);
+    QFETCH(QSize, size);
+    MakeForm();
+    TMainForm& f = *FForm;
+    const QString name = QLatin1String(QTest::currentDataTag());
+    QWidget* w = name == f.objectName() ? &f : f.findChild<QWidget*>(name);
+    QVERIFY(w);
+    QRect place = w->geometry();
+    if (w == &f)
+        place = QRect(0, 0, f.width(), f.height() - f.menuBar()->height());
+    else if (w->parentWidget() == &f)
+        place.translate(0, -f.menuBar()->height());
+    QCOMPARE(place.topLeft(), pos);
+    if (size.isValid())
+        QCOMPARE(place.size(), size);
+}
+
+// The toolbar's items in their order; its buttons run their commands, showing only the
+// picture, with the command's hint.
 void TestMainForm::toolbarItems() {
     MakeForm();
     struct Item {
         const char* name;
-        int width;
         QAction* command;
     };
     TMainForm& f = *FForm;
     const Item items[] = {
-        {"ToolButton1", 35, f.acOpen},
-        {"ToolButton2", 35, f.acAdd},
-        {"ToolButton13", 35, f.acFileNew},
-        {"ToolButton3", 35, f.acSaveAs},
-        {"ToolButton4", 10, nullptr},
-        {"ToolButton10", 35, f.acCopy},
-        {"ToolButton11", 10, nullptr},
-        {"ToolButton5", 35, f.acPageUp},
-        {"ToolButton6", 35, f.acPageDown},
-        {"pnPages", 79, nullptr},
-        {"ToolButton7", 10, nullptr},
-        {"pnScale", 77, nullptr},
-        {"ToolButton8", 10, nullptr},
-        {"btnPaint", 35, f.acDrawPolyline},
-        {"btnSetColor", 35, nullptr},
-        {"pnPenSize", 51, nullptr},
-        {"tbProcesAllPages", 35, f.acSetMultiplayMode},
-        {"ToolButton9", 10, nullptr},
-        {"ToolButton12", 35, f.acHelpOnline},
+        {"ToolButton1", f.acOpen},
+        {"ToolButton2", f.acAdd},
+        {"ToolButton13", f.acFileNew},
+        {"ToolButton3", f.acSaveAs},
+        {"ToolButton4", nullptr},
+        {"ToolButton10", f.acCopy},
+        {"ToolButton11", nullptr},
+        {"ToolButton5", f.acPageUp},
+        {"ToolButton6", f.acPageDown},
+        {"pnPages", nullptr},
+        {"ToolButton7", nullptr},
+        {"pnScale", nullptr},
+        {"ToolButton8", nullptr},
+        {"btnPaint", f.acDrawPolyline},
+        {"btnSetColor", nullptr},
+        {"pnPenSize", nullptr},
+        {"tbProcesAllPages", f.acSetMultiplayMode},
+        {"ToolButton9", nullptr},
+        {"ToolButton12", f.acHelpOnline},
     };
     const QList<QAction*> actions = f.ToolBar1->actions();
     QCOMPARE(actions.size(), qsizetype(std::size(items)));
-    int x = -1;
     for (qsizetype i = 0; i < actions.size(); ++i) {
         QWidget* w = f.ToolBar1->widgetForAction(actions[i]);
         QVERIFY(w);
         QCOMPARE(w->objectName(), QLatin1String(items[i].name));
-        QCOMPARE(w->size(), QSize(items[i].width, 35));
-        // Items follow one another without gaps, inside a one-pixel frame.
-        if (x < 0)
-            x = w->x();
-        QCOMPARE(w->x(), x);
-        QCOMPARE(w->y(), 1);
-        x += items[i].width;
         if (items[i].command) {
             auto* button = qobject_cast<QToolButton*>(w);
             QVERIFY(button);
@@ -260,19 +269,16 @@ void TestMainForm::panelControls() {
     MakeForm();
     TMainForm& f = *FForm;
     QCOMPARE(f.edCurPage->parentWidget(), f.pnPages);
-    QCOMPARE(f.edCurPage->geometry(), QRect(7, 6, 30, 24));
     QCOMPARE(f.edCurPage->text(), u"0"_s);
     QCOMPARE(f.edCurPage->toolTip(), u"Текуща страница на документа"_s);
     QCOMPARE(f.Label1->parentWidget(), f.pnPages);
-    QCOMPARE(f.Label1->pos(), QPoint(43, 10));
     QCOMPARE(f.Label1->text(), u"/"_s);
     QVERIFY(f.Label1->font().bold());
-    QCOMPARE(f.lbPageCount->pos(), QPoint(54, 10));
+    QCOMPARE(f.lbPageCount->parentWidget(), f.pnPages);
     QCOMPARE(f.lbPageCount->text(), u"0"_s);
     QVERIFY(f.lbPageCount->font().bold());
     QCOMPARE(f.lbPageCount->toolTip(), u"Общ брой страници на документа"_s);
     QCOMPARE(f.cbScale->parentWidget(), f.pnScale);
-    QCOMPARE(f.cbScale->geometry(), QRect(7, 6, 62, 24));
     QVERIFY(!f.cbScale->isEditable());
     QStringList items;
     for (int i = 0; i < f.cbScale->count(); ++i)
@@ -282,7 +288,6 @@ void TestMainForm::panelControls() {
     QCOMPARE(f.cbScale->currentIndex(), 3);
     QCOMPARE(f.cbScale->toolTip(), u"Мащабиране на изображението"_s);
     QCOMPARE(f.spPenSize->parentWidget(), f.pnPenSize);
-    QCOMPARE(f.spPenSize->geometry(), QRect(3, 6, 42, 24));
     QCOMPARE(f.spPenSize->minimum(), 1);
     QCOMPARE(f.spPenSize->maximum(), 100);
     QCOMPARE(f.spPenSize->singleStep(), 1);
@@ -438,23 +443,35 @@ void TestMainForm::menus() {
     QCOMPARE(names(f.miHelp), QStringList({u"acHelpOnline"_s, u"-MenuItem10"_s, u"acAbout"_s}));
 }
 
+// Every command that shows a picture shows its own, taken from the image list, and every
+// picture of the list is one of them.
 void TestMainForm::imageList() {
     MakeForm();
-    const std::set<int> used = {0, 9, 12, 13, 14, 15, 16, 17, 19, 20, 21, 22, 23, 24};
-    QCOMPARE(FForm->ImageList1.size(), std::size_t(25));
-    for (int i = 0; i < 25; ++i) {
-        const QIcon& icon = FForm->ImageList1[std::size_t(i)];
-        QCOMPARE(!icon.isNull(), used.count(i) == 1);
-        if (!icon.isNull())
-            QVERIFY(!icon.pixmap(16, 16).isNull());
+    QList<qint64> listed;
+    for (const QIcon& icon : FForm->ImageList1) {
+        if (icon.isNull())
+            continue;
+        QVERIFY(!icon.pixmap(16, 16).isNull());
+        listed << icon.cacheKey();
     }
-    QCOMPARE(FForm->acSaveAs->icon().cacheKey(), FForm->ImageList1[12].cacheKey());
-    QCOMPARE(FForm->acFileNew->icon().cacheKey(), FForm->ImageList1[24].cacheKey());
+    QList<qint64> shown;
+    for (const QAction* a : FForm->findChildren<QAction*>()) {
+        if (!a->icon().isNull() && !a->objectName().isEmpty())
+            shown << a->icon().cacheKey();
+    }
+    std::sort(listed.begin(), listed.end());
+    std::sort(shown.begin(), shown.end());
+    QVERIFY(std::adjacent_find(shown.cbegin(), shown.cend()) == shown.cend());
+    QCOMPARE(shown, listed);
 }
 
 void TestMainForm::startState() {
     MakeForm();
     TMainForm& f = *FForm;
+    QCOMPARE(f.windowTitle(), u"Inkveil[*]"_s);
+    QVERIFY(f.acceptDrops());
+    QVERIFY(!f.ScrollBox1->widgetResizable());
+    QCOMPARE(f.ScrollBox1->backgroundRole(), QPalette::Dark);
     QCOMPARE(f.Scale(), 1.0);
     QCOMPARE(f.FileName(), QString());
     QVERIFY(!f.spPenSize->isEnabled());
@@ -857,29 +874,32 @@ void TestMainForm::failedCommandLineLoad() {
 void TestMainForm::layoutArithmetic_data() {
     QTest::addColumn<int>("entry");
     QTest::addColumn<double>("scale");
-    QTest::addColumn<QRect>("bounds");
+    QTest::addColumn<QSize>("size");
 
-    // A 1275 x 1650 page in the 703 x 620 scroll box.
-    QTest::newRow("25%") << 0 << 0.25 << QRect(192, 104, 318, 412);
-    QTest::newRow("50%") << 1 << 0.5 << QRect(33, 0, 637, 825);
-    QTest::newRow("75%") << 2 << 0.75 << QRect(0, 0, 956, 1237);
-    QTest::newRow("100%") << 3 << 1.0 << QRect(0, 0, 1275, 1650);
-    QTest::newRow("175%") << 6 << 1.75 << QRect(0, 0, 2231, 2887);
+    // A 1275 x 1650 page: its pixels times the zoom, any fraction dropped.
+    QTest::newRow("25%") << 0 << 0.25 << QSize(318, 412);
+    QTest::newRow("50%") << 1 << 0.5 << QSize(637, 825);
+    QTest::newRow("75%") << 2 << 0.75 << QSize(956, 1237);
+    QTest::newRow("100%") << 3 << 1.0 << QSize(1275, 1650);
+    QTest::newRow("175%") << 6 << 1.75 << QSize(2231, 2887);
 }
 
 void TestMainForm::layoutArithmetic() {
     QFETCH(int, entry);
     QFETCH(double, scale);
-    QFETCH(QRect, bounds);
+    QFETCH(QSize, size);
     MakeForm();
     TMainForm& f = *FForm;
     Open(Path(u"letter.png"_s));
     QCOMPARE(f.imgView->Bitmap().size(), QSize(1275, 1650));
-    QCOMPARE(f.ScrollBox1->size(), QSize(703, 620));
     f.cbScale->setCurrentIndex(entry == 3 ? 0 : 3); // make sure the choice below is a change
     f.cbScale->setCurrentIndex(entry);
     QCOMPARE(f.Scale(), scale);
+    const QRect bounds = Centred(f.ScrollBox1->size(), size);
     QCOMPARE(f.imgView->geometry(), bounds);
+    // The page fits in one direction and not in the other at 50%.
+    if (entry == 1)
+        QVERIFY(bounds.left() > 0 && bounds.top() == 0);
     // The scroll range covers the page.
     const int viewportWidth = f.ScrollBox1->viewport()->width();
     QCOMPARE(f.ScrollBox1->horizontalScrollBar()->maximum(),
@@ -891,17 +911,19 @@ void TestMainForm::emptyDocumentSitsInCentre() {
     TMainForm& f = *FForm;
     Open(Path(u"p3.pdf"_s));
     f.acFileNewExecute();
-    QCOMPARE(f.imgView->geometry(), QRect(351, 310, 0, 0));
+    QCOMPARE(f.imgView->geometry(), Centred(f.ScrollBox1->size(), QSize(0, 0)));
 }
 
 void TestMainForm::resizeRecentres() {
     MakeForm();
     TMainForm& f = *FForm;
     Open(Path(u"p3.pdf"_s)); // 300 x 150
-    QCOMPARE(f.imgView->geometry(), QRect(201, 235, 300, 150));
+    const QSize area = f.ScrollBox1->size();
+    QCOMPARE(f.imgView->geometry(), Centred(area, QSize(300, 150)));
     f.resize(f.width() + 100, f.height() + 51);
-    QTRY_COMPARE(f.ScrollBox1->size(), QSize(803, 671));
-    QCOMPARE(f.imgView->geometry(), QRect(251, 260, 300, 150));
+    QTRY_COMPARE(f.ScrollBox1->size(), area + QSize(100, 51));
+    QCOMPARE(f.imgView->geometry(), Centred(area + QSize(100, 51), QSize(300, 150)));
+    QVERIFY(f.imgView->x() > 0 && f.imgView->y() > 0);
 }
 
 void TestMainForm::scrollStepsFollowVisibleExtent() {

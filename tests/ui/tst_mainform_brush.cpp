@@ -7,7 +7,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -15,6 +14,7 @@
 #include "mainform.h"
 #include "mainform_fakes.h"
 #include "pageview.h"
+#include "windowtest.h"
 
 using inkveil::PointInfo;
 using inkveil::TMainForm;
@@ -57,11 +57,10 @@ constexpr Qt::CursorShape DefaultCursor = Qt::BitmapCursor;
 
 } // namespace
 
-class TestBrush : public QObject {
+class TestBrush : public TWindowTest {
     Q_OBJECT
 private slots:
     void initTestCase();
-    void init();
     void cleanup();
 
     void strokePoints_data();
@@ -91,18 +90,14 @@ private slots:
     void normalModeClickDoesNothing();
 
 private:
-    QString Path(const QString& name) const { return FDir.filePath(name); }
+    // The window with the file of the test folder open, the ink colour chosen.
     void MakeForm(const QString& file);
     void SetZoom(int entry) { FForm->cbScale->setCurrentIndex(entry); }
     void BrushOn();
-
-    QTemporaryDir FDir;
-    fakes::TDesktop FDesktop;
-    std::unique_ptr<TMainForm> FForm;
 };
 
 void TestBrush::initTestCase() {
-    QVERIFY(FDir.isValid());
+    TWindowTest::initTestCase();
     fakes::WritePng(Path(u"white.png"_s), 400, 300, Paper);
     fakes::WritePng(Path(u"letter.png"_s), 1275, 1650, Paper);
     QList<QColor> five;
@@ -111,21 +106,15 @@ void TestBrush::initTestCase() {
     fakes::WritePdf(Path(u"p5.pdf"_s), five, QSizeF(2, 1));
 }
 
-void TestBrush::init() {
-    FDesktop = fakes::TDesktop();
-}
-
+// No test of strokes shows an error.
 void TestBrush::cleanup() {
-    FForm.reset();
+    TWindowTest::cleanup();
     QVERIFY(FDesktop.errorBox->messages.isEmpty());
 }
 
 void TestBrush::MakeForm(const QString& file) {
-    FForm = std::make_unique<TMainForm>(FDesktop.Seams());
-    FForm->show();
-    QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
-    FDesktop.fileDialogs->openAnswers << Path(file);
-    FForm->acOpenExecute();
+    TWindowTest::MakeForm();
+    Open(Path(file));
     FForm->UpdateActions();
     FForm->btnSetColor->SetButtonColor(Ink);
 }

@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QSpinBox>
-#include <QTemporaryDir>
 #include <QUndoStack>
 #include <QtTest>
 
@@ -14,6 +13,7 @@
 #include "mainform.h"
 #include "mainform_fakes.h"
 #include "pageview.h"
+#include "windowtest.h"
 
 using inkveil::TMainForm;
 using inkveil::TSaveAnswer;
@@ -39,12 +39,10 @@ QList<int> Changed(const QList<QImage>& a, const QList<QImage>& b) {
 
 } // namespace
 
-class TestChanges : public QObject {
+class TestChanges : public TWindowTest {
     Q_OBJECT
 private slots:
     void initTestCase();
-    void init();
-    void cleanup();
 
     void undoAndRedo_data();
     void undoAndRedo();
@@ -58,18 +56,14 @@ private slots:
     void unsavedBurnsAskFirst();
 
 private:
-    QString Path(const QString& name) const { return FDir.filePath(name); }
+    // The window with the file of the test folder open, in brush mode with ink 10 pixels wide.
     void MakeForm(const QString& file);
     // A stroke of the brush across the shown page at height y (view pixels).
     void Stroke(int y, int from = 10, int to = 280);
-
-    QTemporaryDir FDir;
-    fakes::TDesktop FDesktop;
-    std::unique_ptr<TMainForm> FForm;
 };
 
 void TestChanges::initTestCase() {
-    QVERIFY(FDir.isValid());
+    TWindowTest::initTestCase();
     QList<QColor> five;
     for (int i = 0; i < 5; ++i)
         five << fakes::PageColour(i);
@@ -78,21 +72,9 @@ void TestChanges::initTestCase() {
     fakes::WritePng(Path(u"white.png"_s), 400, 300, Qt::white);
 }
 
-void TestChanges::init() {
-    FDesktop = fakes::TDesktop();
-}
-
-void TestChanges::cleanup() {
-    FForm.reset();
-}
-
 void TestChanges::MakeForm(const QString& file) {
-    FForm = std::make_unique<TMainForm>(FDesktop.Seams());
-    FForm->show();
-    QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
-    FDesktop.fileDialogs->openAnswers << Path(file);
-    FForm->acOpenExecute();
-    QVERIFY(FDesktop.errorBox->messages.isEmpty());
+    TWindowTest::MakeForm();
+    Open(Path(file));
     FForm->UpdateActions();
     FForm->btnSetColor->SetButtonColor(Ink);
     FForm->acDrawPolyline->trigger();

@@ -10,7 +10,6 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 #include <QToolBar>
@@ -27,6 +26,7 @@
 #include "mainform_fakes.h"
 #include "pageview.h"
 #include "printing.h"
+#include "windowtest.h"
 
 using inkveil::TMainForm;
 using inkveil::TSaveAnswer;
@@ -90,12 +90,10 @@ void RunIdle() {
 
 } // namespace
 
-class TestWindowWork : public QObject {
+class TestWindowWork : public TWindowTest {
     Q_OBJECT
 private slots:
     void initTestCase();
-    void init();
-    void cleanup();
 
     void windowFirstThenTheWork();
     void cancelledReadChangesNothing_data();
@@ -107,17 +105,14 @@ private slots:
     void cancelledPrint();
 
 private:
-    QString Path(const QString& name) const { return FDir.filePath(name); }
+    // The window with the file of the test folder open, in brush mode with red ink 10
+    // pixels wide.
     void MakeForm(const QString& file);
     void Stroke(int y);
-
-    QTemporaryDir FDir;
-    fakes::TDesktop FDesktop;
-    std::unique_ptr<TMainForm> FForm;
 };
 
 void TestWindowWork::initTestCase() {
-    QVERIFY(FDir.isValid());
+    TWindowTest::initTestCase();
     fakes::WriteLongPdf(Path(u"long.pdf"_s), LongPages);
     QList<QColor> five;
     for (int i = 0; i < 5; ++i)
@@ -125,22 +120,9 @@ void TestWindowWork::initTestCase() {
     fakes::WritePdf(Path(u"p5.pdf"_s), five, QSizeF(2, 1));
 }
 
-void TestWindowWork::init() {
-    FDesktop = fakes::TDesktop();
-}
-
-void TestWindowWork::cleanup() {
-    inkveil::TLongWork::SetShowDelayForTests(inkveil::TLongWork::ShowDelay);
-    FForm.reset();
-}
-
 void TestWindowWork::MakeForm(const QString& file) {
-    FForm = std::make_unique<TMainForm>(FDesktop.Seams());
-    FForm->show();
-    QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
-    FDesktop.fileDialogs->openAnswers << Path(file);
-    FForm->acOpenExecute();
-    QVERIFY(FDesktop.errorBox->messages.isEmpty());
+    TWindowTest::MakeForm();
+    Open(Path(file));
     FForm->UpdateActions();
     FForm->btnSetColor->SetButtonColor(Qt::red);
     FForm->spPenSize->setValue(10);

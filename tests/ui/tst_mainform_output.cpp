@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -17,6 +16,7 @@
 #include "printing.h"
 #include "savename.h"
 #include "verify.h"
+#include "windowtest.h"
 
 using inkveil::TMainForm;
 using namespace Qt::Literals::StringLiterals;
@@ -61,12 +61,10 @@ QByteArray Contents(const QString& fileName) {
 
 } // namespace
 
-class TestOutput : public QObject {
+class TestOutput : public TWindowTest {
     Q_OBJECT
 private slots:
     void initTestCase();
-    void init();
-    void cleanup();
 
     void proposal_data();
     void proposal();
@@ -85,39 +83,22 @@ private slots:
     void aboutAndHelp();
 
 private:
-    QString Path(const QString& name) const { return FDir.filePath(name); }
+    // The window with the file of the test folder open; none when file is empty.
     void MakeForm(const QString& file);
-
-    QTemporaryDir FDir;
-    fakes::TDesktop FDesktop;
-    std::unique_ptr<TMainForm> FForm;
 };
 
 void TestOutput::initTestCase() {
-    QVERIFY(FDir.isValid());
+    TWindowTest::initTestCase();
     fakes::WritePdf(Path(u"scan.pdf"_s),
                     {fakes::PageColour(0), fakes::PageColour(1), fakes::PageColour(2)},
                     QSizeF(2, 1));
     fakes::WritePng(Path(u"a4.png"_s), 1241, 1754, Qt::white);
 }
 
-void TestOutput::init() {
-    FDesktop = fakes::TDesktop();
-}
-
-void TestOutput::cleanup() {
-    FForm.reset();
-}
-
 void TestOutput::MakeForm(const QString& file) {
-    FForm = std::make_unique<TMainForm>(FDesktop.Seams());
-    FForm->show();
-    QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
-    if (!file.isEmpty()) {
-        FDesktop.fileDialogs->openAnswers << Path(file);
-        FForm->acOpenExecute();
-        QVERIFY(FDesktop.errorBox->messages.isEmpty());
-    }
+    TWindowTest::MakeForm();
+    if (!file.isEmpty())
+        Open(Path(file));
     FForm->UpdateActions();
 }
 

@@ -1,0 +1,36 @@
+#include "windowtest.h"
+
+#include "longwork.h"
+#include "mainform.h"
+
+#include <QtTest>
+
+TWindowTest::TWindowTest() = default;
+
+TWindowTest::~TWindowTest() = default;
+
+void TWindowTest::initTestCase() {
+    QVERIFY(FDir.isValid());
+}
+
+void TWindowTest::init() {
+    FDesktop = fakes::TDesktop();
+}
+
+void TWindowTest::cleanup() {
+    FForm.reset();
+    inkveil::TLongWork::SetShowDelayForTests(inkveil::TLongWork::ShowDelay);
+}
+
+void TWindowTest::MakeForm(const QStringList& arguments) {
+    FForm = std::make_unique<inkveil::TMainForm>(FDesktop.Seams(), arguments);
+    FForm->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
+}
+
+void TWindowTest::Open(const QString& name) {
+    FDesktop.fileDialogs->openAnswers << name;
+    FForm->acOpenExecute();
+    QVERIFY2(FDesktop.errorBox->messages.isEmpty(),
+             qPrintable(FDesktop.errorBox->messages.join('\n')));
+}
