@@ -1,4 +1,5 @@
-// The page document: page list rules, intake of PDF and image files, hostile input.
+// The page document: page list rules, intake of PDF and image files, hostile input, pages
+// appended from another document, pixels of a rectangle taken out and put back.
 
 #include "fixtures.h"
 #include "ghostscript.h"
@@ -10,6 +11,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+using inkveil::PointInfo;
 using inkveil::TMyMagic;
 
 namespace {
@@ -319,6 +321,59 @@ TEST_F(DocumentTest, PageTooLargeToHoldIsRefused) {
     EXPECT_NE(description.find("larger than"), std::string::npos) << description;
     EXPECT_EQ(doc.GetPageCount(), 1);
     EXPECT_EQ(doc.GetPageIndex(), 0);
+}
+
+TEST_F(DocumentTest, PagesOfAnotherDocumentAreAppended) {
+    TMyMagic doc, other;
+    doc.AddFile(fixtures::DataFile("frames3.tif"));
+    doc.SetPageIndex(2);
+    other.AddFile(fixtures::DataFile("photo.jpg"));
+    doc.AddPages(other);
+    EXPECT_EQ(doc.GetPageCount(), 4);
+    EXPECT_EQ(doc.GetPageIndex(), 2);
+    EXPECT_EQ(other.GetPageCount(), 0);
+    doc.SetPageIndex(3);
+    EXPECT_EQ(doc.GetPageSize(), QSize(64, 48));
+
+    TMyMagic empty;
+    empty.AddPages(doc);
+    EXPECT_EQ(empty.GetPageCount(), 4);
+    EXPECT_EQ(empty.GetPageIndex(), 0) << "an empty document shows the first new page";
+}
+
+// What a burn changed can be taken out before and put back after, exactly.
+TEST_F(DocumentTest, RectanglesOfPixelsGoBackExactly) {
+    TMyMagic doc;
+    doc.AddFile(fixtures::DataFile("photo.jpg")); // 64 x 48
+    QImage before;
+    doc.DrawToBitmap(before);
+
+    const PointInfo stroke[] = {{-30, 10}, {40, 30}, {40, 200}};
+    const QRect bounds = doc.StrokeBounds(9, 3, stroke);
+    const QImage saved = doc.GetPixels(bounds);
+    EXPECT_EQ(doc.DrawStroke(0x0000FF, 9, 3, stroke), bounds);
+    EXPECT_TRUE(QRect(0, 0, 64, 48).contains(bounds)) << "clipped to the page";
+    QImage burned;
+    doc.DrawToBitmap(burned);
+    EXPECT_NE(burned, before);
+    // Every changed pixel lies in the rectangle.
+    for (int y = 0; y < 48; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            if (burned.pixel(x, y) != before.pixel(x, y)) {
+                ASSERT_TRUE(bounds.contains(x, y)) << x << "," << y;
+            }
+        }
+    }
+    EXPECT_EQ(doc.GetPixels(bounds).pixel(0, 0) | 0xff000000u,
+              burned.pixel(bounds.topLeft()) | 0xff000000u);
+
+    doc.SetPixels(bounds.topLeft(), saved);
+    QImage restored;
+    doc.DrawToBitmap(restored);
+    EXPECT_EQ(restored, before);
+
+    EXPECT_EQ(doc.DrawBox(0x00FF00, 60, 40, 100, 100), QRect(60, 40, 4, 8));
+    EXPECT_TRUE(doc.GetPixels(QRect(100, 100, 5, 5)).isNull()) << "off the page";
 }
 
 } // namespace

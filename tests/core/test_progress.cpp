@@ -1,19 +1,17 @@
 // Long work of the page document reports how far it is and stops when asked, leaving the
-// document and the disk as they were; pixels of a rectangle can be taken out and put back.
+// document and the disk as they were.
 
 #include "fixtures.h"
 #include "magic.h"
 #include "progress.h"
 
 #include <QDir>
-#include <QImage>
 #include <QTemporaryDir>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <vector>
 
-using inkveil::PointInfo;
 using inkveil::TCancelled;
 using inkveil::TMyMagic;
 using inkveil::TProgress;
@@ -94,59 +92,6 @@ TEST_F(ProgressTest, CancelLeavesDocumentAndDiskAsTheyWere) {
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"many.pdf"}) << name;
         EXPECT_EQ(doc.GetPageIndex(), 1);
     }
-}
-
-TEST_F(ProgressTest, PagesOfAnotherDocumentAreAppended) {
-    TMyMagic doc, other;
-    doc.AddFile(fixtures::DataFile("frames3.tif"));
-    doc.SetPageIndex(2);
-    other.AddFile(fixtures::DataFile("photo.jpg"));
-    doc.AddPages(other);
-    EXPECT_EQ(doc.GetPageCount(), 4);
-    EXPECT_EQ(doc.GetPageIndex(), 2);
-    EXPECT_EQ(other.GetPageCount(), 0);
-    doc.SetPageIndex(3);
-    EXPECT_EQ(doc.GetPageSize(), QSize(64, 48));
-
-    TMyMagic empty;
-    empty.AddPages(doc);
-    EXPECT_EQ(empty.GetPageCount(), 4);
-    EXPECT_EQ(empty.GetPageIndex(), 0) << "an empty document shows the first new page";
-}
-
-// What a burn changed can be taken out before and put back after, exactly.
-TEST_F(ProgressTest, RectanglesOfPixelsGoBackExactly) {
-    TMyMagic doc;
-    doc.AddFile(fixtures::DataFile("photo.jpg")); // 64 x 48
-    QImage before;
-    doc.DrawToBitmap(before);
-
-    const PointInfo stroke[] = {{-30, 10}, {40, 30}, {40, 200}};
-    const QRect bounds = doc.StrokeBounds(9, 3, stroke);
-    const QImage saved = doc.GetPixels(bounds);
-    EXPECT_EQ(doc.DrawStroke(0x0000FF, 9, 3, stroke), bounds);
-    EXPECT_TRUE(QRect(0, 0, 64, 48).contains(bounds)) << "clipped to the page";
-    QImage burned;
-    doc.DrawToBitmap(burned);
-    EXPECT_NE(burned, before);
-    // Every changed pixel lies in the rectangle.
-    for (int y = 0; y < 48; ++y) {
-        for (int x = 0; x < 64; ++x) {
-            if (burned.pixel(x, y) != before.pixel(x, y)) {
-                ASSERT_TRUE(bounds.contains(x, y)) << x << "," << y;
-            }
-        }
-    }
-    EXPECT_EQ(doc.GetPixels(bounds).pixel(0, 0) | 0xff000000u,
-              burned.pixel(bounds.topLeft()) | 0xff000000u);
-
-    doc.SetPixels(bounds.topLeft(), saved);
-    QImage restored;
-    doc.DrawToBitmap(restored);
-    EXPECT_EQ(restored, before);
-
-    EXPECT_EQ(doc.DrawBox(0x00FF00, 60, 40, 100, 100), QRect(60, 40, 4, 8));
-    EXPECT_TRUE(doc.GetPixels(QRect(100, 100, 5, 5)).isNull()) << "off the page";
 }
 
 } // namespace
