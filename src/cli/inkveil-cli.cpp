@@ -66,8 +66,7 @@ void PrintInfo(TMyMagic& document) {
     const int count = document.GetPageCount();
     Write(stdout, QStringLiteral("pages: %1\n").arg(count));
     for (int index = 0; index < count; ++index) {
-        document.SetPageIndex(index);
-        const QSize size = document.GetPageSize();
+        const QSize size = document.GetPageSize(index);
         Write(stdout, QStringLiteral("page %1: %2 x %3\n")
                           .arg(index + 1)
                           .arg(size.width())
@@ -131,8 +130,7 @@ void PrintHits(const std::vector<TFindHit>& hits) {
 // Burns a box in the colour over every hit, on all pages.
 void BurnHits(TMyMagic& document, const std::vector<TFindHit>& hits, std::uint32_t colour) {
     for (const auto& [page, rect] : MarkRects(hits, document.GetPageSizes())) {
-        document.SetPageIndex(page);
-        document.DrawBox(colour, rect.x(), rect.y(), rect.width(), rect.height());
+        document.DrawBox(page, colour, rect.x(), rect.y(), rect.width(), rect.height());
     }
     Write(stderr, QStringLiteral("inkveil-cli: hits burned: %1\n").arg(hits.size()));
 }
@@ -163,13 +161,13 @@ int Redact(TMyMagic& document, const CommandLine& commandLine) {
         const int last = commandLine.toEnd ? count : commandLine.page;
         for (int number = commandLine.page; number <= last; ++number) {
             ReportProgress(QStringLiteral("burning page %1/%2").arg(number).arg(count));
-            document.SetPageIndex(number - 1);
             for (const std::vector<PointInfo>& stroke : commandLine.strokes) {
-                document.DrawStroke(commandLine.colour, commandLine.width,
+                document.DrawStroke(number - 1, commandLine.colour, commandLine.width,
                                     static_cast<int>(stroke.size()), stroke.data());
             }
             for (const Box& box : commandLine.boxes) {
-                document.DrawBox(commandLine.colour, box.x, box.y, box.width, box.height);
+                document.DrawBox(number - 1, commandLine.colour, box.x, box.y, box.width,
+                                 box.height);
             }
         }
     }

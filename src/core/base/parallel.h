@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 
 namespace inkveil {
@@ -7,14 +8,25 @@ namespace inkveil {
 class TProgress;
 
 // What an item of ParallelFor asks to learn whether to end early: true once another item
-// failed or the progress asked the work to stop.
-using TStopQuery = std::function<bool()>;
+// failed or the progress asked the work to stop. Its flag can be handed to code that polls
+// an atomic (a recogniser's cancel hook).
+class TStopQuery {
+public:
+    bool operator()() const { return FFlag.load(); }
+    const std::atomic<bool>& Flag() const { return FFlag; }
+
+private:
+    friend void ParallelFor(int, TProgress*, const std::function<void(int, const TStopQuery&)>&, int);
+    std::atomic<bool> FFlag{false};
+};
 
 // Runs item(i, stopping) for every i in 0 .. count-1 on up to `threads` threads (0: one a
-// core), the calling thread among them, handing items out in order as threads come free.
-// Once an item throws or progress (may be null) asks to stop, no further item starts; the
-// items under way are awaited, and the first failure that is not a cancel is rethrown, else
-// TCancelled. Items report their own progress.
+// core), handing items out in order as threads come free. With a progress, the calling
+// thread watches it meanwhile (its StopRequested is asked on this thread only); without
+// one, the calling thread works too. Once an item throws or the progress asks to stop, no
+// further item starts and `stopping` answers true; the items under way are awaited, and
+// the first failure that is not a cancel is rethrown, else TCancelled. Items report their
+// own progress.
 void ParallelFor(int count, TProgress* progress, const std::function<void(int, const TStopQuery&)>& item,
                  int threads = 0);
 

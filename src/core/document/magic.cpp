@@ -198,6 +198,7 @@ TMyMagic::~TMyMagic() = default;
 
 void TMyMagic::Clear() {
     ClearMagickWand(Wand(List()));
+    FPages.clear();
     FCount = 0;
     FIndex = -1;
     FSources.clear();
@@ -280,7 +281,11 @@ void TMyMagic::AppendList(_MagickWand* list, const QString& source,
     MagickClearException(wand);
     // The list is counted afresh once here, so that the count and index kept beside it
     // stay true whatever the library did.
-    FCount = int(MagickGetNumberImages(wand));
+    FPages.clear();
+    for (Image* page = GetFirstImageInList(GetImageFromMagickWand(wand)); page;
+         page = GetNextImageInList(page))
+        FPages.push_back(page);
+    FCount = int(FPages.size());
     FIndex = -1;
     // Sources stay one per page; pages the library appended without a known source (never
     // seen) have none.
@@ -292,7 +297,7 @@ void TMyMagic::AppendList(_MagickWand* list, const QString& source,
     FRevisions.resize(FSources.size());
     FEdited.resize(FSources.size(), false);
     if (FCount > 0)
-        Select(std::max(index, 0));
+        FIndex = std::clamp(index, 0, FCount - 1);
     if (!appended || FCount < added)
         RaiseError(source.isEmpty() ? reason : Utf8(source) + ": " + reason);
 }
@@ -301,20 +306,15 @@ bool TMyMagic::PageEdited(int index) const {
     return index >= 0 && std::size_t(index) < FEdited.size() && FEdited[std::size_t(index)];
 }
 
-void TMyMagic::Touched() {
-    if (FIndex < 0 || std::size_t(FIndex) >= FRevisions.size())
+void TMyMagic::Touched(int index) {
+    if (index < 0 || std::size_t(index) >= FRevisions.size())
         return;
-    FRevisions[std::size_t(FIndex)] = NewRevision();
-    FEdited[std::size_t(FIndex)] = true;
+    FRevisions[std::size_t(index)] = NewRevision();
+    FEdited[std::size_t(index)] = true;
 }
 
-void TMyMagic::Select(int index) {
-    if (MagickSetIteratorIndex(Wand(List()), index) == MagickFalse) {
-        MagickClearException(Wand(List()));
-        FIndex = int(MagickGetIteratorIndex(Wand(List())));
-        return;
-    }
-    FIndex = index;
+Image* TMyMagic::Page(int index) const {
+    return index >= 0 && index < FCount ? FPages[std::size_t(index)] : nullptr;
 }
 
 QString TMyMagic::SaveToFile(const QString& fileName, TProgress* progress) {
@@ -341,20 +341,9 @@ int TMyMagic::GetPageIndex() const {
 }
 
 void TMyMagic::SetPageIndex(int index) {
-    if (index < 0 || index >= FCount || index == FIndex)
+    if (index < 0 || index >= FCount)
         return;
-    // The library finds a page by walking its list from the first; a neighbouring page is
-    // reached in steps from the current one, so that walking the pages in order is linear.
-    if (FIndex >= 0 && std::abs(index - FIndex) < index) {
-        MagickWand* wand = Wand(List());
-        while (FIndex < index && MagickNextImage(wand) != MagickFalse)
-            ++FIndex;
-        while (FIndex > index && MagickPreviousImage(wand) != MagickFalse)
-            --FIndex;
-        if (FIndex == index)
-            return;
-    }
-    Select(index);
+    FIndex = index;
 }
 
 int TMyMagic::GetPageCount() const {
@@ -362,9 +351,12 @@ int TMyMagic::GetPageCount() const {
 }
 
 QSize TMyMagic::GetPageSize() const {
-    if (GetPageCount() == 0)
-        return {0, 0};
-    return QSize(int(MagickGetImageWidth(Wand(List()))), int(MagickGetImageHeight(Wand(List()))));
+    return GetPageSize(FIndex);
+}
+
+QSize TMyMagic::GetPageSize(int index) const {
+    const Image* page = Page(index);
+    return page ? QSize(int(page->columns), int(page->rows)) : QSize(0, 0);
 }
 
 std::vector<QSize> TMyMagic::GetPageSizes() const {
@@ -379,7 +371,11 @@ std::vector<QSize> TMyMagic::GetPageSizes() const {
 }
 
 QRgba64 TMyMagic::GetPixel(int x, int y) const {
-    const Image* page = GetPageCount() > 0 ? GetImageFromMagickWand(Wand(List())) : nullptr;
+    return GetPixel(FIndex, x, y);
+}
+
+QRgba64 TMyMagic::GetPixel(int index, int x, int y) const {
+    const Image* page = Page(index);
     if (!page || x < 0 || y < 0 || std::size_t(x) >= page->columns || std::size_t(y) >= page->rows)
         RaiseError("no page pixel at " + std::to_string(x) + ", " + std::to_string(y));
     TPagePixels pixels(page);
@@ -388,7 +384,11 @@ QRgba64 TMyMagic::GetPixel(int x, int y) const {
 }
 
 void TMyMagic::DrawToBitmap(QImage& bitmap) const {
-    const Image* page = GetPageCount() > 0 ? GetImageFromMagickWand(Wand(List())) : nullptr;
+    DrawToBitmap(FIndex, bitmap);
+}
+
+void TMyMagic::DrawToBitmap(int index, QImage& bitmap) const {
+    const Image* page = Page(index);
     if (!page) {
         bitmap = QImage();
         return;
@@ -413,9 +413,13 @@ void TMyMagic::DrawToBitmap(QImage& bitmap) const {
 }
 
 QRect TMyMagic::StrokeBounds(int width, int pointCount, const PointInfo* points) {
-    if (GetPageCount() == 0 || pointCount < 1 || !points)
+    return StrokeBounds(FIndex, width, pointCount, points);
+}
+
+QRect TMyMagic::StrokeBounds(int index, int width, int pointCount, const PointInfo* points) {
+    const Image* page = Page(index);
+    if (!page || pointCount < 1 || !points)
         return {};
-    const Image* page = GetImageFromMagickWand(Wand(List()));
     const int pageWidth = int(page->columns);
     const int pageHeight = int(page->rows);
     if (!FStrokeMask->Matches(width, pointCount, points, pageWidth, pageHeight))
@@ -427,12 +431,17 @@ QRect TMyMagic::StrokeBounds(int width, int pointCount, const PointInfo* points)
 
 QRect TMyMagic::DrawStroke(std::uint32_t colour, int width, int pointCount,
                            const PointInfo* points) {
-    const QRect bounds = StrokeBounds(width, pointCount, points);
+    return DrawStroke(FIndex, colour, width, pointCount, points);
+}
+
+QRect TMyMagic::DrawStroke(int index, std::uint32_t colour, int width, int pointCount,
+                           const PointInfo* points) {
+    const QRect bounds = StrokeBounds(index, width, pointCount, points);
     if (bounds.isEmpty())
         return {};
-    Image* page = GetImageFromMagickWand(Wand(List()));
+    Image* page = Page(index);
     const QImage& coverage = FStrokeMask->coverage();
-    Touched();
+    Touched(index);
 
     // Each covered pixel moves towards the stroke colour by its coverage, in 8-bit steps as
     // every page pixel is; fully covered pixels take exactly the colour.
@@ -478,15 +487,21 @@ void TMyMagic::DrawStrokeByLibrary(std::uint32_t colour, int width, int pointCou
     PixelSetColor(pixel.get(), "none");
     DrawSetFillColor(draw.get(), pixel.get());
     DrawPolyline(draw.get(), std::size_t(pointCount), reinterpret_cast<const ::PointInfo*>(points));
-    Touched();
-    if (MagickDrawImage(Wand(List()), draw.get()) == MagickFalse)
-        MagickClearException(Wand(List()));
+    Touched(FIndex);
+    MagickWand* wand = Wand(List());
+    MagickSetIteratorIndex(wand, FIndex);
+    if (MagickDrawImage(wand, draw.get()) == MagickFalse)
+        MagickClearException(wand);
 }
 
 QRect TMyMagic::DrawBox(std::uint32_t colour, double x, double y, double w, double h) {
-    if (GetPageCount() == 0)
+    return DrawBox(FIndex, colour, x, y, w, h);
+}
+
+QRect TMyMagic::DrawBox(int index, std::uint32_t colour, double x, double y, double w, double h) {
+    Image* page = Page(index);
+    if (!page)
         return {};
-    Image* page = GetImageFromMagickWand(Wand(List()));
     // Clamped to the page before rounding, so that no edge can overflow.
     const auto clamp = [](double v, std::size_t limit) {
         return int(std::lround(std::clamp(v, 0.0, double(limit))));
@@ -498,7 +513,7 @@ QRect TMyMagic::DrawBox(std::uint32_t colour, double x, double y, double w, doub
     if (right <= left || bottom <= top)
         return {};
     const Rgb8 ink = Rgb8Of(colour);
-    Touched();
+    Touched(index);
     TPagePixels pixels(page, TPagePixels::Writable{});
     for (int row = top; row < bottom; ++row) {
         PixelPacket* p = pixels.EditRow(row, left, right - left);
@@ -514,9 +529,13 @@ QRect TMyMagic::DrawBox(std::uint32_t colour, double x, double y, double w, doub
 }
 
 QImage TMyMagic::GetPixels(const QRect& rect) const {
-    if (GetPageCount() == 0)
+    return GetPixels(FIndex, rect);
+}
+
+QImage TMyMagic::GetPixels(int index, const QRect& rect) const {
+    const Image* page = Page(index);
+    if (!page)
         return {};
-    const Image* page = GetImageFromMagickWand(Wand(List()));
     const QRect area = rect & QRect(0, 0, int(page->columns), int(page->rows));
     if (area.isEmpty())
         return {};
@@ -538,15 +557,19 @@ QImage TMyMagic::GetPixels(const QRect& rect) const {
 }
 
 void TMyMagic::SetPixels(const QPoint& topLeft, const QImage& source) {
-    if (GetPageCount() == 0 || source.isNull())
+    SetPixels(FIndex, topLeft, source);
+}
+
+void TMyMagic::SetPixels(int index, const QPoint& topLeft, const QImage& source) {
+    Image* page = Page(index);
+    if (!page || source.isNull())
         return;
-    Image* page = GetImageFromMagickWand(Wand(List()));
     const QRect area =
         QRect(topLeft, source.size()) & QRect(0, 0, int(page->columns), int(page->rows));
     if (area.isEmpty())
         return;
     const QImage rgb = source.convertToFormat(QImage::Format_RGB888);
-    Touched();
+    Touched(index);
     TPagePixels pixels(page, TPagePixels::Writable{});
     for (int y = area.top(); y <= area.bottom(); ++y) {
         PixelPacket* p = pixels.EditRow(y, area.left(), area.width());

@@ -16,6 +16,7 @@
 
 class QImage;
 struct _MagickWand;
+struct _Image;
 
 namespace inkveil {
 
@@ -107,32 +108,39 @@ public:
     // What checks the files written: VerifyBytes unless replaced (a test making it fail).
     void SetOutputCheck(TOutputCheck check) { FOutputCheck = std::move(check); }
 
+    // The current page is the one the window shows and the one the operations without a
+    // page index work on; every operation that names its page leaves it where it is.
     // 0-based index of the current page, -1 when the document is empty.
     int GetPageIndex() const;
     // Makes the page current; an index outside 0..count-1 is refused silently (the
     // image library itself would count negative indexes from the end).
     void SetPageIndex(int index);
     int GetPageCount() const;
-    // Pixel size of the current page; 0 x 0 when the document is empty.
+    // Pixel size of the current page (of page index); 0 x 0 when there is no such page.
     QSize GetPageSize() const;
+    QSize GetPageSize(int index) const;
     // Pixel size of every page, in page order; the current page stays.
     std::vector<QSize> GetPageSizes() const;
     // A copy of the current page's pixels in the rectangle (page pixels, clipped to the
     // page), 8 bits per channel (Format_RGB888). Null when nothing of it is on the page.
     QImage GetPixels(const QRect& rect) const;
+    QImage GetPixels(int index, const QRect& rect) const;
     // Writes the pixels into the current page with their top-left corner at the point
     // (page pixels); what falls outside the page is left out. Throws when they cannot be
     // written.
     void SetPixels(const QPoint& topLeft, const QImage& pixels);
+    void SetPixels(int index, const QPoint& topLeft, const QImage& pixels);
 
     // The current page's pixel at (x, y) in page pixels, 16 bits per channel (each a
     // multiple of 257), alpha 65535. Throws when there is no page or the point lies outside it.
     QRgba64 GetPixel(int x, int y) const;
+    QRgba64 GetPixel(int index, int x, int y) const;
 
     // Renders the current page into the bitmap at one bitmap pixel per page pixel
     // (8 bits per channel, the high byte of each 16-bit channel, opaque). An empty
     // document leaves the bitmap null (0 x 0). Throws when the pixels cannot be read.
     void DrawToBitmap(QImage& bitmap) const;
+    void DrawToBitmap(int index, QImage& bitmap) const;
 
     // Burns a stroked polyline (round caps and joins, not filled) into the current page.
     // colour: red in bits 0-7, green 8-15, blue 16-23; width and points in page pixels;
@@ -141,8 +149,12 @@ public:
     // into further pages of the same size.
     // Returns the page-pixel rectangle it changed (empty when it missed the page).
     QRect DrawStroke(std::uint32_t colour, int width, int pointCount, const PointInfo* points);
-    // The rectangle DrawStroke would change on the current page, without changing it.
+    QRect DrawStroke(int index, std::uint32_t colour, int width, int pointCount,
+                     const PointInfo* points);
+    // The rectangle DrawStroke would change on the current page (on page index), without
+    // changing it.
     QRect StrokeBounds(int width, int pointCount, const PointInfo* points);
+    QRect StrokeBounds(int index, int width, int pointCount, const PointInfo* points);
 
     // The same burn drawn by the image library's own polyline drawing: the reference the
     // faster DrawStroke is checked and measured against.
@@ -153,28 +165,30 @@ public:
     // colour, edges exactly on pixel boundaries (x and y are rounded to whole pixels).
     // Throws when the page's pixels cannot all be written. Returns the rectangle it filled.
     QRect DrawBox(std::uint32_t colour, double x, double y, double w, double h);
+    QRect DrawBox(int index, std::uint32_t colour, double x, double y, double w, double h);
 
 private:
     _MagickWand* List() const { return FWand.get(); }
     // Appends copies of every image of the list; source names it in a message, sources are
     // where its pages came from.
     void AppendList(_MagickWand* list, const QString& source, std::vector<TPageSource> sources);
-    // Makes the page current through the library's own search.
-    void Select(int index);
+    // Page index of the list, null when there is none; the list itself is not moved.
+    _Image* Page(int index) const;
     void ReadFile(const QString& fileName, TProgress* progress);
 
     std::unique_ptr<_MagickWand, TWandDeleter> FWand;
     std::unique_ptr<TStrokeMask> FStrokeMask;
-    // The list's length and current index, kept here: the library counts and searches by
-    // walking the whole list.
+    // The list's pages in order, its length and the current index, kept here: the library
+    // counts and searches by walking the whole list.
+    std::vector<_Image*> FPages;
     int FCount = 0;
     int FIndex = -1;
     QStringList FWarnings;
     std::vector<TPageSource> FSources;
     std::vector<std::uint64_t> FRevisions;
     std::vector<char> FEdited;
-    // The current page's pixels changed: a new stamp, and it is no longer as read.
-    void Touched();
+    // The page's pixels changed: a new stamp, and it is no longer as read.
+    void Touched(int index);
     TOutputCheck FOutputCheck;
     int FVerifiedPages = 0;
     QStringList FSavedFiles;

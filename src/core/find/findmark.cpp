@@ -4,6 +4,7 @@
 #include "fontcheck.h"
 #include "inkfit.h"
 #include "ocr.h"
+#include "parallel.h"
 #include "pdfreader.h"
 #include "pdftext.h"
 #include "progress.h"
@@ -376,19 +377,13 @@ void TDocumentText::Clear() {
     FOcr.clear();
 }
 
-std::vector<TPageText> TDocumentText::Read(TMyMagic& document, TProgress* progress,
+std::vector<TPageText> TDocumentText::Read(const TMyMagic& document, TProgress* progress,
                                            TReadMode mode) {
     const int count = document.GetPageCount();
     const std::vector<TPageSource>& sources = document.PageSources();
     const std::vector<std::uint64_t>& revisions = document.PageRevisions();
     FSearch.resize(std::size_t(count));
     FOcr.resize(std::size_t(count));
-
-    struct TRestore {
-        TMyMagic& document;
-        int page;
-        ~TRestore() { document.SetPageIndex(page); }
-    } restore{document, document.GetPageIndex()};
 
     // What each page needs: nothing when its pixels were read already.
     std::map<QString, std::vector<int>> byFile;
@@ -442,10 +437,8 @@ std::vector<TPageText> TDocumentText::Read(TMyMagic& document, TProgress* progre
         const std::vector<int>& pages = entry.second;
         CheckStop(progress);
         std::vector<TPdfPageRequest> requests;
-        for (int k : pages) {
-            document.SetPageIndex(k);
-            requests.push_back({sources[std::size_t(k)].page, document.GetPageSize()});
-        }
+        for (int k : pages)
+            requests.push_back({sources[std::size_t(k)].page, document.GetPageSize(k)});
         std::vector<TPageText> texts;
         try {
             texts = ReadPdfText(fileName, requests);
@@ -455,51 +448,36 @@ std::vector<TPageText> TDocumentText::Read(TMyMagic& document, TProgress* progre
         // A filled form field is laid out by each viewer its own way: its page is read as
         // Ghostscript drew it, by OCR.
         const std::vector<int> filled = PagesWithFilledFields(fileName);
-        // Each page's layer is held against its pixels beside the taking of the next pages'
-        // pixels (the document is used from this thread alone); the words to read by OCR are
-        // chosen here, in page order.
-        struct TFitting {
-            std::size_t j;
-            QImage pixels;
-            std::future<bool> matches;
-        };
-        std::deque<TFitting> fitting;
-        const auto finish = [&](TFitting& page) {
-            const int k = pages[page.j];
-            const bool trusted = page.matches.get();
-            if (trusted) {
-                SampleFonts(texts[page.j], page.pixels, k, fileName + u'\n', sampled,
-                            SamplesPerFont, evenLeft, samples);
-                layered.push_back({k, std::move(texts[page.j])});
-            } else {
-                needOcr.push_back(k);
-            }
-        };
-        const std::size_t ahead = std::size_t(std::max(1, QThread::idealThreadCount()));
+        // Each usable page's layer is held against its pixels on every core; the words to read
+        // by OCR are then chosen in page order.
+        std::vector<std::size_t> usable;
         for (std::size_t j = 0; j < pages.size(); ++j) {
-            CheckStop(progress);
             const int k = pages[j];
-            const bool usable = j < texts.size() && !TextLayerLooksWrong(texts[j]) &&
-                                std::find(filled.begin(), filled.end(),
-                                          sources[std::size_t(k)].page) == filled.end();
-            if (!usable) {
+            if (j < texts.size() && !TextLayerLooksWrong(texts[j]) &&
+                std::find(filled.begin(), filled.end(), sources[std::size_t(k)].page) == filled.end())
+                usable.push_back(j);
+            else
+                needOcr.push_back(k);
+        }
+        std::vector<char> matches(usable.size(), false);
+        ParallelFor(int(usable.size()), progress, [&](int u, const TStopQuery&) {
+            const std::size_t j = usable[std::size_t(u)];
+            const int k = pages[j];
+            const QImage pixels = document.GetPixels(k, QRect(QPoint(0, 0), document.GetPageSize(k)));
+            matches[std::size_t(u)] = FitLayerToPixels(texts[j], pixels).Matches();
+        });
+        for (std::size_t u = 0; u < usable.size(); ++u) {
+            const std::size_t j = usable[u];
+            const int k = pages[j];
+            if (!matches[u]) {
                 needOcr.push_back(k);
                 continue;
             }
-            document.SetPageIndex(k);
-            QImage pixels = document.GetPixels(QRect(QPoint(0, 0), document.GetPageSize()));
-            const TPageText* layer = &texts[j];
-            std::future<bool> matches = std::async(std::launch::async, [layer, pixels] {
-                return FitLayerToPixels(*layer, pixels).Matches();
-            });
-            fitting.push_back({j, std::move(pixels), std::move(matches)});
-            if (fitting.size() >= ahead) {
-                finish(fitting.front());
-                fitting.pop_front();
-            }
+            const QImage pixels = document.GetPixels(k, QRect(QPoint(0, 0), document.GetPageSize(k)));
+            SampleFonts(texts[j], pixels, k, fileName + u'\n', sampled, SamplesPerFont, evenLeft,
+                        samples);
+            layered.push_back({k, std::move(texts[j])});
         }
-        for (; !fitting.empty(); fitting.pop_front())
-            finish(fitting.front());
     }
     CheckStop(progress);
     // Read by OCR: a page with a word that looks like a number and reads otherwise, and every
@@ -550,78 +528,31 @@ std::vector<TPageText> TDocumentText::Read(TMyMagic& document, TProgress* progre
     return pages;
 }
 
-void TDocumentText::Recognise(TMyMagic& document, const std::vector<int>& pages, bool forSearch,
-                              TProgress* progress, int& done, int total) {
+void TDocumentText::Recognise(const TMyMagic& document, const std::vector<int>& pages,
+                              bool forSearch, TProgress* progress, int& done, int total) {
     if (pages.empty())
         return;
-    // One page per core, each handed out as a core comes free; the pixels are taken here, as
-    // the document is used from one thread.
-    const std::size_t workers = std::size_t(std::max(1, QThread::idealThreadCount()));
-    std::atomic<bool> stop{false};
-    struct TJob {
-        int page;
-        std::uint64_t revision;
-        std::future<TPageText> text;
-    };
-    std::vector<TJob> running;
+    // One page a core, each handed out as a core comes free. A page read whole is kept even
+    // when the reading stops meanwhile.
     const std::vector<std::uint64_t>& revisions = document.PageRevisions();
-    const auto keep = [&](const TJob& job, TPageText text) {
+    std::atomic<int> finished{done};
+    const auto count = qScopeGuard([&] { done = finished; });
+    ParallelFor(int(pages.size()), progress, [&](int j, const TStopQuery& stopping) {
+        const int k = pages[std::size_t(j)];
+        const std::uint64_t revision = revisions[std::size_t(k)];
+        const QSize size = document.GetPageSize(k);
+        const QImage pixels = document.GetPixels(k, QRect(QPoint(0, 0), size));
+        const TPageSource source = std::size_t(k) < document.PageSources().size()
+                                       ? document.PageSources()[std::size_t(k)]
+                                       : TPageSource();
+        TPageText text = FRecognise(pixels, UpscaleFor(source, size), stopping.Flag());
         text.fromOcr = true;
-        const std::size_t i = std::size_t(job.page);
-        FOcr[i] = {job.revision, std::move(text)};
+        FOcr[std::size_t(k)] = {revision, std::move(text)};
         if (forSearch)
-            FSearch[i] = FOcr[i];
-    };
-    std::size_t next = 0;
-    try {
-        while (next < pages.size() || !running.empty()) {
-            while (running.size() < workers && next < pages.size()) {
-                CheckStop(progress);
-                const int k = pages[next++];
-                document.SetPageIndex(k);
-                const QSize size = document.GetPageSize();
-                QImage pixels = document.GetPixels(QRect(QPoint(0, 0), size));
-                const TPageSource source = std::size_t(k) < document.PageSources().size()
-                                               ? document.PageSources()[std::size_t(k)]
-                                               : TPageSource();
-                const double upscale = UpscaleFor(source, size);
-                running.push_back(
-                    {k, revisions[std::size_t(k)],
-                     std::async(std::launch::async,
-                                [this, pixels = std::move(pixels), upscale, &stop] {
-                                    return FRecognise(pixels, upscale, stop);
-                                })});
-            }
-            // Waits for a page to be done, asking meanwhile whether to stop.
-            for (bool finished = false; !finished;) {
-                CheckStop(progress);
-                for (auto job = running.begin(); job != running.end(); ++job) {
-                    if (job->text.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
-                        continue;
-                    keep(*job, job->text.get());
-                    running.erase(job);
-                    ++done;
-                    if (progress)
-                        progress->Report(done, total);
-                    finished = true;
-                    break;
-                }
-                if (!finished)
-                    running.front().text.wait_for(std::chrono::milliseconds(20));
-            }
-        }
-    } catch (...) {
-        // The pages under way are told to stop and awaited: none outlives the reading. What
-        // was read whole all the same is kept.
-        stop = true;
-        for (TJob& job : running) {
-            try {
-                keep(job, job.text.get());
-            } catch (...) {
-            }
-        }
-        throw;
-    }
+            FSearch[std::size_t(k)] = FOcr[std::size_t(k)];
+        if (progress)
+            progress->Report(++finished, total);
+    });
 }
 
 std::vector<TFindHit> FindHits(const std::vector<TPageText>& pages, const TFindSettings& settings) {
@@ -695,9 +626,7 @@ std::vector<TFindHit> FindHits(const std::vector<TPageText>& pages, const TFindS
     return hits;
 }
 
-void CoverHitsInInk(TMyMagic& document, std::vector<TFindHit>& hits) {
-    const int current = document.GetPageIndex();
-    const auto restore = qScopeGuard([&] { document.SetPageIndex(current); });
+void CoverHitsInInk(const TMyMagic& document, std::vector<TFindHit>& hits) {
     std::vector<std::size_t> order(hits.size());
     for (std::size_t k = 0; k < order.size(); ++k)
         order[k] = k;
@@ -710,8 +639,7 @@ void CoverHitsInInk(TMyMagic& document, std::vector<TFindHit>& hits) {
         if (hit.page < 0 || hit.page >= document.GetPageCount())
             continue;
         if (hit.page != shown) {
-            document.SetPageIndex(hit.page);
-            pixels = document.GetPixels(QRect(QPoint(0, 0), document.GetPageSize()));
+            pixels = document.GetPixels(hit.page, QRect(QPoint(0, 0), document.GetPageSize(hit.page)));
             shown = hit.page;
         }
         for (std::size_t b = 0; b < hit.boxes.size() && b < hit.bands.size(); ++b)
@@ -719,7 +647,7 @@ void CoverHitsInInk(TMyMagic& document, std::vector<TFindHit>& hits) {
     }
 }
 
-std::vector<TFindHit> SearchDocument(TMyMagic& document, TDocumentText& text,
+std::vector<TFindHit> SearchDocument(const TMyMagic& document, TDocumentText& text,
                                      const TFindSettings& settings, TProgress* progress,
                                      TReadMode mode) {
     std::vector<TFindHit> hits = FindHits(text.Read(document, progress, mode), settings);

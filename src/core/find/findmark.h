@@ -115,8 +115,8 @@ public:
     // in PixelsOnly mode always by OCR. Pages are recognised several at once, handed out one
     // by one. Reports pages done of all; stops with TCancelled soon after it is asked, the
     // recognition of the pages under way told to stop, keeping what was read. Throws the
-    // program's error when a page can be read neither way. Leaves the current page as it was.
-    std::vector<TPageText> Read(TMyMagic& document, TProgress* progress,
+    // program's error when a page can be read neither way.
+    std::vector<TPageText> Read(const TMyMagic& document, TProgress* progress,
                                 TReadMode mode = TReadMode::Search);
 
 private:
@@ -126,7 +126,7 @@ private:
         TPageText text;
     };
     // Recognises the pages, storing each into FOcr (and FSearch when asked).
-    void Recognise(TMyMagic& document, const std::vector<int>& pages, bool forSearch,
+    void Recognise(const TMyMagic& document, const std::vector<int>& pages, bool forSearch,
                    TProgress* progress, int& done, int total);
 
     TRecognise FRecognise;
@@ -145,12 +145,12 @@ std::vector<TFindHit> FindHits(const std::vector<TPageText>& pages, const TFindS
 
 // Grows the boxes of every hit over the ink its characters are printed with on the document's
 // pixels (CoverInk, within the band of each box's line), so that a mark covers them whole
-// whatever the text's boxes missed. Leaves the current page as it was.
-void CoverHitsInInk(TMyMagic& document, std::vector<TFindHit>& hits);
+// whatever the text's boxes missed.
+void CoverHitsInInk(const TMyMagic& document, std::vector<TFindHit>& hits);
 
 // The whole of a search: the document's text read (see TDocumentText::Read), the hits of the
 // settings found in it, their boxes grown over their ink.
-std::vector<TFindHit> SearchDocument(TMyMagic& document, TDocumentText& text,
+std::vector<TFindHit> SearchDocument(const TMyMagic& document, TDocumentText& text,
                                      const TFindSettings& settings, TProgress* progress,
                                      TReadMode mode = TReadMode::Search);
 

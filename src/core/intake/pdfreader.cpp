@@ -3,6 +3,7 @@
 #include "errors.h"
 #include "filenames.h"
 #include "ghostscript.h"
+#include "parallel.h"
 #include "pagepixels.h"
 #include "progress.h"
 #include "resources.h"
@@ -35,7 +36,6 @@ constexpr int PagesPerProcess = 4;
 struct PageRun {
     PageSeries pages;
     RasterResult result;
-    std::exception_ptr failure;
 };
 
 } // namespace
@@ -146,7 +146,7 @@ QStringList ReadPdfPages(_MagickWand* into, const QString& fileName, int dpi, in
     // Each process renders every n-th page, so that whatever the pages cost (text, colour,
     // scans) the processes finish together; the pages are put back in order afterwards.
     const int processes = std::clamp(
-        std::min(int(std::thread::hardware_concurrency()), count / PagesPerProcess), 1, 8);
+        std::min(CoreCount(), count / PagesPerProcess), 1, 8);
     std::vector<PageRun> runs(static_cast<std::size_t>(processes));
     for (int i = 0; i < processes; ++i)
         runs[std::size_t(i)].pages = PageSeries{1 + i, count, processes};
@@ -156,14 +156,11 @@ QStringList ReadPdfPages(_MagickWand* into, const QString& fileName, int dpi, in
         int(std::min<MagickSizeType>(GetMagickResourceLimit(WidthResource), INT_MAX)),
         int(std::min<MagickSizeType>(GetMagickResourceLimit(HeightResource), INT_MAX)));
     // A process that fails stops the others: the read has failed whatever they deliver.
-    std::atomic<bool> failed{false};
     std::atomic<int> delivered{0};
-    const std::function<bool()> stop = [&failed, progress] {
-        return failed.load() || (progress && progress->StopRequested());
-    };
     if (progress)
         progress->Report(0, count);
-    auto render = [&](PageRun& run) {
+    ParallelFor(processes, progress, [&](int i, const TStopQuery& stopping) {
+        PageRun& run = runs[std::size_t(i)];
         try {
             run.result = RasterisePdfPages(
                 path, run.pages, dpi, maxSize,
@@ -172,43 +169,17 @@ QStringList ReadPdfPages(_MagickWand* into, const QString& fileName, int dpi, in
                     if (progress)
                         progress->Report(++delivered, count);
                 },
-                stop);
+                [&stopping] { return stopping(); });
         } catch (const TCancelled&) {
-            run.failure = std::current_exception();
-            failed = true;
+            throw;
         } catch (const std::bad_alloc&) {
-            run.failure = std::make_exception_ptr(TError(Utf8(fileName) + ": not enough memory to hold its pages"));
-            failed = true;
+            RaiseError(Utf8(fileName) + ": not enough memory to hold its pages");
         } catch (const std::exception& e) {
             // Said about the user's file, not the private copy Ghostscript read.
-            try {
-                RaiseError(Utf8(fileName) + ": " + DescriptionOf(e));
-            } catch (...) {
-                run.failure = std::current_exception();
-            }
-            failed = true;
+            RaiseError(Utf8(fileName) + ": " + DescriptionOf(e));
         }
-    };
-    std::vector<std::thread> workers;
-    for (std::size_t i = 1; i < runs.size(); ++i)
-        workers.emplace_back(render, std::ref(runs[i]));
-    render(runs[0]);
-    for (std::thread& worker : workers)
-        worker.join();
+    }, processes);
 
-    // The process that failed of itself says why; the others only stopped.
-    std::exception_ptr stopped;
-    for (const PageRun& run : runs) {
-        if (!run.failure)
-            continue;
-        try {
-            std::rethrow_exception(run.failure);
-        } catch (const TCancelled&) {
-            stopped = run.failure;
-        }
-    }
-    if (stopped)
-        std::rethrow_exception(stopped);
     for (const PageRun& run : runs) {
         if (run.result.delivered < run.pages.Count()) {
             std::string text = Utf8(fileName) + ": Ghostscript delivered " +

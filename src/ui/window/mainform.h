@@ -4,6 +4,7 @@
 #include "guard.h"
 #include "magic.h"
 #include "seams.h"
+#include "documentsession.h"
 
 #include <QIcon>
 #include <QMainWindow>
@@ -25,21 +26,30 @@ class QTimer;
 class QToolBar;
 class QToolButton;
 
+// The window tests reach the window's controls and handlers.
+class TestBrush;
+class TestChanges;
+class TestFindPanel;
+class TestMainForm;
+class TestOutput;
+class TestWindowWork;
+class TestTranslations;
+class TestPrinting;
+
 namespace inkveil {
 
 class TColorButton;
+class TFindController;
 class TFindPanel;
 class THistory;
-class TLongWork;
 class TPageView;
-class TProgress;
-struct TChange;
 
 // The program's working window: toolbar, page view, main menu and the commands they share.
-// Every handler runs inside the error guard, so none of them lets an exception out. Burns
-// can be undone and redone; burns not saved are never set aside without asking. Long work
-// (reading, saving, printing, burning or undoing on many pages) runs under a progress dialog
-// that can cancel it, and a cancel leaves the document as it was.
+// The document, its history and its text belong to the document session, which carries out
+// every change as a transaction; the window asks, shows and delegates. Every handler runs
+// inside the error guard, applied where it is connected, so none of them lets an exception
+// out. Long work (reading, saving, printing, burning or undoing on many pages) runs under a
+// progress dialog that can cancel it, and a cancel leaves the document as it was.
 class TMainForm : public QMainWindow {
     Q_OBJECT
 public:
@@ -61,14 +71,38 @@ public:
     // Set by the program entry: the About box shown by acAbout.
     void SetAboutBox(QDialog* box) { FAboutBox = box; }
 
-
     // The history of burns of the current document (its memory budget is set here by the
     // tests).
-    THistory& History() const { return *FHistory; }
+    THistory& History() const;
 
     // How the search reads pages without a usable text layer (OCR unless the tests set
     // another); forgets the text read so far.
     void SetRecogniser(TRecognise recognise);
+
+    // State read by the tests.
+    const QString& FileName() const;
+    double Scale() const { return FScale; }
+    bool DrawMode() const { return FDrawMode; }
+    int PointCount() const { return FPointCount; }
+    const PointInfo* Points() const { return FPoints.data(); }
+    static constexpr int PointCapacity = 3000;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    friend class ::TestBrush;
+    friend class ::TestChanges;
+    friend class ::TestFindPanel;
+    friend class ::TestMainForm;
+    friend class ::TestOutput;
+    friend class ::TestWindowWork;
+    friend class ::TestTranslations;
+    friend class ::TestPrinting;
 
     // Commands, in command list order.
     QAction* acExit;
@@ -91,7 +125,7 @@ public:
     QAction* acZoomOut;
     QAction* acFind;
 
-    // Controls other parts of the program and the tests reach by name.
+    // Controls.
     QToolBar* ToolBar1;
     QToolButton* btnPaint;
     TColorButton* btnSetColor;
@@ -120,7 +154,7 @@ public:
     // The 16 x 16 pictures of the commands and menu items.
     std::array<QIcon, 25> ImageList1;
 
-public slots:
+    // Handlers. Each runs inside the error guard where it is connected.
     void acExitExecute();
     void acOpenExecute();
     void acAddExecute();
@@ -152,15 +186,6 @@ public slots:
     void acZoomOutUpdate();
     void acFindExecute();
     void acFindUpdate();
-
-    // The find and mark panel's buttons, its hit list and its dock.
-    void pnFindSearch();
-    void pnFindCheck();
-    void pnFindMark();
-    void pnFindLoad();
-    void pnFindSave();
-    // index: into the panel's hits; -1 when none is chosen.
-    void pnFindHitSelect(int index);
     // The dock was shown or hidden, by acFind or by its own close button.
     void dkFindShownChanged(bool shown);
 
@@ -184,23 +209,6 @@ public slots:
     void imgViewMouseLeave();
     void imgViewMouseWheel(int wheelDelta);
 
-public:
-    // State read by the tests.
-    const QString& FileName() const { return FFileName; }
-    double Scale() const { return FScale; }
-    bool DrawMode() const { return FDrawMode; }
-    int PointCount() const { return FPointCount; }
-    const PointInfo* Points() const { return FPoints.data(); }
-    static constexpr int PointCapacity = 3000;
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
     void FormCreate();
     void FormDestroy();
     void CreateImageList();
@@ -209,49 +217,44 @@ private:
     void CreateToolBar();
     void CreatePageArea();
     void CreateFindPanel();
-    // Reads the pages' text as the mode says, finds what the panel asks for and lists it;
-    // false when nothing was searched (nothing to find, a wrong expression, no pages).
-    bool FindAndList(TReadMode mode);
+    // Connects the command to its handler, run inside the error guard.
     void Connect(QAction* action, void (TMainForm::*execute)());
+    // Runs the handler inside the error guard: what it throws is shown in the error box.
+    template <class F> void Guard(F&& handler) {
+        inkveil::Guard(this, *FDesktop.errorBox, std::forward<F>(handler));
+    }
+    // A handler of a signal, run inside the error guard.
+    template <class... Args> auto Guarded(void (TMainForm::*handler)(Args...)) {
+        return [this, handler](Args... args) { Guard([&] { (this->*handler)(args...); }); };
+    }
 
     // Runs FormShow once the window is on the screen, waiting a little for it to be exposed.
     void FormShowOncePainted(int tries);
-    // Reads the files, first to last, into a new page document under the progress dialog and
-    // returns it, with the index of the first page of the last file; throws (TCancelled on
-    // cancel) and changes nothing of the window's document when any of them fails.
-    std::unique_ptr<TMyMagic> ReadFiles(const QStringList& fileNames, int* lastFileStart = nullptr);
-    // Appends the pages read to the document and shows the page given, an index into them.
-    void AppendPages(TMyMagic& pages, int firstShown);
+    // Reads the files under the progress dialog; tells of damage read past once the pages
+    // are on the screen.
+    TDocumentSession::TRead ReadFiles(const QStringList& fileNames);
+    // Appends the pages read and shows the page given, an index into them.
+    void AppendPages(TDocumentSession::TRead read, int firstShown);
     // Before the document is set aside: when it holds burns not saved, asks whether to save
     // them. True when the caller may go on (nothing unsaved, saved, or set aside).
     bool MaySetDocumentAside();
-    // Save As: asks for a name, writes every page, names the document after the file written
-    // and starts a new history. False when the dialog was cancelled; throws when the write
-    // failed or was cancelled.
+    // Save As: asks for a name and saves. False when the dialog was cancelled; throws when
+    // the write failed or was cancelled.
     bool SaveDocumentAs();
-    // Runs long work under the progress dialog (what: the work, as the dialog says it), with
-    // the busy pointer. The update pass waits until the work has ended and runs when the event
-    // loop next waits. Background work runs on a thread of its own and must touch no widget.
-    enum class TRunOn { Background, Here };
-    void RunLongWork(const QString& what, TRunOn where,
-                     const std::function<void(TLongWork&)>& work);
+    // The session's runner: long work under the progress dialog, with the busy pointer. The
+    // update pass waits until the work has ended and runs when the event loop next waits.
+    void RunLongWork(const QString& what, TRunOn where, const std::function<void(TWork&)>& work);
+    // Names the document; the caption shows the name followed by the title.
     void SetFileName(const QString& fileName);
     // Shows text in lbNotice for NoticeTime milliseconds, or until the next notice.
     void ShowNotice(const QString& text);
     void PlaceNotice();
     static constexpr int NoticeTime = 5000;
-    // The document's pages were replaced, cleared or added to: the text the search read, its
-    // hits and the outline no longer hold.
+    // The document's pages were replaced, cleared or added to: shows the current page, its
+    // number, and drops the hits of the pages that were.
     void DocumentChanged();
-    // The boxes the page view outlines whenever the page is shown (page -1: none).
-    void SetOutline(int page, std::vector<QRect> boxes);
-    // Shows the outline on the page view when its page is the current one.
-    void ShowOutline();
-    // Burns a filled box of the brush colour over each (page, rectangle) as one step of the
-    // history, under the progress dialog when they are on several pages, then shows the
-    // current page again. A burn that fails or is cancelled part-way puts every page back as
-    // it was and records nothing.
-    void BurnMarks(const std::vector<std::pair<int, QRect>>& marks);
+    // Shows the page and the place of a hit of the search.
+    void ShowHit(const TFindHit& hit);
     void ShowPage();
     void ResizeImage();
     void UpdatePageInfo();
@@ -266,16 +269,8 @@ private:
     // that fails or is cancelled part-way puts every page back as it was, records nothing
     // and ends the gesture.
     void BurnStroke();
-    // The history's way into the document: puts the after-pixels (redo) or before-pixels
-    // (undo) of a step back, then shows the page the step was made on. A step on many pages
-    // runs under the progress dialog; a failure or cancel puts back what it had changed.
-    void ApplyChange(const TChange& change, bool after);
     // Moves the zoom list one entry up (steps > 0) or down, as the mouse wheel does.
     void StepZoom(int steps);
-
-    template <class F> void Guard(F&& handler) {
-        inkveil::Guard(this, *FDesktop.errorBox, std::forward<F>(handler));
-    }
 
     TDesktop FDesktop;
     QStringList FArguments;
@@ -284,15 +279,14 @@ private:
     bool FUpdating = false;
     // Long work is running: the update pass waits, since background work uses the document.
     int FWorking = 0;
-    THistory* FHistory = nullptr;
 
-    // The image library, running from FormCreate to FormDestroy; declared before the page
-    // document so that the document is always freed first.
+    // The image library, running from FormCreate to FormDestroy; declared before the
+    // session so that the document is always freed first.
     std::optional<TMagickSession> FMagickSession;
-    std::unique_ptr<TMyMagic> FMagick;
+    std::unique_ptr<TDocumentSession> FSession;
+    TFindController* FFind = nullptr;
     double FScale = 1.0;
     QImage* FBitmap = nullptr;
-    QString FFileName;
 
     bool FDrawMode = false;
     int FDownX = 0;
@@ -306,12 +300,6 @@ private:
     // The gesture under way has burned a full point buffer already: its next burn joins
     // that step.
     bool FGestureBurned = false;
-
-    // The text of the document's pages as the search read them, kept until the document
-    // changes; and the hit outlined on the page view, on page FOutlinePage.
-    std::unique_ptr<TDocumentText> FDocumentText;
-    int FOutlinePage = -1;
-    std::vector<QRect> FOutlineBoxes;
 
     // The content of the scroll box: the page view sits on it at its laid-out place, and
     // its size gives the scroll range.

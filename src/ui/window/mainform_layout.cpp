@@ -4,6 +4,7 @@
 #include "mainform.h"
 
 #include "colorbutton.h"
+#include "findcontroller.h"
 #include "findpanel.h"
 #include "identity.h"
 #include "pageview.h"
@@ -188,16 +189,6 @@ void TMainForm::CreateActions() {
                 acUndo, acRedo, acZoomIn, acZoomOut, acFind});
 }
 
-void TMainForm::Connect(QAction* action, void (TMainForm::*execute)()) {
-    connect(action, &QAction::triggered, this, [this, action, execute] {
-        // A check command's own handler turns its check state over; undo the toolkit's
-        // automatic toggle first.
-        if (action->isCheckable())
-            action->setChecked(!action->isChecked());
-        (this->*execute)();
-    });
-}
-
 void TMainForm::CreateMenus() {
     auto separator = [](QMenu* menu, const char* name) {
         menu->addSeparator()->setObjectName(QLatin1String(name));
@@ -325,7 +316,8 @@ void TMainForm::CreateToolBar() {
     }
     cbScale->setCurrentIndex(3);
     cbScale->setToolTip(u"Мащабиране на изображението"_s);
-    connect(cbScale, &QComboBox::currentIndexChanged, this, &TMainForm::cbScaleChange);
+    connect(cbScale, &QComboBox::currentIndexChanged, this,
+            [this] { Guard([&] { cbScaleChange(); }); });
 
     separator("ToolButton8");
     btnPaint = button("btnPaint", acDrawPolyline);
@@ -398,11 +390,11 @@ void TMainForm::CreatePageArea() {
     imgView->setFocusPolicy(Qt::ClickFocus);
     ScrollBox1->setFocus();
 
-    connect(imgView, &TPageView::MouseDown, this, &TMainForm::imgViewMouseDown);
-    connect(imgView, &TPageView::MouseMove, this, &TMainForm::imgViewMouseMove);
-    connect(imgView, &TPageView::MouseUp, this, &TMainForm::imgViewMouseUp);
-    connect(imgView, &TPageView::MouseLeave, this, &TMainForm::imgViewMouseLeave);
-    connect(imgView, &TPageView::MouseWheel, this, &TMainForm::imgViewMouseWheel);
+    connect(imgView, &TPageView::MouseDown, this, Guarded(&TMainForm::imgViewMouseDown));
+    connect(imgView, &TPageView::MouseMove, this, Guarded(&TMainForm::imgViewMouseMove));
+    connect(imgView, &TPageView::MouseUp, this, Guarded(&TMainForm::imgViewMouseUp));
+    connect(imgView, &TPageView::MouseLeave, this, Guarded(&TMainForm::imgViewMouseLeave));
+    connect(imgView, &TPageView::MouseWheel, this, Guarded(&TMainForm::imgViewMouseWheel));
 }
 
 void TMainForm::CreateFindPanel() {
@@ -418,13 +410,20 @@ void TMainForm::CreateFindPanel() {
 
     // The dock's own view action follows its explicit showing and hiding, its close button
     // included, and nothing else.
-    connect(dkFind->toggleViewAction(), &QAction::toggled, this, &TMainForm::dkFindShownChanged);
-    connect(pnFind, &TFindPanel::SearchClicked, this, &TMainForm::pnFindSearch);
-    connect(pnFind, &TFindPanel::CheckClicked, this, &TMainForm::pnFindCheck);
-    connect(pnFind, &TFindPanel::MarkClicked, this, &TMainForm::pnFindMark);
-    connect(pnFind, &TFindPanel::LoadClicked, this, &TMainForm::pnFindLoad);
-    connect(pnFind, &TFindPanel::SaveClicked, this, &TMainForm::pnFindSave);
-    connect(pnFind, &TFindPanel::HitSelected, this, &TMainForm::pnFindHitSelect);
+    connect(dkFind->toggleViewAction(), &QAction::toggled, this,
+            Guarded(&TMainForm::dkFindShownChanged));
+    TFindHost host;
+    host.window = this;
+    host.finishStroke = [this] { FinishStroke(); };
+    host.showHit = [this](const TFindHit& hit) { ShowHit(hit); };
+    host.showPage = [this] { ShowPage(); };
+    host.showNotice = [this](const QString& text) { ShowNotice(text); };
+    host.markColour = [this] {
+        const QColor c = btnSetColor->ButtonColor();
+        return std::uint32_t(c.red()) | std::uint32_t(c.green()) << 8 |
+               std::uint32_t(c.blue()) << 16;
+    };
+    FFind = new TFindController(*pnFind, *FSession, FDesktop, std::move(host), this);
 }
 
 } // namespace inkveil

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "progress.h"
+#include "documentsession.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -19,7 +19,7 @@ namespace inkveil {
 // done and how far it is ("Страница 37 от 101"), and offers "Отказ". From the start of the
 // work to its end no input reaches the window, so nothing queued is replayed afterwards,
 // and the window's close button is held back; the window keeps being painted.
-class TLongWork final : public TProgress {
+class TLongWork final : public TWork {
 public:
     // window: the window whose input is held back; what: the work, as the dialog says it.
     TLongWork(QWidget* window, QString what);
@@ -39,7 +39,7 @@ public:
     bool StopRequested() override;
     // What the dialog says is being done, from the next refresh on (the work moving on to
     // its next file, say). Thread-safe.
-    void SetWhat(const QString& what);
+    void SetWhat(const QString& what) override;
 
     // The dialog, once shown (for the tests); null before.
     QProgressDialog* Dialog() const;

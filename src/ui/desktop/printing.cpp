@@ -183,7 +183,7 @@ void TQtPrintSeam::Fail(const char* what) const {
     inkveil::RaiseError("The printer \"" + device.toStdString() + "\" " + what + ".");
 }
 
-std::optional<TPrintJob> AskPrintJob(inkveil::TMyMagic& doc, inkveil::TPrintSeam& seam,
+std::optional<TPrintJob> AskPrintJob(const inkveil::TMyMagic& doc, inkveil::TPrintSeam& seam,
                                      QWidget* parent, const QString& fileName) {
     // Nothing to print; the command is disabled then, and a 0 x 0 page has no scale.
     if (doc.GetPageCount() < 1)
@@ -215,9 +215,8 @@ std::optional<TPrintJob> AskPrintJob(inkveil::TMyMagic& doc, inkveil::TPrintSeam
     return job;
 }
 
-void PrintPages(inkveil::TMyMagic& doc, inkveil::TPrintSeam& seam, const TPrintJob& job,
+void PrintPages(const inkveil::TMyMagic& doc, inkveil::TPrintSeam& seam, const TPrintJob& job,
                 inkveil::TProgress* progress) {
-    const int saved = doc.GetPageIndex();
     QImage bitmap;
     try {
         seam.SetJobTitle(job.name);
@@ -227,8 +226,7 @@ void PrintPages(inkveil::TMyMagic& doc, inkveil::TPrintSeam& seam, const TPrintJ
         int printed = 0;
         for (int i = job.first; i <= job.last; ++i) {
             inkveil::CheckStop(progress);
-            doc.SetPageIndex(i);
-            doc.DrawToBitmap(bitmap);
+            doc.DrawToBitmap(i, bitmap);
             const double kh = double(seam.PageHeight()) / bitmap.height();
             const double kw = double(seam.PageWidth()) / bitmap.width();
             const double k = kw < kh ? kw : kh;
@@ -249,10 +247,8 @@ void PrintPages(inkveil::TMyMagic& doc, inkveil::TPrintSeam& seam, const TPrintJ
         seam.EndDoc();
     } catch (...) {
         seam.Abort();
-        doc.SetPageIndex(saved);
         throw;
     }
-    doc.SetPageIndex(saved);
 }
 
 void PrintDocument(inkveil::TMyMagic& doc, inkveil::TPrintSeam& seam, QWidget* parent,

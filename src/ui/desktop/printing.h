@@ -122,15 +122,14 @@ struct TPrintJob {
 // The first half of the Print command: prepares the print dialog for the document and shows
 // it. Returns the chosen pages, or nothing when the dialog was not confirmed or the document
 // has no pages. fileName is the document name (may be empty).
-std::optional<TPrintJob> AskPrintJob(inkveil::TMyMagic& doc, inkveil::TPrintSeam& seam,
+std::optional<TPrintJob> AskPrintJob(const inkveil::TMyMagic& doc, inkveil::TPrintSeam& seam,
                                      QWidget* parent, const QString& fileName);
 
 // The second half: prints each chosen page on its own sheet, scaled to the printable area
 // with its proportions kept and placed at its top-left corner; copies come page by page.
-// Reports sheets to progress (may be null) and stops with TCancelled when it asks to. The
-// current page is the same afterwards, also when the run fails or stops; a failure or a stop
-// abandons the job and is rethrown.
-void PrintPages(inkveil::TMyMagic& doc, inkveil::TPrintSeam& seam, const TPrintJob& job,
+// Reports sheets to progress (may be null) and stops with TCancelled when it asks to; a
+// failure or a stop abandons the job and is rethrown.
+void PrintPages(const inkveil::TMyMagic& doc, inkveil::TPrintSeam& seam, const TPrintJob& job,
                 inkveil::TProgress* progress = nullptr);
 
 // The whole Print command: AskPrintJob, then PrintPages when the dialog was confirmed.
