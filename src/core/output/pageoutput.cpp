@@ -3,20 +3,26 @@
 #include "errors.h"
 #include "filenames.h"
 #include "pagepixels.h"
+#include "parallel.h"
 #include "pdfwriter.h"
 #include "progress.h"
+#include "tiffpages.h"
 #include "wandptr.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
-#include <thread>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -56,50 +62,66 @@ std::vector<const Image*> PagesOf(MagickWand* wand) {
     return pages;
 }
 
-// The pixel-only PDF of the pages, compressed on every core.
-QByteArray PdfOf(const std::vector<const Image*>& images, TProgress* progress) {
-    std::vector<PdfPageImage> pages(images.size());
-    std::vector<std::exception_ptr> failures(images.size());
-    std::atomic<std::size_t> next{0};
-    std::atomic<int> done{0};
-    std::atomic<bool> stop{false};
-    auto work = [&] {
-        for (std::size_t i = next++; i < images.size() && !stop; i = next++) {
-            try {
-                CheckStop(progress);
-                PdfPageImage& page = pages[i];
-                page.width = int(images[i]->columns);
-                page.height = int(images[i]->rows);
-                PageDpi(images[i], page.dpiX, page.dpiY);
-                std::vector<std::uint8_t> rgb = PageRgb(images[i]);
-                const std::size_t count = std::size_t(page.width) * std::size_t(page.height);
-                if (IsGrey(rgb.data(), count)) {
-                    for (std::size_t k = 0; k < count; ++k)
-                        rgb[k] = rgb[k * 3];
-                    page.components = 1;
-                }
-                page.deflated = DeflateRows(rgb.data(), page.width, page.height, page.components);
-                if (progress)
-                    progress->Report(++done, int(images.size()));
-            } catch (...) {
-                failures[i] = std::current_exception();
-                stop = true;
-            }
-        }
-    };
-    const unsigned threads = std::max(
-        1u, std::min<unsigned>(std::thread::hardware_concurrency(), unsigned(images.size())));
-    std::vector<std::thread> pool;
-    for (unsigned t = 1; t < threads; ++t)
-        pool.emplace_back(work);
-    work();
-    for (std::thread& t : pool)
-        t.join();
-    for (const std::exception_ptr& failure : failures) {
-        if (failure)
-            std::rethrow_exception(failure);
+// One page for the PDF: grey where every pixel is, compressed.
+PdfPageImage EncodePdfPage(const Image* image) {
+    PdfPageImage page;
+    page.width = int(image->columns);
+    page.height = int(image->rows);
+    PageDpi(image, page.dpiX, page.dpiY);
+    std::vector<std::uint8_t> rgb = PageRgb(image);
+    const std::size_t count = std::size_t(page.width) * std::size_t(page.height);
+    if (IsGrey(rgb.data(), count)) {
+        for (std::size_t k = 0; k < count; ++k)
+            rgb[k] = rgb[k * 3];
+        page.components = 1;
     }
-    return BuildPixelPdf(pages);
+    page.deflated = DeflateRows(rgb.data(), page.width, page.height, page.components);
+    return page;
+}
+
+// Encodes pages 0 .. count-1 on every core and hands each encoding to deliver in page order,
+// one at a time. A thread that has encoded a page waits for the pages before it to be
+// emitted before it takes another, so that no more than one encoding a thread is held
+// however long the document. Stops, with TCancelled, when progress asks to (asked through
+// ParallelFor); the first failure ends the others' waiting and is rethrown.
+template <class T>
+void EncodeInOrder(int count, TProgress* progress, const std::function<T(int)>& encode,
+                   const std::function<void(int, T&&)>& deliver) {
+    std::mutex lock;
+    std::condition_variable turned;
+    int turn = 0;
+    bool broken = false;
+    ParallelFor(count, progress, [&](int i, const TStopQuery& stopping) {
+        try {
+            if (stopping())
+                throw TCancelled();
+            T encoded = encode(i);
+            {
+                std::unique_lock<std::mutex> hold(lock);
+                // Woken by every turn and every failure; the wait is bounded so that a stop
+                // asked meanwhile is seen too.
+                while (turn != i && !broken && !stopping())
+                    turned.wait_for(hold, std::chrono::milliseconds(50));
+                if (turn != i || broken)
+                    throw TCancelled();
+            }
+            if (stopping())
+                throw TCancelled();
+            deliver(i, std::move(encoded));
+            {
+                const std::lock_guard<std::mutex> hold(lock);
+                ++turn;
+            }
+            turned.notify_all();
+        } catch (...) {
+            {
+                const std::lock_guard<std::mutex> hold(lock);
+                broken = true;
+            }
+            turned.notify_all();
+            throw;
+        }
+    });
 }
 
 // Output formats written by the image library, by upper-case extension.
@@ -117,28 +139,54 @@ const char* RasterFormatFor(const QString& upperExt, bool& multiPage) {
     return nullptr;
 }
 
-// An encoded copy of the pages, stripped of profiles, comments and every other property
-// that did not come from their pixels.
-QByteArray EncodedPages(MagickWand* pages, const char* format) {
+// A page as the image library encodes it.
+struct TEncodedPage {
+    MagickBlobPtr bytes;
+    std::size_t size = 0;
+};
+
+// An encoded copy of one page, stripped of profiles, comments and every other property that
+// did not come from its pixels. The copy shares the page's pixels until the encoder changes
+// them, and is gone when the encoding is made.
+// compression, unless undefined, replaces the page's own.
+TEncodedPage EncodedPage(const Image* page, const char* format, const QString& fileName,
+                         CompressionType compression = UndefinedCompression) {
     const TCNumbers numbers;
-    MagickWandPtr copy(CloneMagickWand(pages));
+    MagickWandPtr copy(NewMagickWandFromImage(page));
     if (!copy)
-        RaiseError(WandErrorText(pages));
-    MagickResetIterator(copy.get());
-    while (MagickNextImage(copy.get()) != MagickFalse) {
-        MagickStripImage(copy.get());
-        // The resolution is the page's own, not the source's: keep it, so that the page
-        // keeps its size in print.
-        MagickSetImageArtifact(copy.get(), "png:include-chunk", "pHYs");
-        MagickSetImageFormat(copy.get(), format);
-    }
+        RaiseError(Utf8(fileName) + ": not enough memory to write its pages");
+    if (compression != UndefinedCompression)
+        MagickSetImageCompression(copy.get(), compression);
+    MagickStripImage(copy.get());
+    // The resolution is the page's own, not the source's: keep it, so that the page keeps
+    // its size in print.
+    MagickSetImageArtifact(copy.get(), "png:include-chunk", "pHYs");
+    MagickSetImageFormat(copy.get(), format);
     MagickSetFormat(copy.get(), format);
-    std::size_t length = 0;
+    TEncodedPage encoded;
     MagickResetIterator(copy.get());
-    MagickBlobPtr blob(MagickGetImagesBlob(copy.get(), &length));
-    if (!blob || length == 0)
+    encoded.bytes.reset(MagickGetImagesBlob(copy.get(), &encoded.size));
+    if (!encoded.bytes || encoded.size == 0)
         RaiseError(WandErrorText(copy.get()));
-    return QByteArray(reinterpret_cast<const char*>(blob.get()), qsizetype(length));
+    return encoded;
+}
+
+// The compression each page of a TIFF is written with when the image library writes the
+// pages all at once, for pages written one by one: a page without one of its own takes the
+// one of the page before (none for the first); a JPEG page's is none, and so is the next's
+// when it has none. Undefined where the page's own stands.
+std::vector<CompressionType> TiffCompressions(const std::vector<const Image*>& pages) {
+    std::vector<CompressionType> compressions;
+    CompressionType before = NoCompression;
+    for (const Image* page : pages) {
+        const CompressionType own = page->compression;
+        compressions.push_back(own == UndefinedCompression ? before : UndefinedCompression);
+        if (own == JPEGCompression)
+            before = NoCompression;
+        else if (own != UndefinedCompression)
+            before = own;
+    }
+    return compressions;
 }
 
 // Numbered files of an earlier save beside fileName that this save would not replace:
@@ -160,10 +208,75 @@ QStringList StaleNumberedFiles(const QString& fileName, const QSet<QString>& wri
     return stale;
 }
 
-// A file to write, with the pixel size of each page it must hold.
+// The system's own reason (no space left on device, ...), where the file's own words say
+// nothing.
+[[noreturn]] void FailOn(const QString& name, const QFileDevice& file, int error) {
+    QString reason = file.errorString();
+    if (error != 0 && (reason.isEmpty() || reason == u"Unknown error"))
+        reason = QString::fromLocal8Bit(std::strerror(error));
+    RaiseError(Utf8(name) + ": " + Utf8(reason));
+}
+
+// A file being written: a temporary file beside its target, renamed over the target by
+// Commit, and removed when it is dropped uncommitted (a failure, a cancel).
+class TPendingFile {
+public:
+    explicit TPendingFile(const QString& name) : FName(name), FFile(name) {
+        errno = 0;
+        if (!FFile.open(QIODevice::WriteOnly))
+            FailOn(FName, FFile, errno);
+    }
+    TPendingFile(const TPendingFile&) = delete;
+    TPendingFile& operator=(const TPendingFile&) = delete;
+
+    const QString& Name() const { return FName; }
+
+    void Write(const char* data, std::size_t size) {
+        errno = 0;
+        if (FFile.write(data, qint64(size)) != qint64(size))
+            FailOn(FName, FFile, errno);
+    }
+
+    // The check of what was written, as it lies on the disk: the file is mapped and its bytes
+    // handed to the check, so that the check sees exactly what Commit keeps and the file is
+    // never held in memory whole.
+    TVerification Check(const TOutputCheck& check) {
+        errno = 0;
+        // Flushed at once, so that a full disk is found here, with its reason.
+        if (!FFile.flush())
+            FailOn(FName, FFile, errno);
+        QFile written;
+        errno = 0;
+        if (!written.open(FFile.handle(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+            FailOn(FName, written, errno);
+        const qint64 size = written.size();
+        if (size > 0) {
+            if (uchar* mapped = written.map(0, size))
+                return check(QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), size),
+                             FName);
+        }
+        // Where the system does not map it, the file is read.
+        errno = 0;
+        QByteArray bytes;
+        if (!written.seek(0) || (bytes = written.readAll(), written.error() != QFileDevice::NoError))
+            FailOn(FName, written, errno);
+        return check(bytes, FName);
+    }
+
+    void Commit() {
+        errno = 0;
+        if (!FFile.commit())
+            FailOn(FName, FFile, errno);
+    }
+
+private:
+    QString FName;
+    QSaveFile FFile;
+};
+
+// A file written, with the pixel size of each page it must hold.
 struct TOutputFile {
-    QString name;
-    QByteArray bytes;
+    std::unique_ptr<TPendingFile> file;
     std::vector<QSize> pages;
 };
 
@@ -191,24 +304,24 @@ QStringList FindingsOf(const TVerification& result, const std::vector<QSize>& pa
     return findings;
 }
 
-// Writes all files or none: each is checked to hold page pixels only, and the pages it was
-// given, then goes to a temporary file beside its target and is renamed over it only after
-// every one has been written. The bytes checked are those written. Returns the pages the
-// check found.
-int CommitFiles(const std::vector<TOutputFile>& files, const TOutputCheck& check) {
+// Keeps all files or none: each, written whole to its temporary file, is checked to hold page
+// pixels only, and the pages it was given, then every one is renamed over its target. Returns
+// the pages the check found.
+int CommitFiles(std::vector<TOutputFile>& files, const TOutputCheck& check, TProgress* progress) {
+    CheckStop(progress);
     // Every file is checked before any is kept; the message names the first that fails.
     QString failed;
     QStringList failures;
     int failedFiles = 0;
     int verified = 0;
-    for (const TOutputFile& file : files) {
-        const TVerification result = check(file.bytes, file.name);
+    for (TOutputFile& output : files) {
+        const TVerification result = output.file->Check(check);
         verified += result.pages;
-        const QStringList findings = FindingsOf(result, file.pages);
+        const QStringList findings = FindingsOf(result, output.pages);
         if (findings.isEmpty())
             continue;
         if (failedFiles++ == 0) {
-            failed = file.name;
+            failed = output.file->Name();
             failures = findings;
         }
     }
@@ -222,31 +335,9 @@ int CommitFiles(const std::vector<TOutputFile>& files, const TOutputCheck& check
         RaiseError(Utf8(failed) + ": the file written does not hold the document's page pixels "
                                   "only, so nothing was kept: " + Utf8(list));
     }
-    // The system's own reason (no space left on device, ...), where the file's own words
-    // say nothing.
-    const auto fail = [](const QString& name, const QFileDevice& file, int error) {
-        QString reason = file.errorString();
-        if (error != 0 && (reason.isEmpty() || reason == u"Unknown error"))
-            reason = QString::fromLocal8Bit(std::strerror(error));
-        RaiseError(Utf8(name) + ": " + Utf8(reason));
-    };
-    std::vector<std::unique_ptr<QSaveFile>> outputs;
-    for (const auto& [name, bytes, pages] : files) {
-        auto out = std::make_unique<QSaveFile>(name);
-        errno = 0;
-        if (!out->open(QIODevice::WriteOnly))
-            fail(name, *out, errno);
-        errno = 0;
-        // Flushed at once, so that a full disk is found here, with its reason.
-        if (out->write(bytes) != bytes.size() || !out->flush())
-            fail(name, *out, errno);
-        outputs.push_back(std::move(out));
-    }
-    for (auto& out : outputs) {
-        errno = 0;
-        if (!out->commit())
-            fail(out->fileName(), *out, errno);
-    }
+    CheckStop(progress);
+    for (TOutputFile& output : files)
+        output.file->Commit();
     return verified;
 }
 
@@ -286,21 +377,59 @@ QString WritePages(_MagickWand* list, const QString& fileName, TProgress* progre
     std::vector<QSize> sizes;
     for (const Image* page : pages)
         sizes.emplace_back(int(page->columns), int(page->rows));
-    int verified = 0;
-    const QString ext = ExtractFileExt(fileName).toUpper();
-    if (ext == u".PDF") {
-        verified = CommitFiles({{fileName, PdfOf(pages, progress), sizes}}, check);
+    const auto report = [&](int done) {
+        if (progress)
+            progress->Report(done, count);
+    };
+    const auto finish = [&](std::vector<TOutputFile>& files) {
+        const int verified = CommitFiles(files, check, progress);
         if (verifiedPages)
             *verifiedPages = verified;
-        return fileName;
+        return files.front().file->Name();
+    };
+
+    const QString ext = ExtractFileExt(fileName).toUpper();
+    if (ext == u".PDF") {
+        std::vector<TOutputFile> files;
+        files.push_back({std::make_unique<TPendingFile>(fileName), sizes});
+        TPendingFile& out = *files.front().file;
+        TPixelPdfWriter pdf(count, [&](const char* data, std::size_t size) { out.Write(data, size); });
+        report(0);
+        EncodeInOrder<PdfPageImage>(
+            count, progress, [&](int i) { return EncodePdfPage(pages[std::size_t(i)]); },
+            [&](int i, PdfPageImage&& page) {
+                pdf.AddPage(page);
+                report(i + 1);
+            });
+        pdf.Finish();
+        return finish(files);
     }
     bool multiPage = false;
     const char* format = RasterFormatFor(ext, multiPage);
     if (!format)
         RaiseError(Utf8(fileName) + ": cannot write this kind of file; choose a name ending in " +
                    ".pdf, .png or .jpg");
+    const auto encode = [&](int i) { return EncodedPage(pages[std::size_t(i)], format, fileName); };
 
-    const bool numbered = !multiPage && count > 1;
+    if (multiPage) {
+        std::vector<TOutputFile> files;
+        files.push_back({std::make_unique<TPendingFile>(fileName), sizes});
+        TPendingFile& out = *files.front().file;
+        TTiffPages tiff(count, [&](const char* data, std::size_t size) { out.Write(data, size); });
+        const std::vector<CompressionType> compressions = TiffCompressions(pages);
+        const auto encodeTiff = [&](int i) {
+            return EncodedPage(pages[std::size_t(i)], format, fileName,
+                               compressions[std::size_t(i)]);
+        };
+        report(0);
+        EncodeInOrder<TEncodedPage>(count, progress, encodeTiff, [&](int i, TEncodedPage&& page) {
+            tiff.Append(reinterpret_cast<const char*>(page.bytes.get()), page.size);
+            report(i + 1);
+        });
+        return finish(files);
+    }
+
+    const bool numbered = count > 1;
     QStringList names;
     if (numbered) {
         for (int i = 0; i < count; ++i)
@@ -308,46 +437,32 @@ QString WritePages(_MagickWand* list, const QString& fileName, TProgress* progre
     } else {
         names << fileName;
     }
-    if (!multiPage) {
-        QSet<QString> written;
-        for (const QString& name : names)
-            written.insert(QFileInfo(name).absoluteFilePath());
-        const QStringList stale = StaleNumberedFiles(fileName, written);
-        if (!stale.isEmpty()) {
-            constexpr int Shown = 5;
-            QString list = stale.mid(0, Shown).join(u", ");
-            if (stale.size() > Shown)
-                list += QStringLiteral(" and %1 more").arg(stale.size() - Shown);
-            RaiseError(Utf8(fileName) + ": the folder holds " + Utf8(list) +
-                       " of an earlier save, which this save of " + std::to_string(count) +
-                       (count == 1 ? " page" : " pages") +
-                       " would leave beside its own; remove them or choose another name");
-        }
+    QSet<QString> written;
+    for (const QString& name : names)
+        written.insert(QFileInfo(name).absoluteFilePath());
+    const QStringList stale = StaleNumberedFiles(fileName, written);
+    if (!stale.isEmpty()) {
+        constexpr int Shown = 5;
+        QString list = stale.mid(0, Shown).join(u", ");
+        if (stale.size() > Shown)
+            list += QStringLiteral(" and %1 more").arg(stale.size() - Shown);
+        RaiseError(Utf8(fileName) + ": the folder holds " + Utf8(list) +
+                   " of an earlier save, which this save of " + std::to_string(count) +
+                   (count == 1 ? " page" : " pages") +
+                   " would leave beside its own; remove them or choose another name");
     }
 
-    std::vector<TOutputFile> files;
-    if (!numbered) {
-        if (progress)
-            progress->Report(0, 1);
-        files.push_back({fileName, EncodedPages(wand, format), sizes});
-        if (progress)
-            progress->Report(1, 1);
-    } else {
-        for (int i = 0; i < count; ++i) {
-            CheckStop(progress);
-            if (progress)
-                progress->Report(i, count);
-            MagickWandPtr page(NewMagickWandFromImage(pages[std::size_t(i)]));
-            if (!page)
-                RaiseError(Utf8(fileName) + ": not enough memory to write its pages");
-            files.push_back({names[i], EncodedPages(page.get(), format), {sizes[std::size_t(i)]}});
-        }
-    }
-    CheckStop(progress);
-    verified = CommitFiles(files, check);
-    if (verifiedPages)
-        *verifiedPages = verified;
-    return files.front().name;
+    // One file a page, each written as its page comes in turn.
+    std::vector<TOutputFile> files(static_cast<std::size_t>(count));
+    report(0);
+    EncodeInOrder<TEncodedPage>(count, progress, encode, [&](int i, TEncodedPage&& page) {
+        TOutputFile& output = files[std::size_t(i)];
+        output.file = std::make_unique<TPendingFile>(names[i]);
+        output.file->Write(reinterpret_cast<const char*>(page.bytes.get()), page.size);
+        output.pages = {sizes[std::size_t(i)]};
+        report(i + 1);
+    });
+    return finish(files);
 }
 
 } // namespace inkveil

@@ -2,24 +2,25 @@
 
 #include "errors.h"
 
-#include <qpdf/Buffer.hh>
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFObjectHandle.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFPageObjectHelper.hh>
-#include <qpdf/QPDFWriter.hh>
-
+#include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <libdeflate.h>
 #include <memory>
+#include <utility>
 
 namespace inkveil {
 
 namespace {
 
 constexpr int FlateLevel = 7;
+
+// Objects 1 and 2 are the catalog and the page tree; each page is then three objects: the
+// page, its image and its content.
+constexpr int FirstPageObject = 3;
+constexpr int ObjectsPerPage = 3;
 
 inline int Paeth(int a, int b, int c) {
     const int p = a + b - c;
@@ -138,72 +139,105 @@ std::string DeflateRows(const std::uint8_t* pixels, int width, int height, int c
         compressor(libdeflate_alloc_compressor(FlateLevel), &libdeflate_free_compressor);
     if (!compressor)
         RaiseError("cannot compress page pixels: not enough memory");
-    std::string deflated(libdeflate_zlib_compress_bound(compressor.get(), filtered.size()), '\0');
-    const std::size_t size = libdeflate_zlib_compress(
-        compressor.get(), filtered.data(), filtered.size(), deflated.data(), deflated.size());
+    // Compressed into room for the worst case, then kept at its own size: a page waiting
+    // for its turn to be written holds no more than its encoding.
+    const std::size_t bound = libdeflate_zlib_compress_bound(compressor.get(), filtered.size());
+    const std::unique_ptr<char[]> room(new char[bound]);
+    const std::size_t size = libdeflate_zlib_compress(compressor.get(), filtered.data(),
+                                                      filtered.size(), room.get(), bound);
     if (size == 0)
         RaiseError("cannot compress page pixels");
-    deflated.resize(size);
-    return deflated;
+    return std::string(room.get(), size);
 }
 
-QByteArray BuildPixelPdf(const std::vector<PdfPageImage>& pages) {
-    try {
-        QPDF pdf;
-        pdf.emptyPDF();
-        QPDFPageDocumentHelper document(pdf);
-        for (const PdfPageImage& page : pages) {
-            const double widthPt = page.width * 72.0 / page.dpiX;
-            const double heightPt = page.height * 72.0 / page.dpiY;
-
-            QPDFObjectHandle image = QPDFObjectHandle::newStream(&pdf, page.deflated);
-            QPDFObjectHandle params = QPDFObjectHandle::newDictionary();
-            params.replaceKey("/Predictor", QPDFObjectHandle::newInteger(15));
-            params.replaceKey("/Colors", QPDFObjectHandle::newInteger(page.components));
-            params.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
-            params.replaceKey("/Columns", QPDFObjectHandle::newInteger(page.width));
-            QPDFObjectHandle dict = image.getDict();
-            dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
-            dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
-            dict.replaceKey("/Width", QPDFObjectHandle::newInteger(page.width));
-            dict.replaceKey("/Height", QPDFObjectHandle::newInteger(page.height));
-            dict.replaceKey(
-                "/ColorSpace",
-                QPDFObjectHandle::newName(page.components == 1 ? "/DeviceGray" : "/DeviceRGB"));
-            dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
-            dict.replaceKey("/Filter", QPDFObjectHandle::newName("/FlateDecode"));
-            dict.replaceKey("/DecodeParms", params);
-
-            const std::string width = PdfNumber(widthPt);
-            const std::string height = PdfNumber(heightPt);
-            const std::string content = "q " + width + " 0 0 " + height + " 0 0 cm /Im0 Do Q\n";
-            QPDFObjectHandle xobjects = QPDFObjectHandle::newDictionary();
-            xobjects.replaceKey("/Im0", image);
-            QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
-            resources.replaceKey("/XObject", xobjects);
-
-            QPDFObjectHandle pageObject = pdf.makeIndirectObject(QPDFObjectHandle::parse(
-                "<< /Type /Page /MediaBox [0 0 " + width + " " + height + "] >>"));
-            pageObject.replaceKey("/Resources", resources);
-            pageObject.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, content));
-            document.addPage(QPDFPageObjectHelper(pageObject), false);
-        }
-
-        QPDFWriter writer(pdf);
-        writer.setOutputMemory();
-        // The image streams are already compressed with their predictor: keep them as they
-        // are, and give the file an identifier made from its content only.
-        writer.setDecodeLevel(qpdf_dl_none);
-        writer.setCompressStreams(true);
-        writer.setObjectStreamMode(qpdf_o_generate);
-        writer.setDeterministicID(true);
-        writer.write();
-        std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
-        return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()),
-                          qsizetype(buffer->getSize()));
-    } catch (const std::exception& e) {
-        RaiseError(std::string("cannot build the PDF: ") + e.what());
+TPixelPdfWriter::TPixelPdfWriter(int pageCount, TSink sink)
+    : FSink(std::move(sink)), FPageCount(pageCount),
+      FObjectOffsets(std::size_t(FirstPageObject + ObjectsPerPage * std::max(pageCount, 0)), 0) {
+    if (pageCount < 1)
+        RaiseError("cannot write a PDF without pages");
+    // The binary comment tells transfer programs that the file is not text.
+    Write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
+    BeginObject(1);
+    Write("<< /Type /Catalog /Pages 2 0 R >>\nendobj\n");
+    BeginObject(2);
+    std::string tree = "<< /Type /Pages /Count " + std::to_string(pageCount) + " /Kids [";
+    for (int k = 0; k < pageCount; ++k) {
+        tree += k % 10 == 0 ? "\n" : " ";
+        tree += std::to_string(FirstPageObject + ObjectsPerPage * k) + " 0 R";
     }
+    tree += "\n] >>\nendobj\n";
+    Write(tree);
+}
+
+void TPixelPdfWriter::AddPage(const PdfPageImage& page) {
+    if (FPagesWritten >= FPageCount)
+        RaiseError("cannot write the PDF: more pages than it was begun with");
+    const int pageObject = FirstPageObject + ObjectsPerPage * FPagesWritten;
+    const std::string image = std::to_string(pageObject + 1) + " 0 R";
+    const std::string contents = std::to_string(pageObject + 2) + " 0 R";
+    const std::string width = PdfNumber(page.width * 72.0 / page.dpiX);
+    const std::string height = PdfNumber(page.height * 72.0 / page.dpiY);
+
+    BeginObject(pageObject);
+    Write("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + width + " " + height +
+          "] /Resources << /XObject << /Im0 " + image + " >> >> /Contents " + contents +
+          " >>\nendobj\n");
+
+    BeginObject(pageObject + 1);
+    const std::string columns = std::to_string(page.width);
+    const std::string colors = std::to_string(page.components);
+    Write("<< /Type /XObject /Subtype /Image /Width " + columns + " /Height " +
+          std::to_string(page.height) + " /ColorSpace " +
+          (page.components == 1 ? "/DeviceGray" : "/DeviceRGB") +
+          " /BitsPerComponent 8 /Filter /FlateDecode /DecodeParms << /Predictor 15 /Colors " +
+          colors + " /BitsPerComponent 8 /Columns " + columns + " >> /Length " +
+          std::to_string(page.deflated.size()) + " >>\nstream\n");
+    Write(page.deflated.data(), page.deflated.size());
+    Write("\nendstream\nendobj\n");
+
+    BeginObject(pageObject + 2);
+    const std::string draw = "q " + width + " 0 0 " + height + " 0 0 cm /Im0 Do Q";
+    Write("<< /Length " + std::to_string(draw.size()) + " >>\nstream\n" + draw +
+          "\nendstream\nendobj\n");
+    ++FPagesWritten;
+}
+
+void TPixelPdfWriter::Finish() {
+    if (FPagesWritten != FPageCount)
+        RaiseError("cannot write the PDF: " + std::to_string(FPageCount - FPagesWritten) +
+                   " of its pages are missing");
+    // The identifier is made from the file's content only, so that the same pages give the
+    // same file.
+    const QByteArray id = FDigest.result().toHex();
+    const std::uint64_t xref = FOffset;
+    std::string table = "xref\n0 " + std::to_string(FObjectOffsets.size()) +
+                        "\n0000000000 65535 f \n";
+    table.reserve(table.size() + 20 * FObjectOffsets.size());
+    for (std::size_t k = 1; k < FObjectOffsets.size(); ++k) {
+        char entry[24];
+        std::snprintf(entry, sizeof entry, "%010llu 00000 n \n",
+                      static_cast<unsigned long long>(FObjectOffsets[k]));
+        table += entry;
+    }
+    Write(table);
+    Write("trailer\n<< /Size " + std::to_string(FObjectOffsets.size()) + " /Root 1 0 R /ID [<" +
+          id.toStdString() + "> <" + id.toStdString() + ">] >>\nstartxref\n" +
+          std::to_string(xref) + "\n%%EOF\n");
+}
+
+void TPixelPdfWriter::Write(const std::string& text) {
+    Write(text.data(), text.size());
+}
+
+void TPixelPdfWriter::Write(const char* data, std::size_t size) {
+    FSink(data, size);
+    FDigest.addData(QByteArrayView(data, qsizetype(size)));
+    FOffset += size;
+}
+
+void TPixelPdfWriter::BeginObject(int number) {
+    FObjectOffsets[std::size_t(number)] = FOffset;
+    Write(std::to_string(number) + " 0 obj\n");
 }
 
 } // namespace inkveil

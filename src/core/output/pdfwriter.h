@@ -1,7 +1,8 @@
 #pragma once
 
-#include <QByteArray>
+#include <QCryptographicHash>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,38 @@ std::string DeflateRows(const std::uint8_t* pixels, int width, int height, int c
 // True when every pixel of the 8-bit RGB rows has red = green = blue.
 bool IsGrey(const std::uint8_t* rgb, std::size_t pixelCount);
 
-// The whole PDF file: one page per image, sized from its pixels and resolution, the image
-// filling the page; no text, fonts, annotations or document information.
-QByteArray BuildPixelPdf(const std::vector<PdfPageImage>& pages);
+// Writes a pixel-only PDF front to back, a page at a time, so that no more than the page in
+// hand is held: a catalog holding only its pages, one page per image, sized from its pixels
+// and resolution, the image filling the page; no text, fonts, annotations or document
+// information. Its bytes go to the sink in file order; the sink throws when they cannot be
+// written.
+class TPixelPdfWriter {
+public:
+    using TSink = std::function<void(const char* data, std::size_t size)>;
+
+    // Writes the file's header, catalog and page tree for pageCount pages (at least one).
+    TPixelPdfWriter(int pageCount, TSink sink);
+    TPixelPdfWriter(const TPixelPdfWriter&) = delete;
+    TPixelPdfWriter& operator=(const TPixelPdfWriter&) = delete;
+
+    // Writes the next page. Throws the program's error past the last page.
+    void AddPage(const PdfPageImage& page);
+    // Writes the cross-reference table and the trailer. Throws the program's error when
+    // pages are missing.
+    void Finish();
+
+private:
+    void Write(const std::string& text);
+    void Write(const char* data, std::size_t size);
+    // Starts object `number`, recording where it begins.
+    void BeginObject(int number);
+
+    TSink FSink;
+    int FPageCount;
+    int FPagesWritten = 0;
+    std::uint64_t FOffset = 0;
+    std::vector<std::uint64_t> FObjectOffsets; // by object number; [0] unused
+    QCryptographicHash FDigest{QCryptographicHash::Md5};
+};
 
 } // namespace inkveil

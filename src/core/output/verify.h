@@ -41,7 +41,8 @@ TVerification VerifyFile(const QString& fileName);
 TVerification VerifyBytes(const QByteArray& bytes, const QString& fileName);
 
 // What checks a file written before it is kept: its bytes and name in, the check's result out
-// (VerifyBytes, or a test's stand-in).
+// (VerifyBytes, or a test's stand-in). The bytes are the written file mapped from the disk,
+// valid only during the call.
 using TOutputCheck = std::function<TVerification(const QByteArray& bytes, const QString& fileName)>;
 
 // What the window and the command line tell after a save whose files passed the check:
