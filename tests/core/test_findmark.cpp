@@ -368,6 +368,7 @@ TEST(DocumentText, TextLayerFirstOcrForTheRestReadOnce) {
     EXPECT_EQ(FindHits(again, settings).size(), 0u);
 }
 
+// Reports come from the reading threads.
 class TStopAfter : public TProgress {
 public:
     explicit TStopAfter(int reports) : FLeft(reports) {}
@@ -375,7 +376,7 @@ public:
     bool StopRequested() override { return FLeft <= 0; }
 
 private:
-    int FLeft;
+    std::atomic<int> FLeft;
 };
 
 TEST(DocumentText, PagesAreRecognisedSideBySideAndCancelKeepsWhatWasRead) {

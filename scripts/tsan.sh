@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Builds the core tests and the window tests whose work runs on threads with ThreadSanitizer
+# and runs them in the users' locale: the core tests that start threads (Ghostscript
+# processes read side by side, saving, OCR of pages side by side through ParallelFor, cancel),
+# and the window tests of long work, progress and search. Any race report fails the run.
+# Qt and the system libraries are not built with ThreadSanitizer: scripts/tsan-preload.c
+# keeps two of Qt's ways of working out of its sight, and the reports left about Qt's own
+# work are suppressed, each for its reason, in scripts/tsan.supp.
+# Usage: scripts/tsan.sh [build folder]   (default: build-tsan)
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${1:-$here/build-tsan}"
+# -O1 and line tables only, as for the other sanitizer builds: reports name files and lines.
+# GCC's ThreadSanitizer, not clang 14's: clang's stops with an internal check failure in every
+# child process Qt starts (QProcess), in Ghostscript's and the tests' own.
+flags="-fsanitize=thread -fno-omit-frame-pointer -O1 -g1"
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=None -DINKVEIL_BENCH=OFF \
+    -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" >/dev/null
+window_tests=(tst_longwork tst_mainform_longwork tst_findpanel)
+cmake --build "$build" -j "$(nproc)" --target core_tests "${window_tests[@]}"
+# Qt's child processes and its image threads, which the sanitizer cannot follow (see there).
+cc -O1 -shared -fPIC -Wall -Wextra -o "$build/tsan-preload.so" "$here/scripts/tsan-preload.c" -ldl
+cd "$build"
+
+# The core tests whose work runs on several threads: Ghostscript processes read side by side
+# and saving (ProgressTest, OutputTest), the stop of Ghostscript when a page takes too long or
+# another range fails, OCR of pages side by side and its cancel.
+core_filter="ProgressTest.*:OutputTest.PdfHoldsExactlyThePagePixelsAndNothingElse"
+core_filter+=":HostileTest.GhostscriptIsStoppedWhenAPageTakesTooLongOrAnotherRangeFails"
+core_filter+=":OcrTest.TwoThreadsAtOnceReadAsOneAfterTheOther:DocumentText.*:SearchCancel.*"
+
+export LC_ALL=bg_BG.UTF-8 LANG=bg_BG.UTF-8
+export TSAN_OPTIONS="suppressions=$here/scripts/tsan.supp:print_suppressions=0:second_deadlock_stack=1:halt_on_error=1:exitcode=66"
+export LD_PRELOAD="$build/tsan-preload.so"
+./bin/core_tests --gtest_brief=1 --gtest_filter="$core_filter"
+for t in "${window_tests[@]}"; do
+    QT_QPA_PLATFORM=offscreen "./bin/$t" -silent
+done
