@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -216,6 +217,70 @@ TEST_F(OutputTest, FailedSaveLeavesTheExistingFileUntouched) {
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"report.pdf"})
             << "no partial file";
         EXPECT_EQ(doc.GetPageCount(), 3);
+    }
+}
+
+// Pages are encoded side by side and written one by one: every page of a long document comes
+// back in its place with its own pixels, grey and colour pages alike, in PDF and in TIFF.
+TEST_F(OutputTest, ManyPagesComeBackInOrderPixelForPixel) {
+    const QString numbered = Path("numbered.pdf");
+    fixtures::MakeNumberedPdf(numbered, 16, 120, 90);
+    TMyMagic doc;
+    doc.AddFile(numbered);
+    doc.AddFile(fixtures::DataFile("photo.jpg"));
+    doc.AddFile(fixtures::DataFile("frames3.tif"));
+    doc.AddFile(numbered);
+    const int count = doc.GetPageCount();
+    ASSERT_EQ(count, 36);
+    const inkveil::PointInfo stroke[] = {{5, 5}, {60, 40}};
+    doc.SetPageIndex(20);
+    doc.DrawStroke(0x2040E0, 6, 2, stroke);
+
+    for (const char* name : {"many.pdf", "many.tif"}) {
+        SCOPED_TRACE(name);
+        doc.SaveToFile(Path(name));
+        TMyMagic back;
+        back.AddFile(Path(name));
+        ASSERT_EQ(back.GetPageCount(), count);
+        for (int i = 0; i < count; ++i) {
+            doc.SetPageIndex(i);
+            back.SetPageIndex(i);
+            ASSERT_EQ(Bitmap(back), Bitmap(doc)) << "page " << i;
+        }
+    }
+}
+
+// A write that fails part way through its pages (the disk fills up) leaves the file it would
+// have replaced as it was and nothing of its own, in every format written page by page.
+TEST_F(OutputTest, ASaveFailingHalfWayLeavesNothingBehind) {
+    const QString source = Path("source.pdf");
+    fixtures::MakeNumberedPdf(source, 12, 200, 200);
+    TMyMagic doc;
+    doc.AddFile(source);
+    for (const char* ext : {".pdf", ".tif"}) {
+        SCOPED_TRACE(ext);
+        const QString probe = Path(QString("probe") + ext);
+        doc.SaveToFile(probe);
+        const qint64 size = QFileInfo(probe).size();
+        QFile::remove(probe);
+        const QString target = Path(QString("report") + ext);
+        const QByteArray original = "the user's earlier file\n";
+        fixtures::WriteAll(target, original);
+        const QStringList before = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+
+        rlimit saved{};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = saved;
+        limited.rlim_cur = rlim_t(size / 2);
+        setrlimit(RLIMIT_FSIZE, &limited);
+        EXPECT_THROW(doc.SaveToFile(target), std::runtime_error);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        signal(SIGXFSZ, oldHandler);
+
+        EXPECT_EQ(fixtures::ReadAll(target), original);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), before);
+        EXPECT_EQ(doc.GetPageCount(), 12);
     }
 }
 

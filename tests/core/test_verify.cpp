@@ -13,6 +13,7 @@
 #include <zlib.h>
 
 #include <functional>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -326,6 +327,33 @@ TEST_F(VerifyTest, AFileWithoutTheDocumentsPagesFailsTheSave) {
         EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("changed.pdf"))));
     }
     EXPECT_EQ(doc.GetVerifiedPages(), 4);
+}
+
+// The check sees the file as it lies on the disk, and what it saw is what is kept, byte for
+// byte, for one file and for numbered files alike.
+TEST_F(VerifyTest, TheFileCheckedIsTheFileKept) {
+    TMagickSession session;
+    TMyMagic doc;
+    doc.AddFile(fixtures::DataFile(QStringLiteral("pages3.pdf")));
+    doc.AddFile(fixtures::DataFile(QStringLiteral("photo.jpg")));
+    std::map<QString, QByteArray> checked;
+    doc.SetOutputCheck([&](const QByteArray& bytes, const QString& name) {
+        checked[name] = QByteArray(bytes.constData(), bytes.size());
+        return VerifyBytes(bytes, name);
+    });
+    for (const QString& name :
+         {QStringLiteral("kept.pdf"), QStringLiteral("kept.tif"), QStringLiteral("kept.png")}) {
+        SCOPED_TRACE(name.toStdString());
+        checked.clear();
+        doc.SaveToFile(Path(name));
+        ASSERT_EQ(checked.size(), name.endsWith(u".png") ? 4u : 1u);
+        ASSERT_EQ(QStringList(doc.GetSavedFiles()).size(), int(checked.size()));
+        for (const QString& file : doc.GetSavedFiles()) {
+            ASSERT_TRUE(checked.count(file)) << file.toStdString();
+            EXPECT_FALSE(checked[file].isEmpty());
+            EXPECT_EQ(fixtures::ReadAll(file), checked[file]) << file.toStdString();
+        }
+    }
 }
 
 TEST_F(VerifyTest, AFileThatCannotBeReadIsTheProgramsErrorNamingIt) {

@@ -81,7 +81,7 @@ PdfPageImage EncodePdfPage(const Image* image) {
 
 // Encodes pages 0 .. count-1 on every core and hands each encoding to deliver in page order,
 // one at a time. A thread that has encoded a page waits for the pages before it to be
-// emitted before it takes another, so that no more than one encoding a thread is held
+// delivered before it takes another, so that no more than one encoding a thread is held
 // however long the document. Stops, with TCancelled, when progress asks to (asked through
 // ParallelFor); the first failure ends the others' waiting and is rethrown.
 template <class T>
@@ -257,8 +257,10 @@ public:
         }
         // Where the system does not map it, the file is read.
         errno = 0;
-        QByteArray bytes;
-        if (!written.seek(0) || (bytes = written.readAll(), written.error() != QFileDevice::NoError))
+        if (!written.seek(0))
+            FailOn(FName, written, errno);
+        const QByteArray bytes = written.readAll();
+        if (written.error() != QFileDevice::NoError)
             FailOn(FName, written, errno);
         return check(bytes, FName);
     }
@@ -393,7 +395,8 @@ QString WritePages(_MagickWand* list, const QString& fileName, TProgress* progre
         std::vector<TOutputFile> files;
         files.push_back({std::make_unique<TPendingFile>(fileName), sizes});
         TPendingFile& out = *files.front().file;
-        TPixelPdfWriter pdf(count, [&](const char* data, std::size_t size) { out.Write(data, size); });
+        TPixelPdfWriter pdf(count,
+                            [&](const char* data, std::size_t size) { out.Write(data, size); });
         report(0);
         EncodeInOrder<PdfPageImage>(
             count, progress, [&](int i) { return EncodePdfPage(pages[std::size_t(i)]); },

@@ -17,10 +17,12 @@ class TProgress;
 // (PDF, TIFF, PNG, JPEG or BMP), and returns the name of the (first) file written; see
 // TMyMagic::SaveToFile. Leaves the list's current image where it was. Throws the
 // program's error; nothing is replaced unless every file was written.
-// Reports pages as they are encoded; TCancelled, with nothing written, when progress (may
-// be null) asks to stop.
+// Pages are encoded on every core and written one by one into a temporary file beside each
+// target, so that a save holds about one page's encoding a thread, not the file. Reports pages
+// as they are written; TCancelled, with nothing written, when progress (may be null) asks to
+// stop.
 // Every file is checked with check (its bytes and name in; its pages, their sizes and what it
-// holds besides page pixels out) before any file is kept: findings, or pages that are not the
+// holds besides page pixels out), as it lies on the disk, before any file is kept: findings, or pages that are not the
 // document's in number and pixel size, fail the save, naming the file. verifiedPages (may be
 // null) is set to the pages the check found in all files written.
 QString WritePages(_MagickWand* pages, const QString& fileName, TProgress* progress,

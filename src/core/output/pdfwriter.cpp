@@ -210,8 +210,8 @@ void TPixelPdfWriter::Finish() {
     // same file.
     const QByteArray id = FDigest.result().toHex();
     const std::uint64_t xref = FOffset;
-    std::string table = "xref\n0 " + std::to_string(FObjectOffsets.size()) +
-                        "\n0000000000 65535 f \n";
+    std::string table =
+        "xref\n0 " + std::to_string(FObjectOffsets.size()) + "\n0000000000 65535 f \n";
     table.reserve(table.size() + 20 * FObjectOffsets.size());
     for (std::size_t k = 1; k < FObjectOffsets.size(); ++k) {
         char entry[24];

@@ -30,11 +30,25 @@ constexpr std::uint64_t Largest = 0xFFFFFFFFu;
 // The size of one value of a TIFF field type; 0 for a type this does not know.
 std::size_t TypeSize(std::uint16_t type) {
     switch (type) {
-    case 1: case 2: case 6: case 7: return 1;
-    case 3: case 8: return 2;
-    case 4: case 9: case 11: case TypeIfd: return 4;
-    case 5: case 10: case 12: return 8;
-    default: return 0;
+    case 1:
+    case 2:
+    case 6:
+    case 7:
+        return 1;
+    case 3:
+    case 8:
+        return 2;
+    case 4:
+    case 9:
+    case 11:
+    case TypeIfd:
+        return 4;
+    case 5:
+    case 10:
+    case 12:
+        return 8;
+    default:
+        return 0;
     }
 }
 
@@ -120,8 +134,9 @@ private:
 };
 
 void SetEntry(std::vector<TEntry>& entries, TEntry entry) {
-    const auto at = std::lower_bound(entries.begin(), entries.end(), entry.tag,
-                                     [](const TEntry& e, std::uint16_t tag) { return e.tag < tag; });
+    const auto at =
+        std::lower_bound(entries.begin(), entries.end(), entry.tag,
+                         [](const TEntry& e, std::uint16_t tag) { return e.tag < tag; });
     if (at != entries.end() && at->tag == entry.tag)
         *at = std::move(entry);
     else
@@ -195,15 +210,16 @@ void TTiffPages::Append(const char* tiff, std::size_t size) {
     };
     std::vector<TPiece> pieces(offsets->count);
     {
-        const TTiffNumbers offsetValues(reinterpret_cast<const unsigned char*>(offsets->value.data()),
-                                        offsets->value.size(), little);
+        const TTiffNumbers offsetValues(
+            reinterpret_cast<const unsigned char*>(offsets->value.data()), offsets->value.size(),
+            little);
         const TTiffNumbers countValues(reinterpret_cast<const unsigned char*>(counts->value.data()),
                                        counts->value.size(), little);
         for (std::size_t k = 0; k < pieces.size(); ++k) {
-            pieces[k].from = offsets->type == TypeShort ? offsetValues.U16(2 * k)
-                                                        : offsetValues.U32(4 * k);
-            pieces[k].length = counts->type == TypeShort ? countValues.U16(2 * k)
-                                                         : countValues.U32(4 * k);
+            pieces[k].from =
+                offsets->type == TypeShort ? offsetValues.U16(2 * k) : offsetValues.U32(4 * k);
+            pieces[k].length =
+                counts->type == TypeShort ? countValues.U16(2 * k) : countValues.U32(4 * k);
             if (!in.Has(pieces[k].from, pieces[k].length))
                 Refuse("a page's TIFF is damaged (its pixels lie past its end)");
         }
