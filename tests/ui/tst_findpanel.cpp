@@ -20,7 +20,6 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
-#include <QUndoStack>
 #include <QtTest>
 
 #include "colorbutton.h"
@@ -166,7 +165,7 @@ void TestFindPanel::MakeForm(const QString& file) {
     TWindowTest::MakeForm();
     Open(Path(file));
     FForm->btnSetColor->SetButtonColor(Ink);
-    FForm->acFind->trigger();
+    Trigger(FForm->acFind);
     FForm->UpdateActions();
 }
 
@@ -282,7 +281,7 @@ void TestFindPanel::search() {
     }
     // The search leaves the page shown and the document as they were.
     QCOMPARE(FForm->GetMagick()->GetPageIndex(), 0);
-    QVERIFY(!FForm->History().Stack().canUndo());
+    QVERIFY(!FForm->History().CanUndo());
 }
 
 // The checked hits are burned in the brush colour, padded, on every page they are on, as one
@@ -331,7 +330,7 @@ void TestFindPanel::markCheckedHits() {
     QCOMPARE(f.GetMagick()->GetPageIndex(), 2);
     QCOMPARE(f.imgView->Bitmap(), after[2]);
 
-    QCOMPARE(f.History().Stack().count(), 1);
+    QCOMPARE(f.History().Count(), 1);
     QVERIFY(f.isWindowModified());
     f.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&f));
@@ -370,7 +369,7 @@ void TestFindPanel::cancelledMarkChangesNothing() {
     QCOMPARE(fakes::Pages(f), before);
     QCOMPARE(f.GetMagick()->GetPageIndex(), 0);
     QCOMPARE(f.imgView->Bitmap(), before[0]);
-    QVERIFY(!f.History().Stack().canUndo());
+    QVERIFY(!f.History().CanUndo());
     QVERIFY(!f.isWindowModified());
 }
 
@@ -401,7 +400,7 @@ void TestFindPanel::searchAndCheckReadThePagesAsTheyAreNow() {
     QVERIFY(f.lbNotice->isVisible());
     QCOMPARE(f.lbNotice->text(), u"Проверка: нищо от търсеното не се чете на страниците"_s);
 
-    f.History().Stack().undo();
+    Trigger(f.acUndo);
     Search(u"Petrov"_s);
     QCOMPARE(ShownPages(panel), (QStringList{u"1"_s, u"1"_s, u"2"_s, u"2"_s}));
     QVERIFY(panel.Hits()[0].fromOcr);
@@ -441,7 +440,7 @@ void TestFindPanel::badSearchChangesNothing() {
     QCOMPARE(f.imgView->Outline(), outline);
     QCOMPARE(f.GetMagick()->GetPageIndex(), 1);
     QCOMPARE(fakes::Pages(f), before);
-    QVERIFY(!f.History().Stack().canUndo());
+    QVERIFY(!f.History().CanUndo());
 }
 
 // Choosing a hit shows its page as the page keys do and outlines its boxes over the page,
@@ -474,7 +473,7 @@ void TestFindPanel::chosenHitIsOutlinedOnly() {
         QCOMPARE(shown.pixelColor(left), inkveil::TPageView::OutlineColor());
         QVERIFY(shown.pixelColor(left + QPoint(-4, 0)) != inkveil::TPageView::OutlineColor());
     }
-    f.acCopyExecute();
+    Trigger(f.acCopy);
     const QImage copied = FDesktop.clipboard->image;
     QVERIFY(!copied.isNull());
     const QPoint left(box.left() * 2 - 2, box.center().y() * 2);
@@ -486,18 +485,18 @@ void TestFindPanel::chosenHitIsOutlinedOnly() {
     QCOMPARE(f.GetMagick()->GetPageIndex(), 0);
     QCOMPARE(f.imgView->Outline(), panel.Hits()[0].boxes);
     // The outline belongs to its page.
-    f.acPageDownExecute();
+    Trigger(f.acPageDown);
     QVERIFY(f.imgView->Outline().empty());
-    f.acPageUpExecute();
+    Trigger(f.acPageUp);
     QCOMPARE(f.imgView->Outline(), panel.Hits()[0].boxes);
 
-    f.acFind->trigger();
+    Trigger(f.acFind);
     QVERIFY(!f.dkFind->isVisible());
     QVERIFY(f.imgView->Outline().empty());
-    f.acFind->trigger();
+    Trigger(f.acFind);
     QVERIFY(f.imgView->Outline().empty());
     QCOMPARE(fakes::Pages(f), before);
-    QVERIFY(!f.History().Stack().canUndo());
+    QVERIFY(!f.History().CanUndo());
     QVERIFY(FDesktop.errorBox->messages.isEmpty());
 }
 
@@ -513,7 +512,7 @@ void TestFindPanel::documentChangeForgetsHits() {
     QVERIFY(!f.imgView->Outline().empty());
 
     FDesktop.fileDialogs->openAnswers << Path(u"other.pdf"_s);
-    f.acOpenExecute();
+    Trigger(f.acOpen);
     QCOMPARE(panel.lvHits->topLevelItemCount(), 0);
     QCOMPARE(panel.lbHitCount->text(), u"Намерени: 0"_s);
     QVERIFY(f.imgView->Outline().empty());
@@ -521,13 +520,13 @@ void TestFindPanel::documentChangeForgetsHits() {
     QCOMPARE(ShownPages(panel), QStringList{u"3"_s});
 
     FDesktop.fileDialogs->openAnswers << Path(u"words.pdf"_s);
-    f.acAddExecute();
+    Trigger(f.acAdd);
     QCOMPARE(panel.lvHits->topLevelItemCount(), 0);
     panel.btnSearch->click();
     QCOMPARE(ShownPages(panel), (QStringList{u"3"_s, u"4"_s, u"4"_s, u"5"_s}));
 
     FDesktop.prompts->answers << inkveil::TSaveAnswer::Discard;
-    f.acFileNewExecute();
+    Trigger(f.acFileNew);
     QCOMPARE(panel.lvHits->topLevelItemCount(), 0);
     f.UpdateActions();
     QVERIFY(!panel.btnSearch->isEnabled());
@@ -543,10 +542,10 @@ void TestFindPanel::recognisedPagesAreSearchedAndMarked() {
     f.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f));
     FDesktop.fileDialogs->openAnswers << Path(u"words.pdf"_s) << Path(u"white.png"_s);
-    f.acOpenExecute();
-    f.acAddExecute();
+    Trigger(f.acOpen);
+    Trigger(f.acAdd);
     f.btnSetColor->SetButtonColor(Ink);
-    f.acFind->trigger();
+    Trigger(f.acFind);
     Search(u"Petrov"_s, true);
     TFindPanel& panel = *f.pnFind;
     QCOMPARE(ShownPages(panel), (QStringList{u"1"_s, u"1"_s, u"2"_s, u"4"_s}));
@@ -578,10 +577,10 @@ void TestFindPanel::cancelledSearchShowsNothing() {
     const int pages = 2 * QThread::idealThreadCount() + 1;
     for (int k = 0; k < pages; ++k) {
         FDesktop.fileDialogs->openAnswers << Path(u"white.png"_s);
-        f.acAddExecute();
+        Trigger(f.acAdd);
     }
     QCOMPARE(f.GetMagick()->GetPageCount(), pages);
-    f.acFind->trigger();
+    Trigger(f.acFind);
     const QList<QImage> before = fakes::Pages(f);
     const int shown = f.GetMagick()->GetPageIndex();
 

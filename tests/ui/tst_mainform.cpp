@@ -31,7 +31,7 @@ namespace {
 
 // Which fixture page the view shows: the page whose colour fills the bitmap's centre.
 int ShownPage(const TMainForm& form) {
-    const QImage& bitmap = form.imgView->Bitmap();
+    const QImage& bitmap = form.findChild<inkveil::TPageView*>(u"imgView"_s)->Bitmap();
     if (bitmap.isNull())
         return -1;
     const QColor c = bitmap.pixelColor(bitmap.width() / 2, bitmap.height() / 2);
@@ -537,14 +537,14 @@ void TestMainForm::updatePassRunsWhenIdleAndBeforeMenus() {
     QVERIFY(!f.acSaveAs->isEnabled());
 
     // Loading without letting the loop run: states stay until a menu is about to open.
-    f.FormDropFiles({Path(u"p5.pdf"_s)});
+    Drop({Path(u"p5.pdf"_s)});
     QVERIFY(!f.acSaveAs->isEnabled());
     emit f.miHelp->aboutToShow();
     QVERIFY(f.acSaveAs->isEnabled());
     QVERIFY(f.acPageDown->isEnabled());
 
     // ...or until the event loop is about to wait.
-    f.acFileNewExecute();
+    f.acFileNew->trigger();
     QVERIFY(f.acSaveAs->isEnabled());
     RunIdle();
     QVERIFY(!f.acSaveAs->isEnabled());
@@ -556,7 +556,7 @@ void TestMainForm::checkCommandsToggleOncePerTrigger() {
     TMainForm& f = *FForm;
     Open(Path(u"p5.pdf"_s));
     f.UpdateActions();
-    f.acDrawPolyline->trigger();
+    Trigger(f.acDrawPolyline);
     QVERIFY(f.acDrawPolyline->isChecked());
     QVERIFY(f.DrawMode());
     QVERIFY(f.btnPaint->isChecked());
@@ -564,10 +564,10 @@ void TestMainForm::checkCommandsToggleOncePerTrigger() {
     QVERIFY(!f.acDrawPolyline->isChecked());
     QVERIFY(!f.DrawMode());
 
-    f.acSetMultiplayMode->trigger();
+    Trigger(f.acSetMultiplayMode);
     QVERIFY(f.acSetMultiplayMode->isChecked());
     QVERIFY(f.tbProcesAllPages->isChecked());
-    f.acSetMultiplayModeExecute();
+    Trigger(f.acSetMultiplayMode);
     QVERIFY(!f.acSetMultiplayMode->isChecked());
 }
 
@@ -596,7 +596,7 @@ void TestMainForm::addAppendsAndKeepsName() {
     TMainForm& f = *FForm;
     Open(Path(u"p5.pdf"_s));
     FDesktop.fileDialogs->openAnswers << Path(u"p3.pdf"_s);
-    f.acAddExecute();
+    Trigger(f.acAdd);
     QCOMPARE(f.GetMagick()->GetPageCount(), 8);
     QCOMPARE(f.GetMagick()->GetPageIndex(), 5);
     QCOMPARE(ShownPage(f), 5);
@@ -624,14 +624,14 @@ void TestMainForm::damageReadPastIsTold() {
     file.close();
 
     FDesktop.fileDialogs->openAnswers << half;
-    f.acOpenExecute();
+    Trigger(f.acOpen);
     QCOMPARE(f.GetMagick()->GetPageCount(), 1);
     QTRY_COMPARE(FDesktop.prompts->notices.size(), 1);
     const QString notice = FDesktop.prompts->notices.front();
     QVERIFY2(notice.contains(u"half.jpg: Premature end of JPEG file"_s), qPrintable(notice));
 
     FDesktop.fileDialogs->openAnswers << Path(u"p3.pdf"_s);
-    f.acAddExecute();
+    Trigger(f.acAdd);
     QCoreApplication::processEvents();
     QCOMPARE(FDesktop.prompts->notices.size(), 1); // a clean read says nothing
 }
@@ -639,9 +639,9 @@ void TestMainForm::damageReadPastIsTold() {
 void TestMainForm::addToNewDocumentKeepsEmptyName() {
     MakeForm();
     TMainForm& f = *FForm;
-    f.acFileNewExecute();
+    Trigger(f.acFileNew);
     FDesktop.fileDialogs->openAnswers << Path(u"p3.pdf"_s);
-    f.acAddExecute();
+    Trigger(f.acAdd);
     QCOMPARE(f.GetMagick()->GetPageCount(), 3);
     QCOMPARE(f.GetMagick()->GetPageIndex(), 0);
     QCOMPARE(ShownPage(f), 5);
@@ -653,7 +653,7 @@ void TestMainForm::newEmptiesDocument() {
     MakeForm();
     TMainForm& f = *FForm;
     Open(Path(u"p5.pdf"_s));
-    f.acFileNewExecute();
+    Trigger(f.acFileNew);
     QCOMPARE(f.GetMagick()->GetPageCount(), 0);
     QCOMPARE(f.GetMagick()->GetPageIndex(), -1);
     QCOMPARE(f.FileName(), QString());
@@ -667,9 +667,9 @@ void TestMainForm::newEmptiesDocument() {
 
 void TestMainForm::newAtStartLeavesCaption() {
     MakeForm();
-    FForm->acFileNewExecute();
+    Trigger(FForm->acFileNew);
     QCOMPARE(FForm->windowTitle(), u"Inkveil[*]"_s);
-    FForm->acFileNewExecute();
+    Trigger(FForm->acFileNew);
     QCOMPARE(FForm->windowTitle(), u"Inkveil[*]"_s);
 }
 
@@ -679,8 +679,8 @@ void TestMainForm::cancelledDialogsChangeNothing() {
     Open(Path(u"p5.pdf"_s));
     f.edCurPage->setText(u"3"_s);
     f.edCurPageKeyPress(u'\r');
-    f.acOpenExecute(); // the fake answers cancel
-    f.acAddExecute();
+    Trigger(f.acOpen); // the fake answers cancel
+    Trigger(f.acAdd);
     QCOMPARE(FDesktop.fileDialogs->openCalls, 3);
     QCOMPARE(f.GetMagick()->GetPageCount(), 5);
     QCOMPARE(f.GetMagick()->GetPageIndex(), 2);
@@ -750,7 +750,7 @@ void TestMainForm::dropAppendsPdfNamesInOrder() {
     MakeForm();
     TMainForm& f = *FForm;
     Open(Path(u"p5.pdf"_s));
-    f.FormDropFiles({Path(u"p3.pdf"_s), Path(u"b.png"_s), Path(u"scan.PDF"_s)});
+    Drop({Path(u"p3.pdf"_s), Path(u"b.png"_s), Path(u"scan.PDF"_s)});
     QVERIFY(FDesktop.errorBox->messages.isEmpty());
     QCOMPARE(f.GetMagick()->GetPageCount(), 9);
     QCOMPARE(f.GetMagick()->GetPageIndex(), 8);
@@ -801,15 +801,15 @@ void TestMainForm::failedIntakeKeepsEverything() {
     TMainForm& f = *FForm;
     Open(Path(u"p5.pdf"_s));
     f.GetMagick()->SetPageIndex(2);
-    f.acPageDownExecute();
-    f.acPageUpExecute();
-    f.acDrawPolylineExecute();
+    Trigger(f.acPageDown);
+    Trigger(f.acPageUp);
+    Trigger(f.acDrawPolyline);
     QTest::mousePress(f.imgView, Qt::LeftButton, {}, QPoint(20, 70));
     QTest::mouseMove(f.imgView, QPoint(250, 70));
     QTest::mouseRelease(f.imgView, Qt::LeftButton, {}, QPoint(250, 70));
     QVERIFY(f.isWindowModified());
-    f.acDrawPolylineExecute();
-    f.acDrawPolylineExecute(); // brush mode again: the view shows the cross-hair
+    Trigger(f.acDrawPolyline);
+    Trigger(f.acDrawPolyline); // brush mode again: the view shows the cross-hair
     const TCursorState view = CursorOf(f.imgView);
     QCOMPARE(view, (TCursorState{true, Qt::CrossCursor}));
     f.setCursor(Qt::IBeamCursor);
@@ -822,14 +822,14 @@ void TestMainForm::failedIntakeKeepsEverything() {
     for (const QString& file : files)
         paths << Path(file);
     if (command == u"drop") {
-        f.FormDropFiles(paths);
+        Drop(paths);
     } else {
         FDesktop.fileDialogs->openAnswers << paths;
         FDesktop.prompts->answers << inkveil::TSaveAnswer::Discard;
         if (command == u"open")
-            f.acOpenExecute();
+            Trigger(f.acOpen);
         else
-            f.acAddExecute();
+            Trigger(f.acAdd);
     }
     QCOMPARE(FDesktop.prompts->asked, command == u"open" ? 1 : 0);
     QCOMPARE(FDesktop.errorBox->messages.size(), 1);
@@ -852,10 +852,10 @@ void TestMainForm::failedIntakeKeepsEverything() {
     QCOMPARE(CursorOf(f.ToolBar1), (TCursorState{false, Qt::IBeamCursor}));
     QCOMPARE(f.cursor().shape(), Qt::IBeamCursor);
     // The burn can still be undone, and the next command works.
-    f.acUndoExecute();
+    Trigger(f.acUndo);
     QCOMPARE(ShownPage(f), 2);
     QVERIFY(!f.isWindowModified());
-    f.acPageDownExecute();
+    Trigger(f.acPageDown);
     QCOMPARE(ShownPage(f), 3);
 }
 
@@ -910,7 +910,7 @@ void TestMainForm::emptyDocumentSitsInCentre() {
     MakeForm();
     TMainForm& f = *FForm;
     Open(Path(u"p3.pdf"_s));
-    f.acFileNewExecute();
+    Trigger(f.acFileNew);
     QCOMPARE(f.imgView->geometry(), Centred(f.ScrollBox1->size(), QSize(0, 0)));
 }
 
@@ -1001,12 +1001,12 @@ void TestMainForm::pageUpDown() {
     MakeForm();
     TMainForm& f = *FForm;
     Open(Path(u"p5.pdf"_s));
-    f.acPageDownExecute();
-    f.acPageDownExecute();
+    Trigger(f.acPageDown);
+    Trigger(f.acPageDown);
     QCOMPARE(f.GetMagick()->GetPageIndex(), 2);
     QCOMPARE(ShownPage(f), 2);
     QCOMPARE(f.edCurPage->text(), u"3"_s);
-    f.acPageUp->trigger();
+    Trigger(f.acPageUp);
     QCOMPARE(ShownPage(f), 1);
     QCOMPARE(f.edCurPage->text(), u"2"_s);
     QCOMPARE(f.lbPageCount->text(), u"5"_s);
@@ -1039,8 +1039,8 @@ void TestMainForm::pageBox() {
     TMainForm& f = *FForm;
     Open(Path(u"p10.pdf"_s));
     f.GetMagick()->SetPageIndex(2);
-    f.acPageDownExecute();
-    f.acPageUpExecute();
+    Trigger(f.acPageDown);
+    Trigger(f.acPageUp);
     QCOMPARE(ShownPage(f), 2);
     f.edCurPage->setText(typed);
     QTest::keyClick(f.edCurPage, Qt::Key_Return);
@@ -1054,7 +1054,7 @@ void TestMainForm::pageBoxCurrentPageDoesNotRender() {
     MakeForm();
     TMainForm& f = *FForm;
     Open(Path(u"p10.pdf"_s));
-    f.acPageDownExecute();
+    Trigger(f.acPageDown);
     f.imgView->Bitmap().setPixelColor(3, 3, Qt::red);
     f.edCurPage->setText(u"02"_s);
     QTest::keyClick(f.edCurPage, Qt::Key_Enter);

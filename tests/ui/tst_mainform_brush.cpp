@@ -50,7 +50,8 @@ QImage AsRendered(const QImage& image, const QImage& rendered) {
 }
 
 Qt::CursorShape ViewCursor(const TMainForm& form) {
-    return form.imgView->testAttribute(Qt::WA_SetCursor) ? form.imgView->cursor().shape()
+    const auto* view = form.findChild<inkveil::TPageView*>(u"imgView"_s);
+    return view->testAttribute(Qt::WA_SetCursor) ? view->cursor().shape()
                                                          : Qt::BitmapCursor; // "default"
 }
 constexpr Qt::CursorShape DefaultCursor = Qt::BitmapCursor;
@@ -120,7 +121,7 @@ void TestBrush::MakeForm(const QString& file) {
 }
 
 void TestBrush::BrushOn() {
-    FForm->acDrawPolyline->trigger();
+    Trigger(FForm->acDrawPolyline);
     QVERIFY(FForm->DrawMode());
 }
 
@@ -217,7 +218,7 @@ void TestBrush::oneMoveShowsAtOnce() {
     QCOMPARE(f.GetMagick()->GetPageIndex(), 0);
     QCOMPARE(f.PointCount(), 0);
 
-    f.acCopy->trigger();
+    Trigger(f.acCopy);
     QCOMPARE(FDesktop.clipboard->assignments, 1);
     QCOMPARE(AsRendered(FDesktop.clipboard->image, page), page);
 }
@@ -373,9 +374,9 @@ void TestBrush::lostReleaseBurnsWhatWasShown() {
 void TestBrush::multiPageBurn() {
     MakeForm(u"p5.pdf"_s);
     TMainForm& f = *FForm;
-    f.acPageDownExecute(); // page 2
+    Trigger(f.acPageDown); // page 2
     f.UpdateActions();
-    f.acSetMultiplayMode->trigger();
+    Trigger(f.acSetMultiplayMode);
     QVERIFY(f.acSetMultiplayMode->isChecked());
     BrushOn();
     f.spPenSize->setValue(10);
@@ -402,9 +403,9 @@ void TestBrush::multiPageOnLastPage() {
     MakeForm(u"p5.pdf"_s);
     TMainForm& f = *FForm;
     for (int i = 0; i < 4; ++i)
-        f.acPageDownExecute();
+        Trigger(f.acPageDown);
     f.UpdateActions();
-    f.acSetMultiplayMode->trigger();
+    Trigger(f.acSetMultiplayMode);
     BrushOn();
     QTest::mousePress(f.imgView, Qt::LeftButton, {}, QPoint(20, 75));
     QTest::mouseMove(f.imgView, QPoint(280, 75));
@@ -475,16 +476,16 @@ void TestBrush::stepsThatFinishStroke() {
     QTest::mousePress(f.imgView, Qt::LeftButton, {}, QPoint(20, 75));
     QTest::mouseMove(f.imgView, QPoint(150, 75));
     if (step == u"next page") {
-        f.acPageDown->trigger();
+        Trigger(f.acPageDown);
     } else if (step == u"page number") {
         f.edCurPage->setText(u"2"_s);
         QTest::keyClick(f.edCurPage, Qt::Key_Return);
     } else if (step == u"copy") {
-        f.acCopy->trigger();
+        Trigger(f.acCopy);
         QVERIFY(IsInk(FDesktop.clipboard->image.pixelColor(100, 75)));
     } else {
         FDesktop.fileDialogs->saveAnswers << Path(u"mid.pdf"_s);
-        f.acSaveAs->trigger();
+        Trigger(f.acSaveAs);
         inkveil::TMyMagic saved;
         saved.AddFile(Path(u"mid.pdf"_s));
         QImage first;
@@ -513,7 +514,7 @@ void TestBrush::releaseWithoutPressBurnsNothing() {
     QTest::mouseMove(f.imgView, QPoint(280, 75));
     QTest::mouseRelease(f.imgView, Qt::LeftButton, {}, QPoint(280, 75));
     QVERIFY(IsInk(RenderedPage(f).pixelColor(100, 75)));
-    f.acPageDownExecute();
+    Trigger(f.acPageDown);
     // A second release with no press before it, as from a press elsewhere.
     f.imgViewMouseUp(Qt::LeftButton, Qt::NoButton, 280, 75);
     QCOMPARE(RenderedPage(f).pixelColor(100, 75), Paper);
@@ -525,7 +526,7 @@ void TestBrush::colourDialog() {
     TMainForm& f = *FForm;
     f.btnSetColor->SetButtonColor(QColor(192, 192, 192));
     FDesktop.colorDialog->answer = QColor(0, 0, 255);
-    f.acSetColor->trigger();
+    Trigger(f.acSetColor);
     QCOMPARE(FDesktop.colorDialog->initials, QList<QColor>{QColor(192, 192, 192)});
     QCOMPARE(f.btnSetColor->ButtonColor(), QColor(0, 0, 255));
     FDesktop.colorDialog->answer = QColor(); // cancel
@@ -562,15 +563,15 @@ void TestBrush::brushModeCursor() {
     MakeForm(u"white.png"_s);
     TMainForm& f = *FForm;
     QCOMPARE(ViewCursor(f), DefaultCursor);
-    f.acDrawPolyline->trigger();
+    Trigger(f.acDrawPolyline);
     QCOMPARE(ViewCursor(f), Qt::CrossCursor);
     QVERIFY(f.acDrawPolyline->isChecked());
-    f.acDrawPolyline->trigger();
+    Trigger(f.acDrawPolyline);
     QCOMPARE(ViewCursor(f), DefaultCursor);
     QVERIFY(!f.DrawMode());
     // Brush mode outlasts a new document, though the command is then disabled.
-    f.acDrawPolyline->trigger();
-    f.acFileNewExecute();
+    Trigger(f.acDrawPolyline);
+    Trigger(f.acFileNew);
     f.UpdateActions();
     QVERIFY(!f.acDrawPolyline->isEnabled());
     QVERIFY(f.DrawMode());

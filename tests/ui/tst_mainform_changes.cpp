@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QSpinBox>
-#include <QUndoStack>
 #include <QtTest>
 
 #include "colorbutton.h"
@@ -77,7 +76,7 @@ void TestChanges::MakeForm(const QString& file) {
     Open(Path(file));
     FForm->UpdateActions();
     FForm->btnSetColor->SetButtonColor(Ink);
-    FForm->acDrawPolyline->trigger();
+    Trigger(FForm->acDrawPolyline);
     FForm->spPenSize->setValue(10);
 }
 
@@ -109,20 +108,20 @@ void TestChanges::undoAndRedo() {
     MakeForm(u"p5.pdf"_s);
     TMainForm& f = *FForm;
     if (multiPage)
-        f.acSetMultiplayMode->trigger();
-    f.acPageDownExecute();
+        Trigger(f.acSetMultiplayMode);
+    Trigger(f.acPageDown);
     const QList<QImage> before = fakes::Pages(f);
     Stroke(75);
     const QList<QImage> after = fakes::Pages(f);
     QCOMPARE(Changed(before, after), burned);
-    QCOMPARE(f.History().Stack().count(), 1);
+    QCOMPARE(f.History().Count(), 1);
     f.UpdateActions();
     QVERIFY(f.acUndo->isEnabled());
     QVERIFY(!f.acRedo->isEnabled());
 
     f.edCurPage->setText(u"5"_s);
     QTest::keyClick(f.edCurPage, Qt::Key_Return);
-    f.acUndo->trigger();
+    Trigger(f.acUndo);
     QCOMPARE(fakes::Pages(f), before);
     QCOMPARE(f.GetMagick()->GetPageIndex(), 1);
     QCOMPARE(f.imgView->Bitmap(), before[1]);
@@ -131,9 +130,9 @@ void TestChanges::undoAndRedo() {
     QVERIFY(!f.acUndo->isEnabled());
     QVERIFY(f.acRedo->isEnabled());
 
-    f.acPageDownExecute();
-    f.acPageDownExecute();
-    f.acRedo->trigger();
+    Trigger(f.acPageDown);
+    Trigger(f.acPageDown);
+    Trigger(f.acRedo);
     QCOMPARE(fakes::Pages(f), after);
     QCOMPARE(f.GetMagick()->GetPageIndex(), 1);
     QCOMPARE(f.imgView->Bitmap(), after[1]);
@@ -182,11 +181,11 @@ void TestChanges::longStrokeIsOneStep() {
         QTest::mouseMove(f.imgView, at(i));
     QTest::mouseRelease(f.imgView, Qt::LeftButton, {}, at(2 * TMainForm::PointCapacity + 499));
     const QList<QImage> after = fakes::Pages(f);
-    QCOMPARE(f.History().Stack().count(), 1);
-    f.acUndoExecute();
+    QCOMPARE(f.History().Count(), 1);
+    Trigger(f.acUndo);
     QCOMPARE(fakes::Pages(f), before);
-    QVERIFY(!f.History().Stack().canUndo());
-    f.acRedoExecute();
+    QVERIFY(!f.History().CanUndo());
+    Trigger(f.acRedo);
     QCOMPARE(fakes::Pages(f), after);
 }
 
@@ -196,15 +195,15 @@ void TestChanges::newBurnDropsWhatCouldBeRedone() {
     const QList<QImage> blank = fakes::Pages(f);
     Stroke(50);
     Stroke(150);
-    f.acUndoExecute();
+    Trigger(f.acUndo);
     Stroke(250);
     f.UpdateActions();
     QVERIFY(!f.acRedo->isEnabled());
-    f.acUndoExecute();
-    f.acUndoExecute();
+    Trigger(f.acUndo);
+    Trigger(f.acUndo);
     QCOMPARE(fakes::Pages(f), blank);
-    f.acRedoExecute();
-    f.acRedoExecute();
+    Trigger(f.acRedo);
+    Trigger(f.acRedo);
     const QImage page = fakes::Pages(f)[0];
     QCOMPARE(page.pixelColor(100, 50), Ink);
     QCOMPARE(page.pixelColor(100, 150), QColor(Qt::white));
@@ -222,10 +221,10 @@ void TestChanges::historyKeepsWithinItsBudget() {
     f.History().SetBudget(step * 3 + step / 2);
     for (int y = 80; y <= 240; y += 40)
         Stroke(y);
-    QCOMPARE(f.History().Stack().count(), 3);
+    QCOMPARE(f.History().Count(), 3);
     QVERIFY(f.History().Bytes() <= f.History().Budget());
-    while (f.History().Stack().canUndo())
-        f.acUndoExecute();
+    while (f.History().CanUndo())
+        Trigger(f.acUndo);
     // The last three burns undone; the first three stay burned.
     QImage page = fakes::Pages(f)[0];
     for (int y : {40, 80, 120})
@@ -233,8 +232,8 @@ void TestChanges::historyKeepsWithinItsBudget() {
     for (int y : {160, 200, 240})
         QCOMPARE(page.pixelColor(100, y), QColor(Qt::white));
     QVERIFY(f.isWindowModified()); // the state it was opened in cannot be reached again
-    while (f.History().Stack().canRedo())
-        f.acRedoExecute();
+    while (f.History().CanRedo())
+        Trigger(f.acRedo);
     page = fakes::Pages(f)[0];
     for (int y = 40; y <= 240; y += 40)
         QCOMPARE(page.pixelColor(100, y), Ink);
@@ -249,29 +248,29 @@ void TestChanges::savedStateInCaption() {
     QVERIFY(!f.isWindowModified());
     Stroke(75);
     QVERIFY(f.isWindowModified());
-    f.acUndoExecute();
+    Trigger(f.acUndo);
     QVERIFY(!f.isWindowModified());
-    f.acRedoExecute();
+    Trigger(f.acRedo);
     QVERIFY(f.isWindowModified());
 
     FDesktop.fileDialogs->saveAnswers << Path(u"saved.pdf"_s);
-    f.acSaveAsExecute();
+    Trigger(f.acSaveAs);
     QVERIFY(FDesktop.errorBox->messages.isEmpty());
     QCOMPARE(f.windowTitle(), u"saved.pdf[*] - Inkveil"_s);
     QVERIFY(!f.isWindowModified());
-    QVERIFY(!f.History().Stack().canUndo());
+    QVERIFY(!f.History().CanUndo());
     Stroke(40);
     QVERIFY(f.isWindowModified());
-    f.acUndoExecute();
+    Trigger(f.acUndo);
     QVERIFY(!f.isWindowModified());
 
     // A failed save changes neither the state nor the history.
     Stroke(40);
     FDesktop.fileDialogs->saveAnswers << Path(u"no/such/folder/x.pdf"_s);
-    f.acSaveAsExecute();
+    Trigger(f.acSaveAs);
     QCOMPARE(FDesktop.errorBox->messages.size(), 1);
     QVERIFY(f.isWindowModified());
-    QVERIFY(f.History().Stack().canUndo());
+    QVERIFY(f.History().CanUndo());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -314,7 +313,7 @@ void TestChanges::unsavedBurnsAskFirst() {
     QFile::remove(Path(u"saved.pdf"_s));
     MakeForm(u"p5.pdf"_s);
     TMainForm& f = *FForm;
-    f.acPageDownExecute();
+    Trigger(f.acPageDown);
     if (burn)
         Stroke(75);
     const QList<QImage> before = fakes::Pages(f);
@@ -331,11 +330,11 @@ void TestChanges::unsavedBurnsAskFirst() {
     if (command == u"close")
         f.close();
     else if (command == u"exit")
-        f.acExit->trigger();
+        Trigger(f.acExit);
     else if (command == u"new")
-        f.acFileNew->trigger();
+        Trigger(f.acFileNew);
     else
-        f.acOpen->trigger();
+        Trigger(f.acOpen);
 
     QCOMPARE(FDesktop.prompts->asked, burn ? 1 : 0);
     QCOMPARE(FDesktop.errorBox->messages.size(), saveAs.startsWith(u"no/"_s) ? 1 : 0);
@@ -355,7 +354,7 @@ void TestChanges::unsavedBurnsAskFirst() {
         QCOMPARE(f.GetMagick()->GetPageIndex(), 1);
         QCOMPARE(f.FileName(), Path(u"p5.pdf"_s));
         QVERIFY(f.isWindowModified());
-        QVERIFY(f.History().Stack().canUndo());
+        QVERIFY(f.History().CanUndo());
         return;
     }
     if (command == u"close" || command == u"exit") {
@@ -365,7 +364,7 @@ void TestChanges::unsavedBurnsAskFirst() {
         QCOMPARE(f.GetMagick()->GetPageCount(), command == u"new" ? 0 : 3);
         QCOMPARE(f.FileName(), command == u"new" ? QString() : Path(u"p3.pdf"_s));
         QVERIFY(!f.isWindowModified());
-        QVERIFY(!f.History().Stack().canUndo());
+        QVERIFY(!f.History().CanUndo());
     }
 }
 

@@ -14,7 +14,6 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include <QUndoStack>
 #include <QtTest>
 #include <functional>
 
@@ -126,7 +125,7 @@ void TestWindowWork::MakeForm(const QString& file) {
     FForm->UpdateActions();
     FForm->btnSetColor->SetButtonColor(Qt::red);
     FForm->spPenSize->setValue(10);
-    FForm->acDrawPolyline->trigger();
+    Trigger(FForm->acDrawPolyline);
 }
 
 void TestWindowWork::Stroke(int y) {
@@ -185,22 +184,22 @@ void TestWindowWork::cancelledReadChangesNothing() {
     QFETCH(QString, command);
     MakeForm(u"p5.pdf"_s);
     TMainForm& f = *FForm;
-    f.acPageDownExecute();
-    f.acPageDownExecute();
+    Trigger(f.acPageDown);
+    Trigger(f.acPageDown);
     Stroke(75);
     const QList<QImage> before = fakes::Pages(f);
     const QImage shown = f.imgView->Bitmap().copy();
 
     TCanceller canceller(f, 1, false);
     if (command == u"drop") {
-        f.FormDropFiles({Path(u"long.pdf"_s)});
+        Drop({Path(u"long.pdf"_s)});
     } else {
         FDesktop.fileDialogs->openAnswers << Path(u"long.pdf"_s);
         FDesktop.prompts->answers << TSaveAnswer::Discard;
         if (command == u"open")
-            f.acOpenExecute();
+            Trigger(f.acOpen);
         else
-            f.acAddExecute();
+            Trigger(f.acAdd);
     }
     QVERIFY(canceller.clicked);
     QVERIFY(canceller.label.startsWith(u"Отваряне на „long.pdf“\nСтраница "_s));
@@ -213,7 +212,7 @@ void TestWindowWork::cancelledReadChangesNothing() {
     QCOMPARE(f.lbPageCount->text(), u"5"_s);
     QCOMPARE(f.FileName(), Path(u"p5.pdf"_s));
     QVERIFY(f.isWindowModified());
-    QVERIFY(f.History().Stack().canUndo());
+    QVERIFY(f.History().CanUndo());
 }
 
 // "Отказ" while the document is written: no file, finished or not, is left behind, and the
@@ -227,14 +226,14 @@ void TestWindowWork::cancelledSaveWritesNothing() {
 
     TCanceller canceller(f, 1, false);
     FDesktop.fileDialogs->saveAnswers << Path(u"out.pdf"_s);
-    f.acSaveAsExecute();
+    Trigger(f.acSaveAs);
     QVERIFY(canceller.clicked);
     QVERIFY(canceller.label.startsWith(u"Записване на „out.pdf“\nСтраница "_s));
     QVERIFY(FDesktop.errorBox->messages.isEmpty());
     QCOMPARE(QDir(FDir.path()).entryList(QDir::AllEntries | QDir::Hidden), files);
     QCOMPARE(f.FileName(), Path(u"long.pdf"_s));
     QVERIFY(f.isWindowModified());
-    QVERIFY(f.History().Stack().canUndo());
+    QVERIFY(f.History().CanUndo());
 }
 
 // While a file is read in the background, clicks and keys are dropped, not kept for later,
@@ -262,7 +261,7 @@ void TestWindowWork::inputAndUpdatesWaitForTheWork() {
         pressed = true;
     });
     FDesktop.fileDialogs->openAnswers << Path(u"long.pdf"_s);
-    f.acAddExecute();
+    f.acAdd->trigger(); // no pass first: it would enable Save As again
     QVERIFY(pressed);
     QVERIFY(passWaited);
     QCOMPARE(f.GetMagick()->GetPageCount(), 5 + LongPages);
@@ -278,8 +277,8 @@ void TestWindowWork::inputAndUpdatesWaitForTheWork() {
 void TestWindowWork::cancelledBurnOnManyPages() {
     MakeForm(u"p5.pdf"_s);
     TMainForm& f = *FForm;
-    f.acSetMultiplayMode->trigger();
-    f.acPageDownExecute();
+    Trigger(f.acSetMultiplayMode);
+    Trigger(f.acPageDown);
     const QList<QImage> before = fakes::Pages(f);
     inkveil::TLongWork::SetShowDelayForTests(0);
     TCanceller canceller(f, 2, true);
@@ -291,7 +290,7 @@ void TestWindowWork::cancelledBurnOnManyPages() {
     QCOMPARE(f.GetMagick()->GetPageIndex(), 1);
     QCOMPARE(f.imgView->Bitmap(), before[1]);
     QCOMPARE(f.PointCount(), 0);
-    QVERIFY(!f.History().Stack().canUndo());
+    QVERIFY(!f.History().CanUndo());
     QVERIFY(!f.isWindowModified());
 }
 
@@ -300,38 +299,38 @@ void TestWindowWork::cancelledBurnOnManyPages() {
 void TestWindowWork::cancelledUndoAndRedoOnManyPages() {
     MakeForm(u"p5.pdf"_s);
     TMainForm& f = *FForm;
-    f.acSetMultiplayMode->trigger();
+    Trigger(f.acSetMultiplayMode);
     const QList<QImage> before = fakes::Pages(f);
     Stroke(75);
     const QList<QImage> after = fakes::Pages(f);
     QVERIFY(after != before);
-    f.acPageDownExecute();
+    Trigger(f.acPageDown);
 
     inkveil::TLongWork::SetShowDelayForTests(0);
     {
         TCanceller canceller(f, 2, true);
-        f.acUndoExecute();
+        Trigger(f.acUndo);
         QVERIFY(canceller.clicked);
         QVERIFY(canceller.label.startsWith(u"Отменяне на промяната\nСтраница "_s));
     }
     QCOMPARE(fakes::Pages(f), after);
-    QCOMPARE(f.History().Stack().index(), 1);
-    QVERIFY(!f.History().Stack().canRedo());
+    QCOMPARE(f.History().Index(), 1);
+    QVERIFY(!f.History().CanRedo());
     QVERIFY(f.isWindowModified());
     QCOMPARE(f.GetMagick()->GetPageIndex(), 1);
     QCOMPARE(f.imgView->Bitmap(), after[1]);
 
-    f.acUndoExecute(); // no one stops it this time
+    Trigger(f.acUndo); // no one stops it this time
     QCOMPARE(fakes::Pages(f), before);
-    QCOMPARE(f.History().Stack().index(), 0);
+    QCOMPARE(f.History().Index(), 0);
     QCOMPARE(f.GetMagick()->GetPageIndex(), 0);
     {
         TCanceller canceller(f, 2, true);
-        f.acRedoExecute();
+        Trigger(f.acRedo);
         QVERIFY(canceller.clicked);
     }
     QCOMPARE(fakes::Pages(f), before);
-    QCOMPARE(f.History().Stack().index(), 0);
+    QCOMPARE(f.History().Index(), 0);
     QVERIFY(!f.isWindowModified());
     QVERIFY(FDesktop.errorBox->messages.isEmpty());
 }
@@ -346,11 +345,11 @@ void TestWindowWork::cancelledPrint() {
     f.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f));
     FDesktop.fileDialogs->openAnswers << Path(u"p5.pdf"_s);
-    f.acOpenExecute();
-    f.acPageDownExecute();
+    Trigger(f.acOpen);
+    Trigger(f.acPageDown);
     inkveil::TLongWork::SetShowDelayForTests(0);
     TCanceller canceller(f, 2, true);
-    f.acPrintExecute();
+    Trigger(f.acPrint);
     QVERIFY(canceller.clicked);
     QVERIFY(canceller.label.startsWith(u"Отпечатване на документа\nСтраница "_s));
     QCOMPARE(print->log.first(), u"begin"_s);

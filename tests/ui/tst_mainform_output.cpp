@@ -136,7 +136,7 @@ void TestOutput::saveAsWritesAndRenames() {
     f.GetMagick()->SetPageIndex(1);
     const QString target = Path(u"out.pdf"_s);
     FDesktop.fileDialogs->saveAnswers << target;
-    f.acSaveAs->trigger();
+    Trigger(f.acSaveAs);
     QVERIFY2(FDesktop.errorBox->messages.isEmpty(),
              qPrintable(FDesktop.errorBox->messages.join(u'\n')));
     QCOMPARE(FDesktop.fileDialogs->saveProposals, QStringList{Path(u"scan_cor.pdf"_s)});
@@ -182,8 +182,8 @@ void TestOutput::saveAsTwiceDoublesSuffix() {
     MakeForm(u"scan.pdf"_s);
     TMainForm& f = *FForm;
     FDesktop.fileDialogs->saveAnswers << Path(u"scan_cor.pdf"_s) << Path(u"scan_cor_cor.pdf"_s);
-    f.acSaveAsExecute();
-    f.acSaveAsExecute();
+    Trigger(f.acSaveAs);
+    Trigger(f.acSaveAs);
     QVERIFY(FDesktop.errorBox->messages.isEmpty());
     QCOMPARE(FDesktop.fileDialogs->saveProposals,
              QStringList({Path(u"scan_cor.pdf"_s), Path(u"scan_cor_cor.pdf"_s)}));
@@ -193,7 +193,7 @@ void TestOutput::saveAsTwiceDoublesSuffix() {
 void TestOutput::saveAsCancelled() {
     MakeForm(u"scan.pdf"_s);
     TMainForm& f = *FForm;
-    f.acSaveAsExecute(); // no answer: cancel
+    Trigger(f.acSaveAs); // no answer: cancel
     QCOMPARE(FDesktop.fileDialogs->saveProposals.size(), 1);
     QCOMPARE(f.FileName(), Path(u"scan.pdf"_s));
     QCOMPARE(f.windowTitle(), u"scan.pdf[*] - Inkveil"_s);
@@ -204,9 +204,9 @@ void TestOutput::saveAsUnnamedDocument() {
     MakeForm(QString());
     TMainForm& f = *FForm;
     FDesktop.fileDialogs->openAnswers << Path(u"scan.pdf"_s);
-    f.acAddExecute();
+    Trigger(f.acAdd);
     FDesktop.fileDialogs->saveAnswers << Path(u"named.png"_s);
-    f.acSaveAsExecute();
+    Trigger(f.acSaveAs);
     QVERIFY(FDesktop.errorBox->messages.isEmpty());
     // The dialog keeps the name it had: nothing is preset.
     QCOMPARE(FDesktop.fileDialogs->saveProposals, QStringList{QString()});
@@ -249,7 +249,7 @@ void TestOutput::saveAsFailedWrite() {
         });
     }
     FDesktop.fileDialogs->saveAnswers << path;
-    f.acSaveAsExecute();
+    Trigger(f.acSaveAs);
     QCOMPARE(FDesktop.errorBox->messages.size(), 1);
     QVERIFY2(FDesktop.errorBox->messages[0].startsWith(u"An error ocurred. Description: "_s),
              qPrintable(FDesktop.errorBox->messages[0]));
@@ -286,7 +286,7 @@ void TestOutput::copyAtZoom() {
     MakeForm(u"a4.png"_s);
     TMainForm& f = *FForm;
     f.cbScale->setCurrentIndex(zoom);
-    f.acCopy->trigger();
+    Trigger(f.acCopy);
     QCOMPARE(FDesktop.clipboard->assignments, 1);
     QCOMPARE(FDesktop.clipboard->image.size(), size);
     QCOMPARE(FDesktop.clipboard->image.pixelColor(size.width() / 2, size.height() / 2),
@@ -301,7 +301,7 @@ void TestOutput::copyCarriesPreview() {
     for (int y = 40; y < 60; ++y)
         for (int x = 100; x < 120; ++x)
             bitmap.setPixelColor(x, y, Qt::red); // as the brush preview draws
-    f.acCopyExecute();
+    Trigger(f.acCopy);
     const QImage& copied = FDesktop.clipboard->image;
     QCOMPARE(copied.size(), QSize(600, 300));
     QCOMPARE(copied.pixelColor(220, 100), QColor(Qt::red));
@@ -322,9 +322,9 @@ void TestOutput::printHandsOverDocument() {
     desktop.print = print;
     FForm = std::make_unique<TMainForm>(desktop);
     FDesktop.fileDialogs->openAnswers << Path(u"scan.pdf"_s);
-    FForm->acOpenExecute();
+    Trigger(FForm->acOpen);
     FForm->UpdateActions();
-    FForm->acPrint->trigger();
+    Trigger(FForm->acPrint);
     QCOMPARE(print->shown, 1);
     QCOMPARE(print->title, u"Отпечатване на документ scan.pdf"_s);
     QCOMPARE(print->maxPage, 3);
@@ -341,18 +341,18 @@ void TestOutput::aboutAndHelp() {
         shownModally = about.isVisible() && about.isModal();
         about.reject();
     });
-    f.acAbout->trigger();
+    Trigger(f.acAbout);
     QVERIFY(shownModally);
     QVERIFY(!about.isVisible());
 
-    f.acHelpOnline->trigger();
+    Trigger(f.acHelpOnline);
     QCOMPARE(FDesktop.shell->opened, QList<QUrl>{QUrl(inkveil::ManualAddress())});
     QVERIFY(inkveil::ManualAddress().endsWith(u"/home/usermanual"_s));
     QVERIFY(FDesktop.prompts->notices.isEmpty());
 
     // With nothing on the desktop to open it, the user is told, and given the address.
     FDesktop.shell->works = false;
-    f.acHelpOnline->trigger();
+    Trigger(f.acHelpOnline);
     QCOMPARE(FDesktop.shell->opened.size(), 2);
     QCOMPARE(FDesktop.prompts->notices.size(), 1);
     QVERIFY(FDesktop.prompts->notices[0].contains(inkveil::ManualAddress()));

@@ -27,6 +27,7 @@ class QToolBar;
 class QToolButton;
 
 // The window tests reach the window's controls and handlers.
+class TWindowTest;
 class TestBrush;
 class TestChanges;
 class TestFindPanel;
@@ -95,6 +96,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    friend class ::TWindowTest;
     friend class ::TestBrush;
     friend class ::TestChanges;
     friend class ::TestFindPanel;

@@ -3,6 +3,7 @@
 #include "longwork.h"
 #include "mainform.h"
 
+#include <QAction>
 #include <QtTest>
 
 TWindowTest::TWindowTest() = default;
@@ -30,7 +31,17 @@ void TWindowTest::MakeForm(const QStringList& arguments) {
 
 void TWindowTest::Open(const QString& name) {
     FDesktop.fileDialogs->openAnswers << name;
-    FForm->acOpenExecute();
+    Trigger(FForm->acOpen);
     QVERIFY2(FDesktop.errorBox->messages.isEmpty(),
              qPrintable(FDesktop.errorBox->messages.join('\n')));
+}
+
+void TWindowTest::Drop(const QStringList& fileNames) {
+    FForm->Guard([&] { FForm->FormDropFiles(fileNames); });
+}
+
+void TWindowTest::Trigger(QAction* action) {
+    FForm->UpdateActions();
+    action->trigger();
+    FForm->UpdateActions();
 }

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <memory>
 
+class QAction;
+
 namespace inkveil {
 class TMainForm;
 }
@@ -40,6 +42,11 @@ protected:
     void MakeForm(const QStringList& arguments = {});
     // Opens the file (a whole path) through the open command; no error may be shown.
     void Open(const QString& name);
+    // Runs the window's command as the user does: between update passes, which the event
+    // loop runs whenever it is about to wait, so that a command not enabled does nothing.
+    void Trigger(QAction* action);
+    // Drops the files on the window: its drop handler, run inside the error guard.
+    void Drop(const QStringList& fileNames);
 
     QTemporaryDir FDir;
     fakes::TDesktop FDesktop;
