@@ -504,53 +504,35 @@ void TMainForm::acSetMultiplayModeUpdate() {
 
 void TMainForm::imgViewMouseDown(Qt::MouseButton button, Qt::MouseButtons buttons, int x, int y) {
     // A further button pressed while another is held belongs to the gesture under way.
-    if (FPressed && (buttons & ~Qt::MouseButtons(button)))
+    if (FGesture.Pressed() && (buttons & ~Qt::MouseButtons(button)))
         return;
     // A gesture whose release never arrived (another window took the pointer) ends
     // here, as its release would have ended it.
     FinishStroke();
-    FPressed = true;
-    FGestureBurned = false;
-    FDownX = x;
-    FDownY = y;
     imgView->Pen().setColor(btnSetColor->ButtonColor());
     imgView->Pen().setWidth(spPenSize->value());
-    FPointCount = 1;
-    FPoints[0] = {x / FScale, y / FScale};
+    FGesture.Press(x, y, FScale);
     imgView->setCursor(FDrawMode ? Qt::CrossCursor : Qt::SizeAllCursor);
 }
 
 void TMainForm::imgViewMouseMove(Qt::MouseButtons buttons, int x, int y) {
-    // The moves of a gesture arrive here wherever the pointer is, over the page, its
-    // margin, the scroll bars or outside the window; the core clips the stroke to the
-    // page.
-    if (!FPressed || !(buttons & Qt::LeftButton) || !FDrawMode)
+    if (!FGesture.Pressed() || !(buttons & Qt::LeftButton) || !FDrawMode)
         return;
-    if (FPointCount == PointCapacity) {
-        // A full buffer is burned as it stands, and the stroke goes on from its last
-        // point.
-        const PointInfo last = FPoints[FPointCount - 1];
+    if (!FGesture.Add(x, y, FScale)) {
+        // A full buffer is burned as it stands, and the stroke goes on from its last point.
         BurnStroke();
-        FPoints[0] = last;
-        FPointCount = 1;
+        FGesture.Continue();
+        FGesture.Add(x, y, FScale);
     }
-    FPoints[FPointCount] = {x / FScale, y / FScale};
-    ++FPointCount;
     if (!FBitmap->isNull()) {
-        const PointInfo& from = FPoints[FPointCount - 2];
-        const PointInfo& to = FPoints[FPointCount - 1];
-        QPainter painter(FBitmap);
-        painter.setPen(imgView->Pen());
-        painter.drawLine(QPoint(RoundToPixel(from.x), RoundToPixel(from.y)),
-                         QPoint(RoundToPixel(to.x), RoundToPixel(to.y)));
-        painter.end();
+        FGesture.DrawLastSegment(*FBitmap, imgView->Pen());
         imgView->update();
     }
 }
 
 void TMainForm::imgViewMouseLeave() {
     // Leaving ends no gesture: its moves and its release still come here.
-    if (!FPressed)
+    if (!FGesture.Pressed())
         imgView->unsetCursor();
 }
 
@@ -560,19 +542,19 @@ void TMainForm::imgViewMouseUp(Qt::MouseButton, Qt::MouseButtons buttons, int x,
     const auto resetCursor = qScopeGuard([this] { imgView->unsetCursor(); });
     // A release ends the gesture: its points are used at most once, and a release that
     // no press on the view started neither pans nor burns.
-    const bool pressed = std::exchange(FPressed, false);
-    const auto clearStroke = qScopeGuard([this] { FPointCount = 0; });
+    const bool pressed = FGesture.End();
+    const auto clearStroke = qScopeGuard([this] { FGesture.ClearPoints(); });
     if (!pressed)
         return;
-    if (FPointCount > 1) {
+    if (FGesture.PointCount() > 1) {
         BurnStroke();
-    } else if (!FDrawMode && (x != FDownX || y != FDownY)) {
+    } else if (!FDrawMode && (x != FGesture.DownX() || y != FGesture.DownY())) {
         QWidget* focus = QApplication::focusWidget();
         ScrollBox1->setEnabled(false);
         QScrollBar* horz = ScrollBox1->horizontalScrollBar();
         QScrollBar* vert = ScrollBox1->verticalScrollBar();
-        horz->setValue(horz->value() + FDownX - x);
-        vert->setValue(vert->value() + FDownY - y);
+        horz->setValue(horz->value() + FGesture.DownX() - x);
+        vert->setValue(vert->value() + FGesture.DownY() - y);
         ScrollBox1->setEnabled(true);
         if (focus && ScrollBox1->isAncestorOf(focus))
             focus->setFocus();
@@ -582,9 +564,9 @@ void TMainForm::imgViewMouseUp(Qt::MouseButton, Qt::MouseButtons buttons, int x,
 }
 
 void TMainForm::FinishStroke() {
-    const bool pressed = std::exchange(FPressed, false);
-    const auto clearStroke = qScopeGuard([this] { FPointCount = 0; });
-    if (pressed && FPointCount > 1)
+    const bool pressed = FGesture.End();
+    const auto clearStroke = qScopeGuard([this] { FGesture.ClearPoints(); });
+    if (pressed && FGesture.PointCount() > 1)
         BurnStroke();
 }
 
@@ -596,10 +578,10 @@ void TMainForm::BurnStroke() {
     const int last = acSetMultiplayMode->isChecked() ? magick.GetPageCount() - 1 : cur;
     const std::uint32_t colour = ColourValue(imgView->Pen().color());
     const int width = imgView->Pen().width();
-    const int count = FPointCount;
-    const PointInfo* points = FPoints.data();
+    const int count = FGesture.PointCount();
+    const PointInfo* points = FGesture.Points();
 
-    TBurn burn{u"Четка"_s, u"Нанасяне на четката върху страниците"_s, cur, {}, {}, FGestureBurned};
+    TBurn burn{u"Четка"_s, u"Нанасяне на четката върху страниците"_s, cur, {}, {}, FGesture.Burned()};
     for (int page = cur; page <= last; ++page)
         burn.pages.push_back(page);
     burn.burnPage = [&](int page, TBurnRecorder& recorder) {
@@ -613,13 +595,11 @@ void TMainForm::BurnStroke() {
         FSession->Burn(burn);
     } catch (...) {
         // The gesture ends with a burn that did not.
-        FPressed = false;
-        FPointCount = 0;
-        FGestureBurned = false;
+        FGesture.Reset();
         throw;
     }
     // The next part of a stroke that goes on joins this step.
-    FGestureBurned = FPressed;
+    FGesture.SetBurned(FGesture.Pressed());
 }
 
 // ---------------------------------------------------------------------------------------

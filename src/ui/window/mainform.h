@@ -1,5 +1,6 @@
 #pragma once
 
+#include "brushgesture.h"
 #include "findmark.h"
 #include "guard.h"
 #include "magic.h"
@@ -84,9 +85,9 @@ public:
     const QString& FileName() const;
     double Scale() const { return FScale; }
     bool DrawMode() const { return FDrawMode; }
-    int PointCount() const { return FPointCount; }
-    const PointInfo* Points() const { return FPoints.data(); }
-    static constexpr int PointCapacity = 3000;
+    int PointCount() const { return FGesture.PointCount(); }
+    const PointInfo* Points() const { return FGesture.Points(); }
+    static constexpr int PointCapacity = TBrushGesture::PointCapacity;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -291,17 +292,8 @@ private:
     QImage* FBitmap = nullptr;
 
     bool FDrawMode = false;
-    int FDownX = 0;
-    int FDownY = 0;
-    // A press on the page view started the current gesture and no release ended it yet.
-    // The gesture lasts until no button is held any more; its moves arrive wherever the
-    // pointer goes.
-    bool FPressed = false;
-    std::array<PointInfo, PointCapacity> FPoints{};
-    int FPointCount = 0;
-    // The gesture under way has burned a full point buffer already: its next burn joins
-    // that step.
-    bool FGestureBurned = false;
+    // The gesture on the page view under way, if any.
+    TBrushGesture FGesture;
 
     // The content of the scroll box: the page view sits on it at its laid-out place, and
     // its size gives the scroll range.
