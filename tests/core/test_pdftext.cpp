@@ -91,7 +91,7 @@ TEST_P(PdfTextLayout, BoxesLieOnTheRenderedWords) {
     QImage image;
     doc.DrawToBitmap(image);
 
-    const std::vector<TPageText> pages = ReadPdfText(pdf, {image.size()});
+    const std::vector<TPageText> pages = ReadPdfText(pdf, {{0, image.size()}});
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_FALSE(pages[0].fromOcr);
     EXPECT_EQ(LinesOf(pages[0]),
@@ -145,7 +145,7 @@ TEST(PdfText, PagesAreTheirCropBox) {
     doc.AddFile(pdf);
     // 330 x 180 points at 150 dpi.
     EXPECT_EQ(doc.GetPageSize(), QSize(688, 375));
-    const std::vector<TPageText> pages = ReadPdfText(pdf, {doc.GetPageSize()});
+    const std::vector<TPageText> pages = ReadPdfText(pdf, {{0, doc.GetPageSize()}});
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_EQ(LinesOf(pages[0]), QStringList(QStringLiteral("INSIDE")));
 }
@@ -161,7 +161,7 @@ TEST(PdfText, WordsApartByPositionAloneAreApart) {
     TMagickSession session;
     TMyMagic doc;
     doc.AddFile(pdf);
-    const std::vector<TPageText> pages = ReadPdfText(pdf, {doc.GetPageSize()});
+    const std::vector<TPageText> pages = ReadPdfText(pdf, {{0, doc.GetPageSize()}});
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_EQ(LinesOf(pages[0]), QStringList(QStringLiteral("password None x")));
 }
@@ -175,11 +175,11 @@ TEST(PdfText, UnreadableFilesRaiseTheErrorNamingTheFile) {
     fixtures::WriteAll(onePage, TextPdf("0 0 200 200", {}, 0, "BT /F1 12 Tf 10 10 Td (A) Tj ET"));
     struct {
         QString file;
-        std::vector<QSize> pages;
+        std::vector<TPdfPageRequest> pages;
     } const cases[] = {
-        {notPdf, {QSize(100, 100)}},
-        {dir.filePath(QStringLiteral("missing.pdf")), {QSize(100, 100)}},
-        {onePage, {QSize(417, 417), QSize(417, 417)}},
+        {notPdf, {{0, QSize(100, 100)}}},
+        {dir.filePath(QStringLiteral("missing.pdf")), {{0, QSize(100, 100)}}},
+        {onePage, {{0, QSize(417, 417)}, {1, QSize(417, 417)}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file.toStdString());

@@ -18,6 +18,13 @@ Q_DECLARE_METATYPE(TPrintRange)
 
 namespace {
 
+// The whole Print command: the dialog, then the pages when it was confirmed.
+void Print(inkveil::TMyMagic& doc, inkveil::TPrintSeam& seam, const QString& fileName) {
+    if (const std::optional<TPrintJob> job = AskPrintJob(doc, seam, nullptr, fileName))
+        PrintPages(doc, seam, *job);
+}
+
+
 // The dialog answers as scripted; sheets are drawn into white images of the printable size.
 class TFakePrintSeam : public inkveil::TPrintSeam {
 public:
@@ -228,7 +235,7 @@ void TestPrinting::uncollatedCopies() {
     seam.from = 1;
     seam.to = 3;
     seam.copies = 2;
-    PrintDocument(*doc, seam, nullptr, QStringLiteral("/tmp/three.pdf"));
+    Print(*doc, seam, QStringLiteral("/tmp/three.pdf"));
 
     QCOMPARE(PagesOn(seam.sheets), QList<int>({1, 1, 2, 2, 3, 3}));
     QCOMPARE(seam.log, QStringList({"SetJobTitle", "BeginDoc", "NewPage", "NewPage", "NewPage",
@@ -274,7 +281,7 @@ void TestPrinting::pageChoice() {
     if (to)
         seam.to = to;
     seam.copies = copies;
-    PrintDocument(*doc, seam, nullptr, QStringLiteral("five.pdf"));
+    Print(*doc, seam, QStringLiteral("five.pdf"));
 
     QCOMPARE(seam.minPage, 1);
     QCOMPARE(seam.maxPage, 5);
@@ -312,7 +319,7 @@ void TestPrinting::scaling() {
     QVERIFY(doc);
     TFakePrintSeam seam;
     seam.area = area;
-    PrintDocument(*doc, seam, nullptr, QString());
+    Print(*doc, seam, QString());
 
     QCOMPARE(seam.sheets.size(), 1);
     QCOMPARE(Inked(seam.sheets[0]), QRect(QPoint(0, 0), drawn));
@@ -323,7 +330,7 @@ void TestPrinting::eachPageItsOwnScale() {
     auto doc = MakeDocument({{300, 200}, {20, 30}, {200, 300}});
     QVERIFY(doc);
     TFakePrintSeam seam;
-    PrintDocument(*doc, seam, nullptr, QStringLiteral("mixed.pdf"));
+    Print(*doc, seam, QStringLiteral("mixed.pdf"));
 
     QCOMPARE(seam.sheets.size(), 3);
     QCOMPARE(Inked(seam.sheets[0]), QRect(0, 0, 99, 65));
@@ -350,7 +357,7 @@ void TestPrinting::titles() {
     auto doc = MakeDocument({{30, 45}});
     QVERIFY(doc);
     TFakePrintSeam seam;
-    PrintDocument(*doc, seam, nullptr, fileName);
+    Print(*doc, seam, fileName);
     QCOMPARE(seam.title, QStringLiteral("Отпечатване на документ ") + name);
     QCOMPARE(seam.jobTitle, name);
 }
@@ -361,7 +368,7 @@ void TestPrinting::cancelled() {
     doc->SetPageIndex(1);
     TFakePrintSeam seam;
     seam.confirm = false;
-    PrintDocument(*doc, seam, nullptr, QStringLiteral("two.pdf"));
+    Print(*doc, seam, QStringLiteral("two.pdf"));
     QCOMPARE(seam.executed, 1);
     QVERIFY(seam.log.isEmpty());
     QCOMPARE(doc->GetPageIndex(), 1);
@@ -374,7 +381,7 @@ void TestPrinting::failureAbandonsJobAndRestoresPage() {
     TFakePrintSeam seam;
     seam.failingNewPage = 2;
     QVERIFY_THROWS_EXCEPTION(std::runtime_error,
-                             PrintDocument(*doc, seam, nullptr, QStringLiteral("three.pdf")));
+                             Print(*doc, seam, QStringLiteral("three.pdf")));
     QCOMPARE(seam.log, QStringList({"SetJobTitle", "BeginDoc", "NewPage", "NewPage", "Abort"}));
     QCOMPARE(doc->GetPageIndex(), 0);
 }
@@ -382,7 +389,7 @@ void TestPrinting::failureAbandonsJobAndRestoresPage() {
 void TestPrinting::emptyDocumentPrintsNothing() {
     inkveil::TMyMagic doc;
     TFakePrintSeam seam;
-    PrintDocument(doc, seam, nullptr, QString());
+    Print(doc, seam, QString());
     QCOMPARE(seam.executed, 0);
     QVERIFY(seam.log.isEmpty());
 }
@@ -426,7 +433,7 @@ void TestPrinting::pdfSheetsInOrder() {
     seam.from = 1;
     seam.to = 3;
     seam.copies = 2;
-    PrintDocument(*doc, seam, nullptr, QStringLiteral("/data/four.pdf"));
+    Print(*doc, seam, QStringLiteral("/data/four.pdf"));
 
     QCOMPARE(seam.Printer().copyCount(), 1);
     QCOMPARE(seam.Copies(), 2);
@@ -464,7 +471,7 @@ void TestPrinting::pdfPlacement() {
     QVERIFY(doc);
     const QString file = FDir.filePath(QStringLiteral("placement.pdf"));
     TPdfPrintSeam seam(file, orientation);
-    PrintDocument(*doc, seam, nullptr, QStringLiteral("placement.pdf"));
+    Print(*doc, seam, QStringLiteral("placement.pdf"));
     QCOMPARE(PdfPageCount(file), 1);
 
     // Where the printable area lies on the sheet, at the rendering's resolution.
@@ -510,7 +517,7 @@ void TestPrinting::pdfNamesNoSource() {
     QVERIFY(doc);
     const QString file = FDir.filePath(QStringLiteral("neutral.pdf"));
     TPdfPrintSeam seam(file, QPageLayout::Portrait);
-    PrintDocument(*doc, seam, nullptr, QStringLiteral("/tmp/x/Confidential-patient.pdf"));
+    Print(*doc, seam, QStringLiteral("/tmp/x/Confidential-patient.pdf"));
 
     const QString info = PdfInfo(file);
     QVERIFY2(info.contains(QRegularExpression(QStringLiteral("^Title:\\s+Inkveil$"),
@@ -546,14 +553,14 @@ void TestPrinting::queueJobNamedAfterDocument() {
     auto doc = MakeDocument({{30, 45}});
     QVERIFY(doc);
     TPdfPrintSeam seam(FDir.filePath(QStringLiteral("first.pdf")), QPageLayout::Portrait);
-    PrintDocument(*doc, seam, nullptr, QStringLiteral("/home/ana/report.pdf"));
+    Print(*doc, seam, QStringLiteral("/home/ana/report.pdf"));
     QCOMPARE(seam.Printer().docName(), QStringLiteral("Inkveil"));
 
     // No printer here to take the job, so it fails to start; its name is set by then.
     seam.Printer().setOutputFileName(QString());
     QVERIFY_THROWS_EXCEPTION(
         std::runtime_error,
-        PrintDocument(*doc, seam, nullptr, QStringLiteral("/home/ana/report.pdf")));
+        Print(*doc, seam, QStringLiteral("/home/ana/report.pdf")));
     QCOMPARE(seam.Printer().docName(), QStringLiteral("report.pdf"));
 }
 
@@ -564,7 +571,7 @@ void TestPrinting::pdfUnwritableTarget() {
     TPdfPrintSeam seam(FDir.filePath(QStringLiteral("no/such/folder/out.pdf")),
                        QPageLayout::Portrait);
     QVERIFY_THROWS_EXCEPTION(std::runtime_error,
-                             PrintDocument(*doc, seam, nullptr, QStringLiteral("two.pdf")));
+                             Print(*doc, seam, QStringLiteral("two.pdf")));
     QCOMPARE(doc->GetPageIndex(), 1);
     QVERIFY(!seam.Canvas().isActive());
 }
@@ -579,12 +586,12 @@ void TestPrinting::pdfPrinterReusableAfterFailure() {
     TPdfPrintSeam seam(file, QPageLayout::Portrait);
     seam.failingNewPage = 1;
     QVERIFY_THROWS_EXCEPTION(std::runtime_error,
-                             PrintDocument(*doc, seam, nullptr, QStringLiteral("three.pdf")));
+                             Print(*doc, seam, QStringLiteral("three.pdf")));
     QVERIFY(!seam.Canvas().isActive());
     QCOMPARE(doc->GetPageIndex(), 2);
     QVERIFY2(!QFile::exists(file), "no file holding part of the document");
 
-    PrintDocument(*doc, seam, nullptr, QStringLiteral("three.pdf"));
+    Print(*doc, seam, QStringLiteral("three.pdf"));
     QCOMPARE(PdfPageCount(file), 3);
     QCOMPARE(doc->GetPageIndex(), 2);
 }

@@ -183,13 +183,6 @@ TPageText PageText(const poppler::page& page, QSize pixels) {
 
 } // namespace
 
-std::vector<TPageText> ReadPdfText(const QString& fileName, const std::vector<QSize>& pagePixels) {
-    std::vector<TPdfPageRequest> pages;
-    for (std::size_t k = 0; k < pagePixels.size(); ++k)
-        pages.push_back({int(k), pagePixels[k]});
-    return ReadPdfText(fileName, pages);
-}
-
 std::vector<TPageText> ReadPdfText(const QString& fileName,
                                    const std::vector<TPdfPageRequest>& pages) {
     // Poppler writes its complaints about damaged files to standard error; the pages were

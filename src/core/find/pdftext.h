@@ -10,19 +10,16 @@
 
 namespace inkveil {
 
-// The text of the first pagePixels.size() pages of the PDF, one entry per page, each glyph's
-// box in page pixels of that page as rendered (its crop box in its displayed orientation,
-// pagePixels[k] pixels in all). A page without text gives no lines. Throws the program's error
-// naming the file when the file cannot be read, is locked by a password or has fewer pages.
-std::vector<TPageText> ReadPdfText(const QString& fileName, const std::vector<QSize>& pagePixels);
-
 // One page of a file whose text is wanted: its 0-based number and its rendered size in pixels.
 struct TPdfPageRequest {
     int page = 0;
     QSize pixels;
 };
 
-// The text of the pages asked for, one entry per request in their order, by the same rules.
+// The text of the pages asked for, one entry per request in their order, each glyph's box in
+// page pixels of that page as rendered (its crop box in its displayed orientation, the
+// request's pixels in all). A page without text gives no lines. Throws the program's error
+// naming the file when the file cannot be read, is locked by a password or has fewer pages.
 std::vector<TPageText> ReadPdfText(const QString& fileName,
                                    const std::vector<TPdfPageRequest>& pages);
 

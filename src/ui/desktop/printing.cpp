@@ -250,9 +250,3 @@ void PrintPages(const inkveil::TMyMagic& doc, inkveil::TPrintSeam& seam, const T
         throw;
     }
 }
-
-void PrintDocument(inkveil::TMyMagic& doc, inkveil::TPrintSeam& seam, QWidget* parent,
-                   const QString& fileName) {
-    if (const std::optional<TPrintJob> job = AskPrintJob(doc, seam, parent, fileName))
-        PrintPages(doc, seam, *job);
-}

@@ -132,6 +132,3 @@ std::optional<TPrintJob> AskPrintJob(const inkveil::TMyMagic& doc, inkveil::TPri
 void PrintPages(const inkveil::TMyMagic& doc, inkveil::TPrintSeam& seam, const TPrintJob& job,
                 inkveil::TProgress* progress = nullptr);
 
-// The whole Print command: AskPrintJob, then PrintPages when the dialog was confirmed.
-void PrintDocument(inkveil::TMyMagic& doc, inkveil::TPrintSeam& seam, QWidget* parent,
-                   const QString& fileName);
