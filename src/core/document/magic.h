@@ -1,5 +1,8 @@
 #pragma once
 
+// The document folder: the page document TMyMagic and the rasterising of strokes. Built on
+// output, intake, pixels, platform and base; the search is built on it, never the reverse.
+
 #include "session.h"
 #include "verify.h"
 

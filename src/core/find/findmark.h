@@ -1,5 +1,9 @@
 #pragma once
 
+// The find folder, the top of the core: page text (PDF layers, OCR), identifiers, the fit
+// of text to pixels, hits and marks. Built on every folder below it; reads the document's
+// pages by their index and never changes the document or its current page.
+
 // Find and mark: what to look for, the text of every page of a document (its PDF's text layer
 // where that can be trusted, OCR otherwise), the hits with their boxes, and the burn over them.
 

@@ -1,5 +1,9 @@
 #pragma once
 
+// The intake folder: telling a file's kind by its first bytes, reading images and PDFs
+// (qpdf's checked copy, Ghostscript as a child process) within the room pages may take. Built
+// on pixels, platform and base; knows nothing of the document, output or search.
+
 #include <QByteArray>
 
 namespace inkveil {

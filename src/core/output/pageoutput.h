@@ -1,5 +1,9 @@
 #pragma once
 
+// The output folder: writing pages to PDF, TIFF, PNG, JPEG and BMP, the pixel-only PDF
+// writer, and the check of every written file. Built on intake (to tell a written file's
+// kind), pixels, platform and base; knows nothing of the document or the search.
+
 // Private to the core's .cpp files: writing the pages of an image list to files.
 
 #include <QByteArray>

@@ -1,5 +1,9 @@
 #pragma once
 
+// The pixels folder: the one page model on the image library (owned handles in wandptr.h,
+// row access and the making of model pages here). Built on platform and base; only .cpp
+// files of the core include it.
+
 // Private to the core's .cpp files: the one place where page pixels are made, read and
 // written. Every page of the document is a page of one model: DirectClass, sRGB, opaque,
 // each 16-bit channel holding one value per 8-bit step (v * 257). Display, output, strokes

@@ -1,5 +1,9 @@
 #pragma once
 
+// The desktop folder: the seams to the desktop and their Qt-backed forms, the error guard,
+// printing, the About box, the program's identity and translations. Built on work, the
+// session and the core; knows no window.
+
 // The program's ways out to the desktop, each behind a small interface so that tests
 // can replace it. TDesktop bundles one of each; the program uses the Qt-backed ones.
 

@@ -1,5 +1,8 @@
 #pragma once
 
+// The find folder of the windows: the find and mark panel and its controller. Built on view,
+// desktop, work, the session and the core; reaches the window only through TFindHost.
+
 #include "findmark.h"
 #include "seams.h"
 #include "documentsession.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// The view folder: the page view widget, the brush gesture on it and the colour button.
+// Built on desktop, work, the session and the core; knows no window.
+
 #include <QImage>
 #include <QPen>
 #include <QRect>

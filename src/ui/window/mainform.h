@@ -1,5 +1,8 @@
 #pragma once
 
+// The window folder, the top of the windows: the main window, its commands, menus, toolbar
+// and layout. Built on every folder below it; holds no document logic of its own.
+
 #include "brushgesture.h"
 #include "findmark.h"
 #include "guard.h"

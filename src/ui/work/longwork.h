@@ -1,5 +1,8 @@
 #pragma once
 
+// The work folder: long work under a modal progress dialog, and the busy pointer. Built on
+// the session (whose runner it serves) and the core.
+
 #include "documentsession.h"
 
 #include <QElapsedTimer>
