@@ -1,6 +1,7 @@
-// Preloaded into the tests that run under ThreadSanitizer (scripts/tsan.sh). Qt is not built
-// with the sanitizer, and two of its ways of working cannot be watched by it; both are
-// changed here, for the tests only, so that what it reports is about our code.
+// Preloaded into the tests that run under ThreadSanitizer (scripts/tsan.sh). Qt and the image
+// library are not built with the sanitizer, and some of their ways of working cannot be
+// watched by it; they are changed or told to it here, for the tests only, so that what it
+// reports is about our code. Harmless in the programs the tests start (Ghostscript).
 
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -8,6 +9,24 @@
 #include <stdarg.h>
 #include <stdbool.h>
 #include <sys/types.h>
+
+// The sanitizer's own interface; absent (null) in a program not built with it.
+void __tsan_acquire(void* address) __attribute__((weak));
+void __tsan_release(void* address) __attribute__((weak));
+
+static void Acquired(void* address) {
+    if (__tsan_acquire)
+        __tsan_acquire(address);
+}
+
+static void Releasing(void* address) {
+    if (__tsan_release)
+        __tsan_release(address);
+}
+
+static void* Next(const char* name) {
+    return dlsym(RTLD_NEXT, name);
+}
 
 // QProcess starts each child with clone(CLONE_VM | CLONE_VFORK): a child that shares the
 // parent's memory until it runs the other program. The sanitizer takes that for a fork and
@@ -44,4 +63,70 @@ bool _ZNK11QThreadPool8containsEPK7QThread(const void* pool, const void* thread)
     (void)pool;
     (void)thread;
     return true;
+}
+
+// The image library guards its caches, lists and pixel caches with OpenMP locks and critical
+// sections, which wait in the kernel without the C library's mutexes and so are not seen by
+// the sanitizer: each taking and giving back of one is told to it, so that the image library
+// used from two threads at once is judged by its own locks.
+typedef struct TOmpLock TOmpLock;
+
+void omp_set_lock(TOmpLock* lock) {
+    static void (*next)(TOmpLock*);
+    if (!next)
+        next = (void (*)(TOmpLock*))Next("omp_set_lock");
+    next(lock);
+    Acquired(lock);
+}
+
+int omp_test_lock(TOmpLock* lock) {
+    static int (*next)(TOmpLock*);
+    if (!next)
+        next = (int (*)(TOmpLock*))Next("omp_test_lock");
+    const int taken = next(lock);
+    if (taken)
+        Acquired(lock);
+    return taken;
+}
+
+void omp_unset_lock(TOmpLock* lock) {
+    static void (*next)(TOmpLock*);
+    if (!next)
+        next = (void (*)(TOmpLock*))Next("omp_unset_lock");
+    Releasing(lock);
+    next(lock);
+}
+
+static int UnnamedCritical;
+
+void GOMP_critical_start(void) {
+    static void (*next)(void);
+    if (!next)
+        next = (void (*)(void))Next("GOMP_critical_start");
+    next();
+    Acquired(&UnnamedCritical);
+}
+
+void GOMP_critical_end(void) {
+    static void (*next)(void);
+    if (!next)
+        next = (void (*)(void))Next("GOMP_critical_end");
+    Releasing(&UnnamedCritical);
+    next();
+}
+
+void GOMP_critical_name_start(void** name) {
+    static void (*next)(void**);
+    if (!next)
+        next = (void (*)(void**))Next("GOMP_critical_name_start");
+    next(name);
+    Acquired(name);
+}
+
+void GOMP_critical_name_end(void** name) {
+    static void (*next)(void**);
+    if (!next)
+        next = (void (*)(void**))Next("GOMP_critical_name_end");
+    Releasing(name);
+    next(name);
 }

@@ -17,7 +17,7 @@ flags="-fsanitize=thread -fno-omit-frame-pointer -O1 -g1"
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=None -DINKVEIL_BENCH=OFF \
     -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" >/dev/null
 window_tests=(tst_longwork tst_mainform_longwork tst_findpanel)
-cmake --build "$build" -j "$(nproc)" --target core_tests "${window_tests[@]}"
+cmake --build "$build" -j "$(nproc)" --target core_thread_tests "${window_tests[@]}"
 # Qt's child processes and its image threads, which the sanitizer cannot follow (see there).
 cc -O1 -shared -fPIC -Wall -Wextra -o "$build/tsan-preload.so" "$here/scripts/tsan-preload.c" -ldl
 cd "$build"
@@ -32,7 +32,14 @@ core_filter+=":OcrTest.TwoThreadsAtOnceReadAsOneAfterTheOther:DocumentText.*:Sea
 export LC_ALL=bg_BG.UTF-8 LANG=bg_BG.UTF-8
 export TSAN_OPTIONS="suppressions=$here/scripts/tsan.supp:print_suppressions=0:second_deadlock_stack=1:halt_on_error=1:exitcode=66"
 export LD_PRELOAD="$build/tsan-preload.so"
-./bin/core_tests --gtest_brief=1 --gtest_filter="$core_filter"
-for t in "${window_tests[@]}"; do
-    QT_QPA_PLATFORM=offscreen "./bin/$t" -silent
+# Two at a time, as the test command runs the tests: the longest window test beside the rest.
+status=0
+QT_QPA_PLATFORM=offscreen ./bin/tst_mainform_longwork -silent >tst_mainform_longwork.log 2>&1 &
+longest=$!
+./bin/core_thread_tests --gtest_brief=1 --gtest_filter="$core_filter" || status=$?
+for t in tst_findpanel tst_longwork; do
+    QT_QPA_PLATFORM=offscreen "./bin/$t" -silent || status=$?
 done
+wait "$longest" || status=$?
+cat tst_mainform_longwork.log
+exit "$status"
