@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets up and builds Inkveil, then runs every test: the core and the windows (offscreen),
 # real-window checks under Xvfb, a cross-compile of the Windows registry backend, the Debian
-# package built, installed and started, the core tests once more under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and two minutes of fuzzing the reading of files.
+# package built, installed and started, the core tests and the window tests once more under
+# AddressSanitizer and UndefinedBehaviorSanitizer, the tests whose work runs on threads under
+# ThreadSanitizer, and two minutes of fuzzing the reading of files.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 "$here/scripts/setup.sh" "$here/build"
@@ -10,4 +11,15 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 (cd "$here/build" && ctest --output-on-failure -j 2 --timeout 900)
 "$here/scripts/check-package.sh" "$here/build"
 "$here/scripts/sanitizers.sh" "$here/build-asan"
-FUZZ_SEED=1 "$here/scripts/fuzz.sh" 120 "$here/build-fuzz"
+# ThreadSanitizer's build and run go beside the fuzzing, which keeps one core busy for two
+# minutes; what they print follows the fuzzer's, and either failing fails the test command.
+mkdir -p "$here/build-tsan"
+"$here/scripts/tsan.sh" "$here/build-tsan" >"$here/build-tsan/tsan.log" 2>&1 &
+tsan=$!
+fuzz_status=0
+FUZZ_SEED=1 "$here/scripts/fuzz.sh" 120 "$here/build-fuzz" || fuzz_status=$?
+tsan_status=0
+wait "$tsan" || tsan_status=$?
+cat "$here/build-tsan/tsan.log"
+((tsan_status == 0)) || echo "scripts/tsan.sh failed (status $tsan_status)" >&2
+((fuzz_status == 0 && tsan_status == 0))
