@@ -16,10 +16,7 @@ build="${1:-$here/build-tsan}"
 flags="-fsanitize=thread -fno-omit-frame-pointer -O1 -g1"
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=None -DINKVEIL_BENCH=OFF \
     -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" >/dev/null
-# The window's own threads: the progress dialog's work thread and the search's reading. The
-# window's background reading and saving run the core's threaded code, which the core tests
-# above cover; their window test stays out to keep the test command within its time.
-window_tests=(tst_longwork tst_findpanel)
+window_tests=(tst_longwork tst_mainform_longwork tst_findpanel)
 cmake --build "$build" -j "$(nproc)" --target core_thread_tests "${window_tests[@]}"
 # Qt's child processes and its image threads, which the sanitizer cannot follow (see there).
 cc -O1 -shared -fPIC -Wall -Wextra -o "$build/tsan-preload.so" "$here/scripts/tsan-preload.c" -ldl
