@@ -30,7 +30,9 @@ core_filter+=":HostileTest.GhostscriptIsStoppedWhenAPageTakesTooLongOrAnotherRan
 core_filter+=":OcrTest.TwoThreadsAtOnceReadAsOneAfterTheOther:DocumentText.*:SearchCancel.*"
 
 export LC_ALL=bg_BG.UTF-8 LANG=bg_BG.UTF-8
-export TSAN_OPTIONS="suppressions=$here/scripts/tsan.supp:print_suppressions=0:second_deadlock_stack=1:halt_on_error=1:exitcode=66"
+# die_after_fork=0: the tests start Ghostscript while other threads run; the child only execs
+# it, so the sanitizer's refusal to let a forked child start threads must not end the run.
+export TSAN_OPTIONS="suppressions=$here/scripts/tsan.supp:print_suppressions=0:second_deadlock_stack=1:halt_on_error=1:exitcode=66:die_after_fork=0"
 export LD_PRELOAD="$build/tsan-preload.so"
 # Two at a time, as the test command runs the tests: the longest window test beside the rest.
 status=0
