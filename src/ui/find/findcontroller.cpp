@@ -129,12 +129,12 @@ void TFindController::Mark() {
     std::sort(burn.pages.begin(), burn.pages.end());
     burn.pages.erase(std::unique(burn.pages.begin(), burn.pages.end()), burn.pages.end());
     burn.burnPage = [&](int page, TBurnRecorder& recorder) {
-        for (const auto& [on, rect] : marks) {
-            if (on != page)
+        for (const auto& mark : marks) {
+            if (mark.first != page)
                 continue;
-            const QRect area = rect;
-            recorder.Change(page, area, [&] {
-                document.DrawBox(page, colour, area.x(), area.y(), area.width(), area.height());
+            const QRect& rect = mark.second;
+            recorder.Change(page, rect, [&] {
+                document.DrawBox(page, colour, rect.x(), rect.y(), rect.width(), rect.height());
             });
         }
     };

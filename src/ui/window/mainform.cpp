@@ -55,10 +55,6 @@ int RoundToPixel(double v) {
     return static_cast<int>(std::nearbyint(v));
 }
 
-std::uint32_t ColourValue(const QColor& c) {
-    return std::uint32_t(c.red()) | std::uint32_t(c.green()) << 8 | std::uint32_t(c.blue()) << 16;
-}
-
 } // namespace
 
 TMainForm::TMainForm(TDesktop desktop, QStringList arguments, QWidget* parent)

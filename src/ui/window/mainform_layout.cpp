@@ -418,11 +418,7 @@ void TMainForm::CreateFindPanel() {
     host.showHit = [this](const TFindHit& hit) { ShowHit(hit); };
     host.showPage = [this] { ShowPage(); };
     host.showNotice = [this](const QString& text) { ShowNotice(text); };
-    host.markColour = [this] {
-        const QColor c = btnSetColor->ButtonColor();
-        return std::uint32_t(c.red()) | std::uint32_t(c.green()) << 8 |
-               std::uint32_t(c.blue()) << 16;
-    };
+    host.markColour = [this] { return ColourValue(btnSetColor->ButtonColor()); };
     FFind = new TFindController(*pnFind, *FSession, FDesktop, std::move(host), this);
 }
 
