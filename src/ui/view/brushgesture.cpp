@@ -1,18 +1,13 @@
 #include "brushgesture.h"
 
+#include "pageview.h"
+
 #include <QImage>
 #include <QPainter>
 #include <cmath>
 #include <utility>
 
 namespace inkveil {
-
-namespace {
-// Halves to the even neighbour, as the default floating-point rounding mode does.
-int RoundToPixel(double v) {
-    return static_cast<int>(std::nearbyint(v));
-}
-} // namespace
 
 void TBrushGesture::Press(int x, int y, double scale) {
     FPressed = true;

@@ -1,15 +1,22 @@
 #pragma once
 
-// The view folder: the page view widget, the brush gesture on it and the colour button.
+// The view folder: the page area and its page view, the brush on it and the colour button.
 // Built on desktop, work, the session and the core; knows no window.
 
 #include <QImage>
 #include <QPen>
 #include <QRect>
 #include <QWidget>
+#include <cmath>
 #include <vector>
 
 namespace inkveil {
+
+// A position in view pixels from one in page pixels times the scale: halves go to the even
+// neighbour, as the default floating-point rounding mode does.
+inline int RoundToPixel(double v) {
+    return static_cast<int>(std::nearbyint(v));
+}
 
 // The page image control: paints its picture bitmap stretched to its own bounds, so the
 // page is zoomed by sizing the control. Its pen is the bitmap canvas pen the brush draws

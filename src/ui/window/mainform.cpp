@@ -10,9 +10,11 @@
 #include "history.h"
 #include "identity.h"
 #include "longwork.h"
+#include "pagearea.h"
 #include "pageview.h"
 #include "printing.h"
 #include "savename.h"
+#include "shell.h"
 #include "verify.h"
 
 #include <QAbstractEventDispatcher>
@@ -23,39 +25,24 @@
 #include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QMimeData>
-#include <QPainter>
 #include <QPlainTextEdit>
+#include <QMimeData>
 #include <QScopeGuard>
 #include <QScreen>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTimer>
 #include <QToolBar>
 #include <QWindow>
-#include <algorithm>
-#include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace inkveil {
 
 TMainForm* MainForm = nullptr;
-
-namespace {
-
-// Halves to the even neighbour, as the default floating-point rounding mode does.
-int RoundToPixel(double v) {
-    return static_cast<int>(std::nearbyint(v));
-}
-
-} // namespace
 
 TMainForm::TMainForm(TDesktop desktop, QStringList arguments, QWidget* parent)
     : QMainWindow(parent), FDesktop(std::move(desktop)), FArguments(std::move(arguments)) {
@@ -65,12 +52,14 @@ TMainForm::TMainForm(TDesktop desktop, QStringList arguments, QWidget* parent)
         [this](const QString& what, TRunOn where, const std::function<void(TWork&)>& work) {
             RunLongWork(what, where, work);
         });
-    CreateImageList();
-    CreateActions();
-    CreateToolBar();
-    CreatePageArea();
-    CreateFindPanel();
-    CreateMenus();
+    SetupUi(this);
+    FBrush = std::make_unique<TBrushTool>(
+        *ScrollBox1, *FSession,
+        [this] {
+            return TBrushSettings{FDrawMode, FScale, btnSetColor->ButtonColor(),
+                                  spPenSize->value(), acSetMultiplayMode->isChecked()};
+        },
+        [this] { ShowPage(); });
     setContextMenuPolicy(Qt::NoContextMenu);
     setAcceptDrops(true);
 
@@ -121,16 +110,6 @@ const QString& TMainForm::FileName() const {
     return FSession->FileName();
 }
 
-void TMainForm::Connect(QAction* action, void (TMainForm::*execute)()) {
-    connect(action, &QAction::triggered, this, [this, action, execute] {
-        // A check command's own handler turns its check state over; undo the toolkit's
-        // automatic toggle first.
-        if (action->isCheckable())
-            action->setChecked(!action->isChecked());
-        Guard([&] { (this->*execute)(); });
-    });
-}
-
 // ---------------------------------------------------------------------------------------
 // Window events
 
@@ -172,36 +151,14 @@ void TMainForm::FormCloseQuery(bool& canClose) {
 }
 
 void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
-    const QList<QUrl> urls = event->mimeData()->urls();
-    if (std::any_of(urls.begin(), urls.end(), [](const QUrl& u) { return u.isLocalFile(); }))
+    if (!LocalFiles(event->mimeData()).isEmpty())
         event->acceptProposedAction();
 }
 
 void TMainForm::dropEvent(QDropEvent* event) {
-    QStringList names;
-    for (const QUrl& url : event->mimeData()->urls()) {
-        if (url.isLocalFile())
-            names << url.toLocalFile();
-    }
+    const QStringList names = LocalFiles(event->mimeData());
     event->acceptProposedAction();
     Guard([&] { FormDropFiles(names); });
-}
-
-bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == edCurPage && event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        const QChar typed = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter
-                                ? QChar(u'\r')
-                                : key->text().isEmpty() ? QChar() : key->text().front();
-        if (!typed.isNull())
-            Guard([&] { edCurPageKeyPress(typed); });
-    } else if (watched == ScrollBox1 && event->type() == QEvent::Resize) {
-        Guard([&] { ScrollBox1Resize(); });
-        PlaceNotice();
-    } else if (watched == ScrollBox1->viewport() && event->type() == QEvent::Resize) {
-        UpdateScrollSteps();
-    }
-    return QMainWindow::eventFilter(watched, event);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -357,26 +314,13 @@ void TMainForm::ShowPage() {
 }
 
 void TMainForm::ResizeImage() {
-    const int w = static_cast<int>(FBitmap->width() * FScale);
-    const int h = static_cast<int>(FBitmap->height() * FScale);
-    const int dx = ScrollBox1->width() - w;
-    const int dy = ScrollBox1->height() - h;
-    const int left = dx > 0 ? dx / 2 : 0;
-    const int top = dy > 0 ? dy / 2 : 0;
-    FScrollContent->resize(left + w, top + h);
-    imgView->setGeometry(left, top, w, h);
+    ScrollBox1->Layout(FScale);
 }
 
 void TMainForm::UpdatePageInfo() {
     lbPageCount->setText(QString::number(GetMagick()->GetPageCount()));
     lbPageCount->adjustSize(); // the label fits its text
     edCurPage->setText(QString::number(GetMagick()->GetPageIndex() + 1));
-}
-
-void TMainForm::UpdateScrollSteps() {
-    const QSize visible = ScrollBox1->viewport()->size();
-    ScrollBox1->horizontalScrollBar()->setSingleStep(visible.width() / 10);
-    ScrollBox1->verticalScrollBar()->setSingleStep(visible.height() / 10);
 }
 
 void TMainForm::cbScaleChange() {
@@ -499,103 +443,23 @@ void TMainForm::acSetMultiplayModeUpdate() {
 }
 
 void TMainForm::imgViewMouseDown(Qt::MouseButton button, Qt::MouseButtons buttons, int x, int y) {
-    // A further button pressed while another is held belongs to the gesture under way.
-    if (FGesture.Pressed() && (buttons & ~Qt::MouseButtons(button)))
-        return;
-    // A gesture whose release never arrived (another window took the pointer) ends
-    // here, as its release would have ended it.
-    FinishStroke();
-    imgView->Pen().setColor(btnSetColor->ButtonColor());
-    imgView->Pen().setWidth(spPenSize->value());
-    FGesture.Press(x, y, FScale);
-    imgView->setCursor(FDrawMode ? Qt::CrossCursor : Qt::SizeAllCursor);
+    FBrush->Down(button, buttons, x, y);
 }
 
 void TMainForm::imgViewMouseMove(Qt::MouseButtons buttons, int x, int y) {
-    if (!FGesture.Pressed() || !(buttons & Qt::LeftButton) || !FDrawMode)
-        return;
-    if (!FGesture.Add(x, y, FScale)) {
-        // A full buffer is burned as it stands, and the stroke goes on from its last point.
-        BurnStroke();
-        FGesture.Continue();
-        FGesture.Add(x, y, FScale);
-    }
-    if (!FBitmap->isNull()) {
-        FGesture.DrawLastSegment(*FBitmap, imgView->Pen());
-        imgView->update();
-    }
+    FBrush->Move(buttons, x, y);
 }
 
 void TMainForm::imgViewMouseLeave() {
-    // Leaving ends no gesture: its moves and its release still come here.
-    if (!FGesture.Pressed())
-        imgView->unsetCursor();
+    FBrush->Leave();
 }
 
 void TMainForm::imgViewMouseUp(Qt::MouseButton, Qt::MouseButtons buttons, int x, int y) {
-    if (buttons != Qt::NoButton)
-        return; // a button is still held: the gesture goes on
-    const auto resetCursor = qScopeGuard([this] { imgView->unsetCursor(); });
-    // A release ends the gesture: its points are used at most once, and a release that
-    // no press on the view started neither pans nor burns.
-    const bool pressed = FGesture.End();
-    const auto clearStroke = qScopeGuard([this] { FGesture.ClearPoints(); });
-    if (!pressed)
-        return;
-    if (FGesture.PointCount() > 1) {
-        BurnStroke();
-    } else if (!FDrawMode && (x != FGesture.DownX() || y != FGesture.DownY())) {
-        QWidget* focus = QApplication::focusWidget();
-        ScrollBox1->setEnabled(false);
-        QScrollBar* horz = ScrollBox1->horizontalScrollBar();
-        QScrollBar* vert = ScrollBox1->verticalScrollBar();
-        horz->setValue(horz->value() + FGesture.DownX() - x);
-        vert->setValue(vert->value() + FGesture.DownY() - y);
-        ScrollBox1->setEnabled(true);
-        if (focus && ScrollBox1->isAncestorOf(focus))
-            focus->setFocus();
-        else if (focus == ScrollBox1)
-            ScrollBox1->setFocus();
-    }
+    FBrush->Up(buttons, x, y);
 }
 
 void TMainForm::FinishStroke() {
-    const bool pressed = FGesture.End();
-    const auto clearStroke = qScopeGuard([this] { FGesture.ClearPoints(); });
-    if (pressed && FGesture.PointCount() > 1)
-        BurnStroke();
-}
-
-void TMainForm::BurnStroke() {
-    TMyMagic& magick = *GetMagick();
-    const int cur = magick.GetPageIndex();
-    if (cur < 0)
-        return;
-    const int last = acSetMultiplayMode->isChecked() ? magick.GetPageCount() - 1 : cur;
-    const std::uint32_t colour = ColourValue(imgView->Pen().color());
-    const int width = imgView->Pen().width();
-    const int count = FGesture.PointCount();
-    const PointInfo* points = FGesture.Points();
-
-    TBurn burn{u"Четка"_s, u"Нанасяне на четката върху страниците"_s, cur, {}, {}, FGesture.Burned()};
-    for (int page = cur; page <= last; ++page)
-        burn.pages.push_back(page);
-    burn.burnPage = [&](int page, TBurnRecorder& recorder) {
-        recorder.Change(page, magick.StrokeBounds(page, width, count, points),
-                        [&] { magick.DrawStroke(page, colour, width, count, points); });
-    };
-    // The page is shown as the document now holds it: the screen, Copy and Print agree
-    // with what was burned, or with what was put back.
-    const auto show = qScopeGuard([this] { ShowPage(); });
-    try {
-        FSession->Burn(burn);
-    } catch (...) {
-        // The gesture ends with a burn that did not.
-        FGesture.Reset();
-        throw;
-    }
-    // The next part of a stroke that goes on joins this step.
-    FGesture.SetBurned(FGesture.Pressed());
+    FBrush->Finish();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -661,10 +525,7 @@ void TMainForm::ShowHit(const TFindHit& hit) {
     QRect around;
     for (const QRect& box : hit.boxes)
         around |= box;
-    const QPointF centre = imgView->geometry().topLeft() + QPointF(around.center()) * FScale;
-    const QSize visible = ScrollBox1->viewport()->size();
-    ScrollBox1->ensureVisible(RoundToPixel(centre.x()), RoundToPixel(centre.y()),
-                              visible.width() / 2, visible.height() / 2);
+    ScrollBox1->CentreOn(around, FScale);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -681,25 +542,8 @@ bool TMainForm::SaveDocumentAs() {
     // or JPEG, the first of the numbered files.
     SetFileName(FSession->SaveAs(fileName));
     // Every file was checked before it was kept; the user is told so without a click.
-    ShowNotice(VerifiedText(GetMagick()->GetVerifiedPages()));
+    ScrollBox1->ShowNotice(VerifiedText(GetMagick()->GetVerifiedPages()));
     return true;
-}
-
-void TMainForm::ShowNotice(const QString& text) {
-    lbNotice->setText(text);
-    lbNotice->show();
-    PlaceNotice();
-    FNoticeTimer->start(NoticeTime);
-}
-
-void TMainForm::PlaceNotice() {
-    if (!lbNotice->isVisible())
-        return;
-    lbNotice->adjustSize();
-    const QRect area = ScrollBox1->viewport()->geometry();
-    lbNotice->move(area.center().x() - lbNotice->width() / 2,
-                   std::max(area.top(), area.bottom() - lbNotice->height() - 16));
-    lbNotice->raise();
 }
 
 void TMainForm::acSaveAsExecute() {
@@ -712,13 +556,7 @@ void TMainForm::acSaveAsUpdate() {
 
 void TMainForm::acCopyExecute() {
     FinishStroke();
-    QImage image(imgView->width(), imgView->height(), QImage::Format_RGB32);
-    if (!image.isNull() && !FBitmap->isNull()) {
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(imgView->rect(), *FBitmap);
-    }
-    FDesktop.clipboard->SetImage(image);
+    FDesktop.clipboard->SetImage(ScrollBox1->Snapshot());
 }
 
 void TMainForm::acCopyUpdate() {

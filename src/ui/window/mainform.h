@@ -3,32 +3,19 @@
 // The window folder, the top of the windows: the main window, its commands, menus, toolbar
 // and layout. Built on every folder below it; holds no document logic of its own.
 
-#include "brushgesture.h"
+#include "brushtool.h"
+#include "documentsession.h"
 #include "findmark.h"
 #include "guard.h"
 #include "magic.h"
+#include "mainform_ui.h"
 #include "seams.h"
-#include "documentsession.h"
 
-#include <QIcon>
 #include <QMainWindow>
 #include <QStringList>
-#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
-
-class QAction;
-class QComboBox;
-class QDockWidget;
-class QLabel;
-class QLineEdit;
-class QMenu;
-class QScrollArea;
-class QSpinBox;
-class QTimer;
-class QToolBar;
-class QToolButton;
 
 // The window tests reach the window's controls and handlers.
 class TWindowTest;
@@ -43,11 +30,8 @@ class TestPrinting;
 
 namespace inkveil {
 
-class TColorButton;
 class TFindController;
-class TFindPanel;
 class THistory;
-class TPageView;
 
 // The program's working window: toolbar, page view, main menu and the commands they share.
 // The document, its history and its text belong to the document session, which carries out
@@ -55,7 +39,7 @@ class TPageView;
 // inside the error guard, applied where it is connected, so none of them lets an exception
 // out. Long work (reading, saving, printing, burning or undoing on many pages) runs under a
 // progress dialog that can cancel it, and a cancel leaves the document as it was.
-class TMainForm : public QMainWindow {
+class TMainForm : public QMainWindow, private TMainFormUi {
     Q_OBJECT
 public:
     // desktop: the dialogs, clipboard, error box, shell, printer and message boxes to use.
@@ -88,8 +72,8 @@ public:
     const QString& FileName() const;
     double Scale() const { return FScale; }
     bool DrawMode() const { return FDrawMode; }
-    int PointCount() const { return FGesture.PointCount(); }
-    const PointInfo* Points() const { return FGesture.Points(); }
+    int PointCount() const { return FBrush->Gesture().PointCount(); }
+    const PointInfo* Points() const { return FBrush->Gesture().Points(); }
     static constexpr int PointCapacity = TBrushGesture::PointCapacity;
 
 protected:
@@ -97,7 +81,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     friend class ::TWindowTest;
@@ -110,55 +93,8 @@ private:
     friend class ::TestTranslations;
     friend class ::TestPrinting;
 
-    // Commands, in command list order.
-    QAction* acExit;
-    QAction* acOpen;
-    QAction* acAdd;
-    QAction* acSaveAs;
-    QAction* acPrint;
-    QAction* acPageUp;
-    QAction* acPageDown;
-    QAction* acCopy;
-    QAction* acDrawPolyline;
-    QAction* acSetColor;
-    QAction* acAbout;
-    QAction* acHelpOnline;
-    QAction* acSetMultiplayMode;
-    QAction* acFileNew;
-    QAction* acUndo;
-    QAction* acRedo;
-    QAction* acZoomIn;
-    QAction* acZoomOut;
-    QAction* acFind;
-
-    // Controls.
-    QToolBar* ToolBar1;
-    QToolButton* btnPaint;
-    TColorButton* btnSetColor;
-    QToolButton* tbProcesAllPages;
-    QWidget* pnPages;
-    QLineEdit* edCurPage;
-    QLabel* Label1;
-    QLabel* lbPageCount;
-    QWidget* pnScale;
-    QComboBox* cbScale;
-    QWidget* pnPenSize;
-    QSpinBox* spPenSize;
-    QScrollArea* ScrollBox1;
-    TPageView* imgView;
-    QMenu* miFile;
-    QMenu* miEdit;
-    QMenu* miView;
-    QMenu* miHelp;
-    // A note over the foot of the page area that goes by itself after a few seconds (what a
-    // save checked); hidden until there is something to say, never in the page's pixels.
-    QLabel* lbNotice;
-    // The find and mark panel, docked beside the page and hidden until acFind shows it.
-    QDockWidget* dkFind;
-    TFindPanel* pnFind;
-
-    // The 16 x 16 pictures of the commands and menu items.
-    std::array<QIcon, 25> ImageList1;
+    // Builds the controls and connects them to the handlers.
+    friend class TMainFormUi;
 
     // Handlers. Each runs inside the error guard where it is connected.
     void acExitExecute();
@@ -217,14 +153,6 @@ private:
 
     void FormCreate();
     void FormDestroy();
-    void CreateImageList();
-    void CreateActions();
-    void CreateMenus();
-    void CreateToolBar();
-    void CreatePageArea();
-    void CreateFindPanel();
-    // Connects the command to its handler, run inside the error guard.
-    void Connect(QAction* action, void (TMainForm::*execute)());
     // Runs the handler inside the error guard: what it throws is shown in the error box.
     template <class F> void Guard(F&& handler) {
         inkveil::Guard(this, *FDesktop.errorBox, std::forward<F>(handler));
@@ -252,10 +180,6 @@ private:
     void RunLongWork(const QString& what, TRunOn where, const std::function<void(TWork&)>& work);
     // Names the document; the caption shows the name followed by the title.
     void SetFileName(const QString& fileName);
-    // Shows text in lbNotice for NoticeTime milliseconds, or until the next notice.
-    void ShowNotice(const QString& text);
-    void PlaceNotice();
-    static constexpr int NoticeTime = 5000;
     // The document's pages were replaced, cleared or added to: shows the current page, its
     // number, and drops the hits of the pages that were.
     void DocumentChanged();
@@ -264,17 +188,9 @@ private:
     void ShowPage();
     void ResizeImage();
     void UpdatePageInfo();
-    void UpdateScrollSteps();
-    // Ends the gesture under way, if any, as its release would, burning the stroke it
-    // holds. Called before the shown page changes and before the document is taken out,
-    // so that a stroke lands on the page it was drawn on and every output holds it.
+    // Ends the brush's gesture under way, if any, as its release would, burning the stroke
+    // it holds (see TBrushTool::Finish).
     void FinishStroke();
-    // Burns the held stroke into the current page (and the later ones in multi-page
-    // mode) as one step of the history, then shows the current page again as the document
-    // holds it. The later parts of one long stroke join the step of its first part. A burn
-    // that fails or is cancelled part-way puts every page back as it was, records nothing
-    // and ends the gesture.
-    void BurnStroke();
     // Moves the zoom list one entry up (steps > 0) or down, as the mouse wheel does.
     void StepZoom(int steps);
 
@@ -295,14 +211,8 @@ private:
     QImage* FBitmap = nullptr;
 
     bool FDrawMode = false;
-    // The gesture on the page view under way, if any.
-    TBrushGesture FGesture;
-
-    // The content of the scroll box: the page view sits on it at its laid-out place, and
-    // its size gives the scroll range.
-    QWidget* FScrollContent = nullptr;
-    // Hides lbNotice when its time is up.
-    QTimer* FNoticeTimer = nullptr;
+    // The brush on the page view, with its gesture under way, if any.
+    std::unique_ptr<TBrushTool> FBrush;
 };
 
 // The program's main window, set by the program entry.

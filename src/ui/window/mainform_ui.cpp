@@ -1,5 +1,4 @@
-// The main window's construction: its pictures, commands, menus, toolbar and page area.
-// The handlers live in mainform.cpp.
+#include "mainform_ui.h"
 
 #include "mainform.h"
 
@@ -7,6 +6,7 @@
 #include "findcontroller.h"
 #include "findpanel.h"
 #include "identity.h"
+#include "pagearea.h"
 #include "pageview.h"
 
 #include <QAction>
@@ -14,18 +14,18 @@
 #include <QComboBox>
 #include <QDockWidget>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
-#include <QTimer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 #include <QProxyStyle>
-#include <QScrollArea>
 #include <QSpinBox>
 #include <QToolBar>
 #include <QToolButton>
+#include <functional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -64,6 +64,22 @@ QStyle* ToolBarStyle() {
     return style;
 }
 
+// Hands the events of one control to a function before the control sees them.
+class TEventHook : public QObject {
+public:
+    TEventHook(QObject* watched, std::function<void(QEvent*)> hook)
+        : QObject(watched), FHook(std::move(hook)) {
+        watched->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        FHook(event);
+        return false;
+    }
+
+private:
+    std::function<void(QEvent*)> FHook;
+};
+
 QFont ControlFont(const QFont& base, bool bold = false) {
     QFont font = base;
     font.setPixelSize(ControlFontPixels);
@@ -73,7 +89,16 @@ QFont ControlFont(const QFont& base, bool bold = false) {
 
 } // namespace
 
-void TMainForm::CreateImageList() {
+void TMainFormUi::SetupUi(TMainForm* form) {
+    CreateImageList();
+    CreateActions(form);
+    CreateToolBar(form);
+    CreatePageArea(form);
+    CreateFindPanel(form);
+    CreateMenus(form);
+}
+
+void TMainFormUi::CreateImageList() {
     const std::pair<int, const char*> pictures[] = {
         {0, "open"},    {9, "exit"},   {12, "saveas"},    {13, "print"}, {14, "pagedown"},
         {15, "pageup"}, {16, "add"},   {17, "copy"},      {19, "brush"}, {20, "color"},
@@ -83,11 +108,11 @@ void TMainForm::CreateImageList() {
         ImageList1[index] = QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(name)));
 }
 
-void TMainForm::CreateActions() {
-    auto make = [this](const char* name, const QString& caption, const char* category,
+void TMainFormUi::CreateActions(TMainForm* form) {
+    auto make = [this, form](const char* name, const QString& caption, const char* category,
                        const QString& hint, int image) {
         auto* action =
-            new QAction(image < 0 ? QIcon() : ImageList1[std::size_t(image)], caption, this);
+            new QAction(image < 0 ? QIcon() : ImageList1[std::size_t(image)], caption, form);
         action->setObjectName(QLatin1String(name));
         action->setProperty("category", QLatin1String(category));
         if (!hint.isEmpty()) {
@@ -163,39 +188,48 @@ void TMainForm::CreateActions() {
     acDrawPolyline->setShortcut(QKeySequence(Qt::Key_B));
     acFind->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
 
-    Connect(acExit, &TMainForm::acExitExecute);
-    Connect(acOpen, &TMainForm::acOpenExecute);
-    Connect(acAdd, &TMainForm::acAddExecute);
-    Connect(acSaveAs, &TMainForm::acSaveAsExecute);
-    Connect(acPrint, &TMainForm::acPrintExecute);
-    Connect(acPageUp, &TMainForm::acPageUpExecute);
-    Connect(acPageDown, &TMainForm::acPageDownExecute);
-    Connect(acCopy, &TMainForm::acCopyExecute);
-    Connect(acDrawPolyline, &TMainForm::acDrawPolylineExecute);
-    Connect(acSetColor, &TMainForm::acSetColorExecute);
-    Connect(acAbout, &TMainForm::acAboutExecute);
-    Connect(acHelpOnline, &TMainForm::acHelpOnlineExecute);
-    Connect(acSetMultiplayMode, &TMainForm::acSetMultiplayModeExecute);
-    Connect(acFileNew, &TMainForm::acFileNewExecute);
-    Connect(acUndo, &TMainForm::acUndoExecute);
-    Connect(acRedo, &TMainForm::acRedoExecute);
-    Connect(acZoomIn, &TMainForm::acZoomInExecute);
-    Connect(acZoomOut, &TMainForm::acZoomOutExecute);
-    Connect(acFind, &TMainForm::acFindExecute);
+    // Each command runs its handler inside the window's error guard. A check command's own
+    // handler turns its check state over: the toolkit's automatic toggle is undone first.
+    const auto connect = [form](QAction* action, void (TMainForm::*execute)()) {
+        QObject::connect(action, &QAction::triggered, form, [form, action, execute] {
+            if (action->isCheckable())
+                action->setChecked(!action->isChecked());
+            form->Guard([&] { (form->*execute)(); });
+        });
+    };
+    connect(acExit, &TMainForm::acExitExecute);
+    connect(acOpen, &TMainForm::acOpenExecute);
+    connect(acAdd, &TMainForm::acAddExecute);
+    connect(acSaveAs, &TMainForm::acSaveAsExecute);
+    connect(acPrint, &TMainForm::acPrintExecute);
+    connect(acPageUp, &TMainForm::acPageUpExecute);
+    connect(acPageDown, &TMainForm::acPageDownExecute);
+    connect(acCopy, &TMainForm::acCopyExecute);
+    connect(acDrawPolyline, &TMainForm::acDrawPolylineExecute);
+    connect(acSetColor, &TMainForm::acSetColorExecute);
+    connect(acAbout, &TMainForm::acAboutExecute);
+    connect(acHelpOnline, &TMainForm::acHelpOnlineExecute);
+    connect(acSetMultiplayMode, &TMainForm::acSetMultiplayModeExecute);
+    connect(acFileNew, &TMainForm::acFileNewExecute);
+    connect(acUndo, &TMainForm::acUndoExecute);
+    connect(acRedo, &TMainForm::acRedoExecute);
+    connect(acZoomIn, &TMainForm::acZoomInExecute);
+    connect(acZoomOut, &TMainForm::acZoomOutExecute);
+    connect(acFind, &TMainForm::acFindExecute);
 
     // Added to the window as well, so that their keys work wherever the focus is in it.
-    addActions({acExit, acOpen, acAdd, acSaveAs, acPrint, acPageUp, acPageDown, acCopy,
+    form->addActions({acExit, acOpen, acAdd, acSaveAs, acPrint, acPageUp, acPageDown, acCopy,
                 acDrawPolyline, acSetColor, acAbout, acHelpOnline, acSetMultiplayMode, acFileNew,
                 acUndo, acRedo, acZoomIn, acZoomOut, acFind});
 }
 
-void TMainForm::CreateMenus() {
+void TMainFormUi::CreateMenus(TMainForm* form) {
     auto separator = [](QMenu* menu, const char* name) {
         menu->addSeparator()->setObjectName(QLatin1String(name));
     };
     // Titles carry access keys (Alt with the underlined letter); items do not, so their
     // captions stay the commands' own.
-    miFile = menuBar()->addMenu(u"&Файл"_s);
+    miFile = form->menuBar()->addMenu(u"&Файл"_s);
     miFile->setObjectName(QStringLiteral("miFile"));
     miFile->addAction(acOpen);
     miFile->addAction(acAdd);
@@ -207,7 +241,7 @@ void TMainForm::CreateMenus() {
     separator(miFile, "MenuItem4");
     miFile->addAction(acExit);
 
-    miEdit = menuBar()->addMenu(u"&Редактиране"_s);
+    miEdit = form->menuBar()->addMenu(u"&Редактиране"_s);
     miEdit->setObjectName(QStringLiteral("miEdit"));
     miEdit->addAction(acUndo);
     miEdit->addAction(acRedo);
@@ -223,30 +257,30 @@ void TMainForm::CreateMenus() {
     separator(miEdit, "miEditFindSeparator");
     miEdit->addAction(acFind);
 
-    miView = menuBar()->addMenu(u"&Изглед"_s);
+    miView = form->menuBar()->addMenu(u"&Изглед"_s);
     miView->setObjectName(QStringLiteral("miView"));
     miView->addAction(acZoomIn);
     miView->addAction(acZoomOut);
 
-    miHelp = menuBar()->addMenu(u"&Помощ"_s);
+    miHelp = form->menuBar()->addMenu(u"&Помощ"_s);
     miHelp->setObjectName(QStringLiteral("miHelp"));
     miHelp->addAction(acHelpOnline);
     separator(miHelp, "MenuItem10");
     miHelp->addAction(acAbout);
 
     for (QMenu* menu : {miFile, miEdit, miView, miHelp})
-        connect(menu, &QMenu::aboutToShow, this, &TMainForm::UpdateActions);
+        QObject::connect(menu, &QMenu::aboutToShow, form, &TMainForm::UpdateActions);
 }
 
-void TMainForm::CreateToolBar() {
-    ToolBar1 = new QToolBar(this);
+void TMainFormUi::CreateToolBar(TMainForm* form) {
+    ToolBar1 = new QToolBar(form);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
     ToolBar1->setStyle(ToolBarStyle());
     ToolBar1->setMovable(false);
     ToolBar1->setFloatable(false);
     ToolBar1->setIconSize(QSize(16, 16));
     ToolBar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    addToolBar(Qt::TopToolBarArea, ToolBar1);
+    form->addToolBar(Qt::TopToolBarArea, ToolBar1);
 
     auto button = [this](const char* name, QAction* action) {
         auto* b = new QToolButton(ToolBar1);
@@ -288,18 +322,28 @@ void TMainForm::CreateToolBar() {
     pnPages = panel("pnPages", 79);
     edCurPage = new QLineEdit(u"0"_s, pnPages);
     edCurPage->setObjectName(QStringLiteral("edCurPage"));
-    edCurPage->setFont(ControlFont(font()));
+    edCurPage->setFont(ControlFont(form->font()));
     edCurPage->setGeometry(7, 6, 30, 24);
     edCurPage->setToolTip(u"Текуща страница на документа"_s);
     edCurPage->setAcceptDrops(false);
-    edCurPage->installEventFilter(this);
+    // The page box acts on the characters typed, Enter as a carriage return.
+    new TEventHook(edCurPage, [form](QEvent* event) {
+        if (event->type() != QEvent::KeyPress)
+            return;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const QChar typed = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter
+                                ? QChar(u'\r')
+                                : key->text().isEmpty() ? QChar() : key->text().front();
+        if (!typed.isNull())
+            form->Guard([&] { form->edCurPageKeyPress(typed); });
+    });
     Label1 = new QLabel(u"/"_s, pnPages);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setFont(ControlFont(font(), true));
+    Label1->setFont(ControlFont(form->font(), true));
     Label1->setGeometry(43, 10, 9, 17);
     lbPageCount = new QLabel(u"0"_s, pnPages);
     lbPageCount->setObjectName(QStringLiteral("lbPageCount"));
-    lbPageCount->setFont(ControlFont(font(), true));
+    lbPageCount->setFont(ControlFont(form->font(), true));
     lbPageCount->setGeometry(54, 10, 9, 17);
     lbPageCount->setToolTip(u"Общ брой страници на документа"_s);
 
@@ -307,7 +351,7 @@ void TMainForm::CreateToolBar() {
     pnScale = panel("pnScale", 77);
     cbScale = new QComboBox(pnScale);
     cbScale->setObjectName(QStringLiteral("cbScale"));
-    cbScale->setFont(ControlFont(font()));
+    cbScale->setFont(ControlFont(form->font()));
     cbScale->setGeometry(7, 6, 62, 24);
     cbScale->setEditable(false);
     for (const char* item : {"25%", "50%", "75%", "100%", "125%", "150%", "175%", "200%"}) {
@@ -316,13 +360,13 @@ void TMainForm::CreateToolBar() {
     }
     cbScale->setCurrentIndex(3);
     cbScale->setToolTip(u"Мащабиране на изображението"_s);
-    connect(cbScale, &QComboBox::currentIndexChanged, this,
-            [this] { Guard([&] { cbScaleChange(); }); });
+    QObject::connect(cbScale, &QComboBox::currentIndexChanged, form,
+                     [form] { form->Guard([&] { form->cbScaleChange(); }); });
 
     separator("ToolButton8");
     btnPaint = button("btnPaint", acDrawPolyline);
 
-    btnSetColor = new TColorButton(*FDesktop.colorDialog, ToolBar1);
+    btnSetColor = new TColorButton(*form->FDesktop.colorDialog, ToolBar1);
     btnSetColor->setObjectName(QStringLiteral("btnSetColor"));
     btnSetColor->setFixedSize(ButtonSize, ButtonSize);
     btnSetColor->setFocusPolicy(Qt::NoFocus);
@@ -332,7 +376,7 @@ void TMainForm::CreateToolBar() {
     pnPenSize = panel("pnPenSize", 51);
     spPenSize = new QSpinBox(pnPenSize);
     spPenSize->setObjectName(QStringLiteral("spPenSize"));
-    spPenSize->setFont(ControlFont(font()));
+    spPenSize->setFont(ControlFont(form->font()));
     spPenSize->setGeometry(3, 6, 42, 24);
     spPenSize->setRange(1, 100);
     spPenSize->setSingleStep(1);
@@ -348,78 +392,48 @@ void TMainForm::CreateToolBar() {
     help->setCursor(Qt::WhatsThisCursor);
 }
 
-void TMainForm::CreatePageArea() {
-    ScrollBox1 = new QScrollArea(this);
-    ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
-    ScrollBox1->setBackgroundRole(QPalette::Dark);
-    ScrollBox1->setWidgetResizable(false);
-
-    FScrollContent = new QWidget;
-    FScrollContent->setObjectName(QStringLiteral("ScrollBox1Content"));
-    FScrollContent->resize(0, 0);
-    imgView = new TPageView(FScrollContent);
-    imgView->setObjectName(QStringLiteral("imgView"));
-    imgView->setGeometry(0, 0, 0, 0);
-    ScrollBox1->setWidget(FScrollContent);
-    FScrollContent->setAutoFillBackground(false);
-    setCentralWidget(ScrollBox1);
-
-    ScrollBox1->installEventFilter(this);
-    ScrollBox1->viewport()->installEventFilter(this);
-
-    // Over the page area, not on the page: strokes pass through it, and nothing taken from
-    // the page (copy, print, save) can hold it.
-    lbNotice = new QLabel(ScrollBox1);
-    lbNotice->setObjectName(QStringLiteral("lbNotice"));
-    lbNotice->setAttribute(Qt::WA_TransparentForMouseEvents);
-    // Its own text colour, not the one the page area's dark ground would pass down (which
-    // the style sheet's colour does not set).
-    lbNotice->setForegroundRole(QPalette::WindowText);
-    lbNotice->setStyleSheet(QStringLiteral(
-        "QLabel { background: rgba(32, 32, 32, 220); color: white; border-radius: 4px; "
-        "padding: 6px 14px; }"));
-    lbNotice->hide();
-    FNoticeTimer = new QTimer(this);
-    FNoticeTimer->setSingleShot(true);
-    connect(FNoticeTimer, &QTimer::timeout, lbNotice, &QWidget::hide);
-
-    // The page area has the keyboard from the start, and a click on the page takes it back
-    // from the page box: the keys of Undo, Copy and the like then reach their commands
-    // rather than the box's own editing.
-    imgView->setFocusProxy(ScrollBox1);
-    imgView->setFocusPolicy(Qt::ClickFocus);
+void TMainFormUi::CreatePageArea(TMainForm* form) {
+    ScrollBox1 = new TPageArea(form);
+    imgView = ScrollBox1->View();
+    lbNotice = ScrollBox1->Notice();
+    form->setCentralWidget(ScrollBox1);
+    new TEventHook(ScrollBox1, [form](QEvent* event) {
+        if (event->type() == QEvent::Resize)
+            form->Guard([&] { form->ScrollBox1Resize(); });
+    });
+    // The page area has the keyboard from the start.
     ScrollBox1->setFocus();
 
-    connect(imgView, &TPageView::MouseDown, this, Guarded(&TMainForm::imgViewMouseDown));
-    connect(imgView, &TPageView::MouseMove, this, Guarded(&TMainForm::imgViewMouseMove));
-    connect(imgView, &TPageView::MouseUp, this, Guarded(&TMainForm::imgViewMouseUp));
-    connect(imgView, &TPageView::MouseLeave, this, Guarded(&TMainForm::imgViewMouseLeave));
-    connect(imgView, &TPageView::MouseWheel, this, Guarded(&TMainForm::imgViewMouseWheel));
+    QObject::connect(imgView, &TPageView::MouseDown, form, form->Guarded(&TMainForm::imgViewMouseDown));
+    QObject::connect(imgView, &TPageView::MouseMove, form, form->Guarded(&TMainForm::imgViewMouseMove));
+    QObject::connect(imgView, &TPageView::MouseUp, form, form->Guarded(&TMainForm::imgViewMouseUp));
+    QObject::connect(imgView, &TPageView::MouseLeave, form, form->Guarded(&TMainForm::imgViewMouseLeave));
+    QObject::connect(imgView, &TPageView::MouseWheel, form, form->Guarded(&TMainForm::imgViewMouseWheel));
 }
 
-void TMainForm::CreateFindPanel() {
-    dkFind = new QDockWidget(u"Търсене и маркиране"_s, this);
+void TMainFormUi::CreateFindPanel(TMainForm* form) {
+    dkFind = new QDockWidget(u"Търсене и маркиране"_s, form);
     dkFind->setObjectName(QStringLiteral("dkFind"));
     dkFind->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
     dkFind->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
                         QDockWidget::DockWidgetFloatable);
     pnFind = new TFindPanel(dkFind);
     dkFind->setWidget(pnFind);
-    addDockWidget(Qt::RightDockWidgetArea, dkFind);
+    form->addDockWidget(Qt::RightDockWidgetArea, dkFind);
     dkFind->hide();
 
     // The dock's own view action follows its explicit showing and hiding, its close button
     // included, and nothing else.
-    connect(dkFind->toggleViewAction(), &QAction::toggled, this,
-            Guarded(&TMainForm::dkFindShownChanged));
+    QObject::connect(dkFind->toggleViewAction(), &QAction::toggled, form,
+                     form->Guarded(&TMainForm::dkFindShownChanged));
     TFindHost host;
-    host.window = this;
-    host.finishStroke = [this] { FinishStroke(); };
-    host.showHit = [this](const TFindHit& hit) { ShowHit(hit); };
-    host.showPage = [this] { ShowPage(); };
-    host.showNotice = [this](const QString& text) { ShowNotice(text); };
+    host.window = form;
+    host.finishStroke = [form] { form->FinishStroke(); };
+    host.showHit = [form](const TFindHit& hit) { form->ShowHit(hit); };
+    host.showPage = [form] { form->ShowPage(); };
+    host.showNotice = [this](const QString& text) { ScrollBox1->ShowNotice(text); };
     host.markColour = [this] { return ColourValue(btnSetColor->ButtonColor()); };
-    FFind = new TFindController(*pnFind, *FSession, FDesktop, std::move(host), this);
+    form->FFind = new TFindController(*pnFind, *form->FSession, form->FDesktop, std::move(host), form);
 }
 
 } // namespace inkveil
