@@ -1,7 +1,8 @@
 #pragma once
 
-// The window folder, the top of the windows: the main window, its commands, menus, toolbar
-// and layout. Built on every folder below it; holds no document logic of its own.
+// The window folder, the top of the windows: the main window and its handlers, and the Ui
+// class (mainform_ui.*) that builds its commands, menus, toolbar and page area and connects
+// them to the handlers. Built on every folder below it; holds no document logic of its own.
 
 #include "brushtool.h"
 #include "documentsession.h"
