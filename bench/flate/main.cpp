@@ -1,6 +1,6 @@
 // inkveil_flate_bench: how small and how fast the page images of a pixel-only PDF come out
-// with zlib at levels 1..9 and libdeflate at levels 1..12, against today's output (zlib at
-// its default level 6, PNG-predicted rows) and against the save goal's reference (zlib
+// with zlib at levels 1..9 and libdeflate at levels 1..12, against today's output (libdeflate
+// at the writer's level 7, PNG-predicted rows) and against the save goal's reference (zlib
 // level 6 of the page's raw RGB pixels). Pages are rendered as the program renders them;
 // every timing is one thread, the median of several repetitions taken page by page.
 
@@ -42,92 +42,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Bytes = std::vector<std::uint8_t>;
 
-// ---------------------------------------------------------------------------------------
-// The row filtering of the PDF writer (pdfwriter.cpp, DeflateRows before its compress2),
-// copied unchanged: each row gets the PNG filter with the smallest sum of signed bytes,
-// a row equal to the one above gets Up at once. Every page is checked against the writer's
-// own DeflateRows, so a drift between the two copies stops the run.
+// The level of libdeflate the PDF writer packs pages with.
+constexpr int WriterLevel = 7;
 
-inline int Paeth(int a, int b, int c) {
-    const int p = a + b - c;
-    const int pa = std::abs(p - a);
-    const int pb = std::abs(p - b);
-    const int pc = std::abs(p - c);
-    if (pa <= pb && pa <= pc)
-        return a;
-    return pb <= pc ? b : c;
-}
-
-inline unsigned Cost(std::uint8_t v) {
-    return v < 128 ? v : 256u - v;
-}
-
-unsigned long FilterRow(int type, const std::uint8_t* row, const std::uint8_t* prior, std::size_t n,
-                        std::size_t bpp, std::uint8_t* out) {
-    unsigned long cost = 0;
-    std::size_t i = 0;
-    switch (type) {
-    case 0:
-        for (; i < n; ++i)
-            cost += Cost(out[i] = row[i]);
-        break;
-    case 1:
-        for (; i < bpp && i < n; ++i)
-            cost += Cost(out[i] = row[i]);
-        for (; i < n; ++i)
-            cost += Cost(out[i] = std::uint8_t(row[i] - row[i - bpp]));
-        break;
-    case 2:
-        for (; i < n; ++i)
-            cost += Cost(out[i] = std::uint8_t(row[i] - prior[i]));
-        break;
-    case 3:
-        for (; i < bpp && i < n; ++i)
-            cost += Cost(out[i] = std::uint8_t(row[i] - prior[i] / 2));
-        for (; i < n; ++i)
-            cost += Cost(out[i] = std::uint8_t(row[i] - (row[i - bpp] + prior[i]) / 2));
-        break;
-    default:
-        for (; i < bpp && i < n; ++i)
-            cost += Cost(out[i] = std::uint8_t(row[i] - prior[i]));
-        for (; i < n; ++i)
-            cost +=
-                Cost(out[i] = std::uint8_t(row[i] - Paeth(row[i - bpp], prior[i], prior[i - bpp])));
-        break;
-    }
-    return cost;
-}
-
-Bytes FilterRows(const std::uint8_t* pixels, int width, int height, int components) {
-    const std::size_t rowBytes = std::size_t(width) * std::size_t(components);
-    Bytes filtered((rowBytes + 1) * std::size_t(height));
-    Bytes trial(rowBytes);
-    const Bytes zeros(rowBytes, 0);
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* row = pixels + rowBytes * std::size_t(y);
-        const std::uint8_t* prior = y > 0 ? row - rowBytes : zeros.data();
-        std::uint8_t* out = filtered.data() + (rowBytes + 1) * std::size_t(y);
-        int best = 0;
-        unsigned long bestCost = 0;
-        if (y > 0 && std::memcmp(row, prior, rowBytes) == 0) {
-            best = 2;
-            std::memset(out + 1, 0, rowBytes);
-        } else {
-            bestCost = FilterRow(0, row, prior, rowBytes, std::size_t(components), out + 1);
-        }
-        for (int type = 1; type <= 4 && bestCost > 0; ++type) {
-            const unsigned long cost =
-                FilterRow(type, row, prior, rowBytes, std::size_t(components), trial.data());
-            if (cost < bestCost) {
-                bestCost = cost;
-                best = type;
-                std::memcpy(out + 1, trial.data(), rowBytes);
-            }
-        }
-        out[0] = std::uint8_t(best);
-    }
-    return filtered;
-}
+// The row filtering is the PDF writer's own (FilterRows); every page is checked against the
+// writer's DeflateRows, so what is measured is what the program writes.
 
 // ---------------------------------------------------------------------------------------
 
@@ -284,11 +203,11 @@ void MeasurePage(const Bytes& rgb, int width, int height, std::vector<Encoder>& 
                 pixels.resize(count);
                 components = 1;
             }
-            filtered = FilterRows(pixels.data(), width, height, components);
+            filtered = inkveil::FilterRows(pixels.data(), width, height, components);
         }));
     }
 
-    // The copied filter must be the writer's: its own output unpacks to the same rows.
+    // The writer's own output unpacks to the rows measured.
     const std::string written = inkveil::DeflateRows(pixels.data(), width, height, components);
     CheckRoundTrip(Encoder("writer's DeflateRows", 6), filtered,
                    reinterpret_cast<const std::uint8_t*>(written.data()), written.size(), where);
@@ -306,9 +225,11 @@ void MeasurePage(const Bytes& rgb, int width, int height, std::vector<Encoder>& 
             if (r == 0) {
                 CheckRoundTrip(encoder, input, out.data(), size, where);
                 encoder.bytes += double(size);
-                if (!encoder.deflate && !encoder.raw && encoder.level == 6 &&
+                if (encoder.deflate && !encoder.raw && encoder.level == WriterLevel &&
                     size != written.size())
-                    throw std::runtime_error(where + ": zlib 6 gives " + std::to_string(size) +
+                    throw std::runtime_error(where + ": libdeflate " +
+                                             std::to_string(WriterLevel) + " gives " +
+                                             std::to_string(size) +
                                              " bytes, the writer " +
                                              std::to_string(written.size()));
             }
@@ -331,8 +252,10 @@ void PrintTable(const std::vector<Encoder>& encoders, const Totals& totals) {
     const Encoder* today = nullptr;
     const Encoder* goal = nullptr;
     for (const Encoder& e : encoders) {
-        if (!e.deflate && e.level == 6)
-            (e.raw ? goal : today) = &e;
+        if (!e.deflate && e.raw && e.level == 6)
+            goal = &e;
+        else if (e.deflate && !e.raw && e.level == WriterLevel)
+            today = &e;
     }
     std::printf("\n%d pages (%d stored grey, %d RGB); raw RGB %.1f MB, filtered rows %.1f MB\n",
                 totals.pages, totals.greyPages, totals.pages - totals.greyPages,
@@ -357,7 +280,7 @@ void PrintTable(const std::vector<Encoder>& encoders, const Totals& totals) {
                     &e == today ? "  <- today" : "");
     }
     std::printf(
-        "\ntoday: zlib 6 of the filtered rows, as the writer stores pages. raw z6: zlib 6 of\n"
+        "\ntoday: libdeflate 7 of the filtered rows, as the writer stores pages. raw z6: zlib 6 of\n"
         "the raw RGB pixels, the save goal's reference. Seconds: one thread, steady_clock,\n"
         "the median of the repetitions for each page, summed over the pages; the CPU\n"
         "columns take the thread's CPU time the same way. +filter: the grey test and row\n"

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <functional>
 #include <initializer_list>
+#include <iterator>
 
 namespace inkveil {
 
@@ -542,30 +543,39 @@ std::vector<TTextSpan> FindIdCards(QStringView text) {
     return std::move(hits).Spans();
 }
 
+// Each identifier's command-line name and its label, in the order of kAllIdentifiers.
+struct TIdentifierNames {
+    TIdentifier identifier;
+    const char16_t* name;
+    const char16_t* label;
+};
+
+constexpr TIdentifierNames kIdentifierNames[] = {
+    {TIdentifier::Egn, u"egn", u"ЕГН"},
+    {TIdentifier::Lnch, u"lnch", u"ЛНЧ"},
+    {TIdentifier::Eik, u"eik", u"ЕИК/БУЛСТАТ"},
+    {TIdentifier::Vat, u"vat", u"ДДС номер"},
+    {TIdentifier::Iban, u"iban", u"IBAN"},
+    {TIdentifier::Email, u"email", u"Имейл"},
+    {TIdentifier::Phone, u"phone", u"Телефон"},
+    {TIdentifier::Card, u"card", u"Банкова карта"},
+    {TIdentifier::IdCard, u"idcard", u"Лична карта"},
+};
+static_assert(std::size(kIdentifierNames) == kAllIdentifiers.size());
+
+const TIdentifierNames* NamesOf(TIdentifier identifier) {
+    for (const TIdentifierNames& names : kIdentifierNames) {
+        if (names.identifier == identifier)
+            return &names;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 QString IdentifierName(TIdentifier identifier) {
-    switch (identifier) {
-    case TIdentifier::Egn:
-        return u"egn"_qs;
-    case TIdentifier::Lnch:
-        return u"lnch"_qs;
-    case TIdentifier::Eik:
-        return u"eik"_qs;
-    case TIdentifier::Vat:
-        return u"vat"_qs;
-    case TIdentifier::Iban:
-        return u"iban"_qs;
-    case TIdentifier::Email:
-        return u"email"_qs;
-    case TIdentifier::Phone:
-        return u"phone"_qs;
-    case TIdentifier::Card:
-        return u"card"_qs;
-    case TIdentifier::IdCard:
-        return u"idcard"_qs;
-    }
-    return {};
+    const TIdentifierNames* names = NamesOf(identifier);
+    return names ? QString::fromUtf16(names->name) : QString();
 }
 
 std::optional<TIdentifier> IdentifierByName(QStringView name) {
@@ -577,27 +587,8 @@ std::optional<TIdentifier> IdentifierByName(QStringView name) {
 }
 
 QString IdentifierLabel(TIdentifier identifier) {
-    switch (identifier) {
-    case TIdentifier::Egn:
-        return u"ЕГН"_qs;
-    case TIdentifier::Lnch:
-        return u"ЛНЧ"_qs;
-    case TIdentifier::Eik:
-        return u"ЕИК/БУЛСТАТ"_qs;
-    case TIdentifier::Vat:
-        return u"ДДС номер"_qs;
-    case TIdentifier::Iban:
-        return u"IBAN"_qs;
-    case TIdentifier::Email:
-        return u"Имейл"_qs;
-    case TIdentifier::Phone:
-        return u"Телефон"_qs;
-    case TIdentifier::Card:
-        return u"Банкова карта"_qs;
-    case TIdentifier::IdCard:
-        return u"Лична карта"_qs;
-    }
-    return {};
+    const TIdentifierNames* names = NamesOf(identifier);
+    return names ? QString::fromUtf16(names->label) : QString();
 }
 
 std::vector<TTextSpan> FindIdentifier(TIdentifier identifier, QStringView text) {

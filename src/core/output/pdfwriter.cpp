@@ -102,7 +102,8 @@ bool IsGrey(const std::uint8_t* rgb, std::size_t pixelCount) {
     return true;
 }
 
-std::string DeflateRows(const std::uint8_t* pixels, int width, int height, int components) {
+std::vector<std::uint8_t> FilterRows(const std::uint8_t* pixels, int width, int height,
+                                     int components) {
     const std::size_t rowBytes = std::size_t(width) * std::size_t(components);
     std::vector<std::uint8_t> filtered((rowBytes + 1) * std::size_t(height));
     std::vector<std::uint8_t> trial(rowBytes);
@@ -132,6 +133,11 @@ std::string DeflateRows(const std::uint8_t* pixels, int width, int height, int c
         }
         out[0] = std::uint8_t(best);
     }
+    return filtered;
+}
+
+std::string DeflateRows(const std::uint8_t* pixels, int width, int height, int components) {
+    const std::vector<std::uint8_t> filtered = FilterRows(pixels, width, height, components);
 
     // libdeflate at level 7 packs a little tighter than zlib's default level, in about
     // two thirds of its time; the stream is the same zlib format FlateDecode reads.

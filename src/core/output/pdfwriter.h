@@ -18,8 +18,13 @@ struct PdfPageImage {
     std::string deflated; // PNG-predicted rows (PDF predictor 15), zlib-compressed
 };
 
-// Compresses 8-bit rows (width * components bytes each, no padding) losslessly for a
-// PDF image stream: each row with the PNG filter that suits it, then Flate.
+// Filters 8-bit rows (width * components bytes each, no padding) for a PDF image stream
+// with PNG predictors: each row gets its filter type byte and the filter with the smallest
+// sum of signed bytes, a row equal to the one above gets Up at once.
+std::vector<std::uint8_t> FilterRows(const std::uint8_t* pixels, int width, int height,
+                                     int components);
+
+// Compresses 8-bit rows losslessly for a PDF image stream: FilterRows, then Flate.
 std::string DeflateRows(const std::uint8_t* pixels, int width, int height, int components);
 
 // True when every pixel of the 8-bit RGB rows has red = green = blue.
