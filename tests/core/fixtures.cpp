@@ -172,6 +172,13 @@ void WriteAll(const QString& path, const QByteArray& bytes) {
     file.write(bytes);
 }
 
+QImage CommentedPicture(const QSize& size, const QColor& fill, const QString& comment) {
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(fill);
+    picture.setText("Comment", comment);
+    return picture;
+}
+
 QByteArray TextPdf(const QByteArray& mediaBox, const QByteArray& cropBox, int rotate,
                    const QByteArray& content, const QByteArray& font) {
     const QByteArray crop = cropBox.isEmpty() ? QByteArray() : " /CropBox [" + cropBox + "]";

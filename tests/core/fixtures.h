@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QColor>
+#include <QImage>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -51,5 +54,9 @@ QByteArray ReadAll(const QString& path);
 // gives up on it with a warning and an image of 0 x 0 pixels.
 QByteArray BadHuffmanJpeg();
 void WriteAll(const QString& path, const QByteArray& bytes);
+
+// A picture of the size in one colour whose text "Comment" holds the comment, as editors and
+// scanners leave one in the files they write.
+QImage CommentedPicture(const QSize& size, const QColor& fill, const QString& comment);
 
 } // namespace fixtures

@@ -235,9 +235,8 @@ TEST_F(DocumentTest, UnreadableJpegIsAnErrorNotAMissingPage) {
 
 // An image is told by the signature at its start, before any PDF marker further in.
 TEST_F(DocumentTest, ImageWhoseCommentHoldsThePdfMarkerIsThatImage) {
-    QImage picture(30, 20, QImage::Format_RGB32);
-    picture.fill(Qt::blue);
-    picture.setText("Comment", "%PDF-1.7 quoted in a comment");
+    const QImage picture =
+        fixtures::CommentedPicture(QSize(30, 20), Qt::blue, "%PDF-1.7 quoted in a comment");
     const QString png = Path("quoted.png");
     ASSERT_TRUE(picture.save(png));
     const QString jpeg = Path("quoted.jpg");

@@ -163,9 +163,8 @@ TEST_F(OutputTest, NumberedPagesNeverMixDocuments) {
 
 TEST_F(OutputTest, WrittenImagesCarryNoMetadataOfTheSource) {
     // A PNG with a comment naming its source.
-    QImage source(20, 10, QImage::Format_RGB32);
-    source.fill(Qt::gray);
-    source.setText("Comment", "Scanned from /home/judge/sealed-case");
+    const QImage source =
+        fixtures::CommentedPicture(QSize(20, 10), Qt::gray, "Scanned from /home/judge/sealed-case");
     const QString path = Path("annotated.png");
     ASSERT_TRUE(source.save(path));
     ASSERT_TRUE(fixtures::ReadAll(path).contains("sealed-case"));

@@ -39,6 +39,17 @@ TPageText Page(const std::vector<const char16_t*>& lines) {
     return page;
 }
 
+// The needle (case sensitive, not only whole words) is found once in the page's text made
+// fit for matching, and that place marks the boxes expected.
+void ExpectMarksOfTheOneHit(const TPageText& page, const TSearchText& search,
+                            const char16_t* needle, const std::vector<QRect>& expected) {
+    const std::vector<TTextSpan> hits =
+        FindText(search.text, QString::fromUtf16(needle), false, true);
+    ASSERT_EQ(hits.size(), 1u);
+    const std::vector<QRect> marks = MarksForSpan(page, search, hits[0].start, hits[0].length);
+    EXPECT_EQ(marks, expected);
+}
+
 constexpr TNormaliseOptions kAsPrinted{};
 constexpr TNormaliseOptions kJoined{.joinHyphenatedWords = true};
 constexpr TNormaliseOptions kCompactNumbers{.ignoreSpacesInNumbers = true};
@@ -138,11 +149,7 @@ TEST(PageTextMarks, BoxesOfTheFoundText) {
         const TPageText page = Page(c.lines);
         const TSearchText search = NormaliseForSearch(page, c.options);
         SCOPED_TRACE(ToUtf8(search.text) + " / " + ToUtf8(QString::fromUtf16(c.needle)));
-        const std::vector<TTextSpan> hits =
-            FindText(search.text, QString::fromUtf16(c.needle), false, true);
-        ASSERT_EQ(hits.size(), 1u);
-        const std::vector<QRect> marks = MarksForSpan(page, search, hits[0].start, hits[0].length);
-        EXPECT_EQ(marks, c.expected);
+        ASSERT_NO_FATAL_FAILURE(ExpectMarksOfTheOneHit(page, search, c.needle, c.expected));
     }
 }
 
@@ -220,11 +227,7 @@ TEST(PageTextOcr, WordsOfALineFoundAndMarked) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(ToUtf8(QString::fromUtf16(c.needle)));
-        const std::vector<TTextSpan> hits =
-            FindText(search.text, QString::fromUtf16(c.needle), false, true);
-        ASSERT_EQ(hits.size(), 1u);
-        const std::vector<QRect> marks = MarksForSpan(page, search, hits[0].start, hits[0].length);
-        EXPECT_EQ(marks, c.expected);
+        ASSERT_NO_FATAL_FAILURE(ExpectMarksOfTheOneHit(page, search, c.needle, c.expected));
     }
 }
 

@@ -33,32 +33,24 @@ constexpr Root HKCU = Root::CurrentUser;
 
 const std::wstring kFolder = L"C:\\Tools\\Prog\\";
 
-// What a start from C:\Tools\Prog\ writes into each of the three per-user keys.
-const Writes kImageMagickCurrent = {
-    {HKCU, L"SOFTWARE\\ImageMagick\\Current", L"BinPath", L"C:\\Tools\\Prog\\"},
-    {HKCU, L"SOFTWARE\\ImageMagick\\Current", L"CoderModulesPath",
-     L"C:\\Tools\\Prog\\modules\\coders"},
-    {HKCU, L"SOFTWARE\\ImageMagick\\Current", L"ConfigurePath", L"C:\\Tools\\Prog\\"},
-    {HKCU, L"SOFTWARE\\ImageMagick\\Current", L"FilterModulesPath",
-     L"C:\\Tools\\Prog\\modules\\filters"},
-    {HKCU, L"SOFTWARE\\ImageMagick\\Current", L"LibPath", L"C:\\Tools\\Prog\\"},
-    {HKCU, L"SOFTWARE\\ImageMagick\\Current", L"QuantumDepth", 16u},
-    {HKCU, L"SOFTWARE\\ImageMagick\\Current", L"Version", L"6.8.8"},
-    {HKCU, L"SOFTWARE\\ImageMagick\\Current", L"Inkveil", L"C:\\Tools\\Prog\\"},
-};
+// What a start from C:\Tools\Prog\ writes into one of ImageMagick's two per-user keys: the
+// current and the versioned key take the same values.
+Writes ImageMagickWrites(const std::wstring& key) {
+    return {
+        {HKCU, key, L"BinPath", L"C:\\Tools\\Prog\\"},
+        {HKCU, key, L"CoderModulesPath", L"C:\\Tools\\Prog\\modules\\coders"},
+        {HKCU, key, L"ConfigurePath", L"C:\\Tools\\Prog\\"},
+        {HKCU, key, L"FilterModulesPath", L"C:\\Tools\\Prog\\modules\\filters"},
+        {HKCU, key, L"LibPath", L"C:\\Tools\\Prog\\"},
+        {HKCU, key, L"QuantumDepth", 16u},
+        {HKCU, key, L"Version", L"6.8.8"},
+        {HKCU, key, L"Inkveil", L"C:\\Tools\\Prog\\"},
+    };
+}
 
-const Writes kImageMagickVersioned = {
-    {HKCU, L"SOFTWARE\\ImageMagick\\6.8.8\\Q:16", L"BinPath", L"C:\\Tools\\Prog\\"},
-    {HKCU, L"SOFTWARE\\ImageMagick\\6.8.8\\Q:16", L"CoderModulesPath",
-     L"C:\\Tools\\Prog\\modules\\coders"},
-    {HKCU, L"SOFTWARE\\ImageMagick\\6.8.8\\Q:16", L"ConfigurePath", L"C:\\Tools\\Prog\\"},
-    {HKCU, L"SOFTWARE\\ImageMagick\\6.8.8\\Q:16", L"FilterModulesPath",
-     L"C:\\Tools\\Prog\\modules\\filters"},
-    {HKCU, L"SOFTWARE\\ImageMagick\\6.8.8\\Q:16", L"LibPath", L"C:\\Tools\\Prog\\"},
-    {HKCU, L"SOFTWARE\\ImageMagick\\6.8.8\\Q:16", L"QuantumDepth", 16u},
-    {HKCU, L"SOFTWARE\\ImageMagick\\6.8.8\\Q:16", L"Version", L"6.8.8"},
-    {HKCU, L"SOFTWARE\\ImageMagick\\6.8.8\\Q:16", L"Inkveil", L"C:\\Tools\\Prog\\"},
-};
+// What a start from C:\Tools\Prog\ writes into each of the three per-user keys.
+const Writes kImageMagickCurrent = ImageMagickWrites(L"SOFTWARE\\ImageMagick\\Current");
+const Writes kImageMagickVersioned = ImageMagickWrites(L"SOFTWARE\\ImageMagick\\6.8.8\\Q:16");
 
 const Writes kGhostscript = {
     {HKCU, L"SOFTWARE\\GPL Ghostscript\\9.10", L"GS_DLL",

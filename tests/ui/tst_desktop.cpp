@@ -20,6 +20,28 @@ using namespace Qt::Literals::StringLiterals;
 
 Q_DECLARE_METATYPE(inkveil::TSaveAnswer)
 
+namespace {
+
+// The texts on the box's buttons, in alphabetical order.
+QStringList ButtonTexts(const QMessageBox& box) {
+    QStringList texts;
+    for (const QAbstractButton* b : box.buttons())
+        texts << b->text();
+    texts.sort();
+    return texts;
+}
+
+// The box's button that carries the text; null when none does.
+QPushButton* ButtonWithText(const QMessageBox& box, const QString& text) {
+    for (QAbstractButton* b : box.buttons()) {
+        if (b->text() == text)
+            return qobject_cast<QPushButton*>(b);
+    }
+    return nullptr;
+}
+
+} // namespace
+
 class TestDesktop : public QObject {
     Q_OBJECT
 private slots:
@@ -186,16 +208,9 @@ void TestDesktop::errorBox() {
         QCOMPARE(box.text(), message);
         QCOMPARE(box.icon(), QMessageBox::Critical);
         QCOMPARE(box.windowTitle(), u"Inkveil"_s);
-        QStringList texts;
-        QPushButton* wanted = nullptr;
-        for (QAbstractButton* b : box.buttons()) {
-            texts << b->text();
-            if (b->text() == button)
-                wanted = qobject_cast<QPushButton*>(b);
-        }
-        texts.sort();
-        QCOMPARE(texts, QStringList({u"Край на програмата"_s, u"Продължи"_s}));
+        QCOMPARE(ButtonTexts(box), QStringList({u"Край на програмата"_s, u"Продължи"_s}));
         QCOMPARE(box.defaultButton()->text(), u"Продължи"_s);
+        QPushButton* wanted = ButtonWithText(box, button);
         QVERIFY(wanted);
         wanted->click();
     });
@@ -222,20 +237,13 @@ void TestDesktop::saveChangesQuestion() {
         QCOMPARE(box.windowTitle(), u"Inkveil"_s);
         QCOMPARE(box.text(),
                  u"Документът има промени, които не са записани. Да бъдат ли записани?"_s);
-        QStringList texts;
-        QPushButton* wanted = nullptr;
-        for (QAbstractButton* b : box.buttons()) {
-            texts << b->text();
-            if (b->text() == button)
-                wanted = qobject_cast<QPushButton*>(b);
-        }
-        texts.sort();
-        QCOMPARE(texts, QStringList({u"Без записване"_s, u"Записване"_s, u"Отказ"_s}));
+        QCOMPARE(ButtonTexts(box), QStringList({u"Без записване"_s, u"Записване"_s, u"Отказ"_s}));
         QCOMPARE(box.defaultButton()->text(), u"Записване"_s);
         if (button.isEmpty()) {
             QTest::keyClick(&box, Qt::Key_Escape);
             return;
         }
+        QPushButton* wanted = ButtonWithText(box, button);
         QVERIFY(wanted);
         wanted->click();
     });

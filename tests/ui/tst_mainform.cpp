@@ -136,7 +136,28 @@ private slots:
     void pageBox();
     void pageBoxCurrentPageDoesNotRender();
     void pageBoxOtherKeysAreTyped();
+
+private:
+    // The window with the file of the test folder open.
+    TMainForm& FormWith(const QString& file);
+    // The window with the file open and its third page shown, reached through the page
+    // commands.
+    TMainForm& FormOnThirdPage(const QString& file);
 };
+
+TMainForm& TestMainForm::FormWith(const QString& file) {
+    MakeForm();
+    Open(Path(file));
+    return *FForm;
+}
+
+TMainForm& TestMainForm::FormOnThirdPage(const QString& file) {
+    TMainForm& f = FormWith(file);
+    f.GetMagick()->SetPageIndex(2);
+    Trigger(f.acPageDown);
+    Trigger(f.acPageUp);
+    return f;
+}
 
 void TestMainForm::initTestCase() {
     TWindowTest::initTestCase();
@@ -383,9 +404,7 @@ void TestMainForm::commands() {
 // The standard keys of the desktop reach their commands from anywhere in the window, and
 // brush mode's letter is typed into the page box rather than taken from it.
 void TestMainForm::keysReachCommands() {
-    MakeForm();
-    TMainForm& f = *FForm;
-    Open(Path(u"p5.pdf"_s));
+    TMainForm& f = FormWith(u"p5.pdf"_s);
     f.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&f));
     f.UpdateActions();
@@ -552,9 +571,7 @@ void TestMainForm::updatePassRunsWhenIdleAndBeforeMenus() {
 }
 
 void TestMainForm::checkCommandsToggleOncePerTrigger() {
-    MakeForm();
-    TMainForm& f = *FForm;
-    Open(Path(u"p5.pdf"_s));
+    TMainForm& f = FormWith(u"p5.pdf"_s);
     f.UpdateActions();
     Trigger(f.acDrawPolyline);
     QVERIFY(f.acDrawPolyline->isChecked());
@@ -575,9 +592,7 @@ void TestMainForm::checkCommandsToggleOncePerTrigger() {
 // File intake
 
 void TestMainForm::openReplacesDocument() {
-    MakeForm();
-    TMainForm& f = *FForm;
-    Open(Path(u"p5.pdf"_s));
+    TMainForm& f = FormWith(u"p5.pdf"_s);
     QCOMPARE(f.GetMagick()->GetPageCount(), 5);
     f.GetMagick()->SetPageIndex(3);
     Open(Path(u"p3.pdf"_s));
@@ -592,9 +607,7 @@ void TestMainForm::openReplacesDocument() {
 }
 
 void TestMainForm::addAppendsAndKeepsName() {
-    MakeForm();
-    TMainForm& f = *FForm;
-    Open(Path(u"p5.pdf"_s));
+    TMainForm& f = FormWith(u"p5.pdf"_s);
     FDesktop.fileDialogs->openAnswers << Path(u"p3.pdf"_s);
     Trigger(f.acAdd);
     QCOMPARE(f.GetMagick()->GetPageCount(), 8);
@@ -650,9 +663,7 @@ void TestMainForm::addToNewDocumentKeepsEmptyName() {
 }
 
 void TestMainForm::newEmptiesDocument() {
-    MakeForm();
-    TMainForm& f = *FForm;
-    Open(Path(u"p5.pdf"_s));
+    TMainForm& f = FormWith(u"p5.pdf"_s);
     Trigger(f.acFileNew);
     QCOMPARE(f.GetMagick()->GetPageCount(), 0);
     QCOMPARE(f.GetMagick()->GetPageIndex(), -1);
@@ -674,9 +685,7 @@ void TestMainForm::newAtStartLeavesCaption() {
 }
 
 void TestMainForm::cancelledDialogsChangeNothing() {
-    MakeForm();
-    TMainForm& f = *FForm;
-    Open(Path(u"p5.pdf"_s));
+    TMainForm& f = FormWith(u"p5.pdf"_s);
     f.edCurPage->setText(u"3"_s);
     f.edCurPageKeyPress(u'\r');
     Trigger(f.acOpen); // the fake answers cancel
@@ -691,9 +700,7 @@ void TestMainForm::cancelledDialogsChangeNothing() {
 }
 
 void TestMainForm::reopeningSameFileRereadsIt() {
-    MakeForm();
-    TMainForm& f = *FForm;
-    Open(Path(u"p3.pdf"_s));
+    TMainForm& f = FormWith(u"p3.pdf"_s);
     f.GetMagick()->SetPageIndex(2);
     Open(Path(u"p3.pdf"_s));
     QCOMPARE(f.GetMagick()->GetPageCount(), 3);
@@ -747,9 +754,7 @@ void TestMainForm::commandLine() {
 }
 
 void TestMainForm::dropAppendsPdfNamesInOrder() {
-    MakeForm();
-    TMainForm& f = *FForm;
-    Open(Path(u"p5.pdf"_s));
+    TMainForm& f = FormWith(u"p5.pdf"_s);
     Drop({Path(u"p3.pdf"_s), Path(u"b.png"_s), Path(u"scan.PDF"_s)});
     QVERIFY(FDesktop.errorBox->messages.isEmpty());
     QCOMPARE(f.GetMagick()->GetPageCount(), 9);
@@ -797,12 +802,7 @@ void TestMainForm::failedIntakeKeepsEverything_data() {
 void TestMainForm::failedIntakeKeepsEverything() {
     QFETCH(QString, command);
     QFETCH(QStringList, files);
-    MakeForm();
-    TMainForm& f = *FForm;
-    Open(Path(u"p5.pdf"_s));
-    f.GetMagick()->SetPageIndex(2);
-    Trigger(f.acPageDown);
-    Trigger(f.acPageUp);
+    TMainForm& f = FormOnThirdPage(u"p5.pdf"_s);
     Trigger(f.acDrawPolyline);
     QTest::mousePress(f.imgView, Qt::LeftButton, {}, QPoint(20, 70));
     QTest::mouseMove(f.imgView, QPoint(250, 70));
@@ -888,9 +888,7 @@ void TestMainForm::layoutArithmetic() {
     QFETCH(int, entry);
     QFETCH(double, scale);
     QFETCH(QSize, size);
-    MakeForm();
-    TMainForm& f = *FForm;
-    Open(Path(u"letter.png"_s));
+    TMainForm& f = FormWith(u"letter.png"_s);
     QCOMPARE(f.imgView->Bitmap().size(), QSize(1275, 1650));
     f.cbScale->setCurrentIndex(entry == 3 ? 0 : 3); // make sure the choice below is a change
     f.cbScale->setCurrentIndex(entry);
@@ -907,17 +905,13 @@ void TestMainForm::layoutArithmetic() {
 }
 
 void TestMainForm::emptyDocumentSitsInCentre() {
-    MakeForm();
-    TMainForm& f = *FForm;
-    Open(Path(u"p3.pdf"_s));
+    TMainForm& f = FormWith(u"p3.pdf"_s);
     Trigger(f.acFileNew);
     QCOMPARE(f.imgView->geometry(), Centred(f.ScrollBox1->size(), QSize(0, 0)));
 }
 
 void TestMainForm::resizeRecentres() {
-    MakeForm();
-    TMainForm& f = *FForm;
-    Open(Path(u"p3.pdf"_s)); // 300 x 150
+    TMainForm& f = FormWith(u"p3.pdf"_s); // 300 x 150
     const QSize area = f.ScrollBox1->size();
     QCOMPARE(f.imgView->geometry(), Centred(area, QSize(300, 150)));
     f.resize(f.width() + 100, f.height() + 51);
@@ -927,18 +921,14 @@ void TestMainForm::resizeRecentres() {
 }
 
 void TestMainForm::scrollStepsFollowVisibleExtent() {
-    MakeForm();
-    TMainForm& f = *FForm;
-    Open(Path(u"letter.png"_s));
+    TMainForm& f = FormWith(u"letter.png"_s);
     const QSize visible = f.ScrollBox1->viewport()->size();
     QCOMPARE(f.ScrollBox1->horizontalScrollBar()->singleStep(), visible.width() / 10);
     QCOMPARE(f.ScrollBox1->verticalScrollBar()->singleStep(), visible.height() / 10);
 }
 
 void TestMainForm::zoomKeepsDisplayBitmap() {
-    MakeForm();
-    TMainForm& f = *FForm;
-    Open(Path(u"p3.pdf"_s));
+    TMainForm& f = FormWith(u"p3.pdf"_s);
     f.imgView->Bitmap().setPixelColor(10, 10, Qt::red); // as a preview line would be
     const qint64 key = f.imgView->Bitmap().cacheKey();
     f.cbScale->setCurrentIndex(7);
@@ -965,9 +955,7 @@ void TestMainForm::wheel() {
     QFETCH(int, start);
     QFETCH(int, delta);
     QFETCH(int, entry);
-    MakeForm();
-    TMainForm& f = *FForm;
-    Open(Path(u"p3.pdf"_s));
+    TMainForm& f = FormWith(u"p3.pdf"_s);
     f.cbScale->setCurrentIndex(start);
     const QPoint at(5, 5);
     QWheelEvent event(at, f.imgView->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
@@ -979,9 +967,7 @@ void TestMainForm::wheel() {
 }
 
 void TestMainForm::wheelAlsoScrolls() {
-    MakeForm();
-    TMainForm& f = *FForm;
-    Open(Path(u"letter.png"_s));
+    TMainForm& f = FormWith(u"letter.png"_s);
     QScrollBar* vert = f.ScrollBox1->verticalScrollBar();
     QCOMPARE(vert->value(), 0);
     // As the window system delivers it: only such events travel on to the parents.
@@ -998,9 +984,7 @@ void TestMainForm::wheelAlsoScrolls() {
 // Navigation
 
 void TestMainForm::pageUpDown() {
-    MakeForm();
-    TMainForm& f = *FForm;
-    Open(Path(u"p5.pdf"_s));
+    TMainForm& f = FormWith(u"p5.pdf"_s);
     Trigger(f.acPageDown);
     Trigger(f.acPageDown);
     QCOMPARE(f.GetMagick()->GetPageIndex(), 2);
@@ -1035,12 +1019,7 @@ void TestMainForm::pageBox() {
     QFETCH(QString, typed);
     QFETCH(int, page);
     QFETCH(QString, shown);
-    MakeForm();
-    TMainForm& f = *FForm;
-    Open(Path(u"p10.pdf"_s));
-    f.GetMagick()->SetPageIndex(2);
-    Trigger(f.acPageDown);
-    Trigger(f.acPageUp);
+    TMainForm& f = FormOnThirdPage(u"p10.pdf"_s);
     QCOMPARE(ShownPage(f), 2);
     f.edCurPage->setText(typed);
     QTest::keyClick(f.edCurPage, Qt::Key_Return);
@@ -1051,9 +1030,7 @@ void TestMainForm::pageBox() {
 }
 
 void TestMainForm::pageBoxCurrentPageDoesNotRender() {
-    MakeForm();
-    TMainForm& f = *FForm;
-    Open(Path(u"p10.pdf"_s));
+    TMainForm& f = FormWith(u"p10.pdf"_s);
     Trigger(f.acPageDown);
     f.imgView->Bitmap().setPixelColor(3, 3, Qt::red);
     f.edCurPage->setText(u"02"_s);
@@ -1063,9 +1040,7 @@ void TestMainForm::pageBoxCurrentPageDoesNotRender() {
 }
 
 void TestMainForm::pageBoxOtherKeysAreTyped() {
-    MakeForm();
-    TMainForm& f = *FForm;
-    Open(Path(u"p10.pdf"_s));
+    TMainForm& f = FormWith(u"p10.pdf"_s);
     f.edCurPage->setFocus();
     f.edCurPage->end(false);
     QTest::keyClicks(f.edCurPage, u"5"_s);
