@@ -108,6 +108,11 @@ private:
     // pixels wide.
     void MakeForm(const QString& file);
     void Stroke(int y);
+    // Runs the work while "Отказ" waits to be clicked once the progress dialog has counted
+    // `steps` steps (see TCanceller); true when it was clicked on a dialog whose label began
+    // as given. What went otherwise is written to the test's log.
+    bool CancelledDuring(int steps, bool slowSteps, const QString& label,
+                         const std::function<void()>& work);
 };
 
 void TestWindowWork::initTestCase() {
@@ -134,6 +139,17 @@ void TestWindowWork::Stroke(int y) {
     QTest::mouseMove(f.imgView, QPoint(150, y));
     QTest::mouseMove(f.imgView, QPoint(280, y));
     QTest::mouseRelease(f.imgView, Qt::LeftButton, {}, QPoint(280, y));
+}
+
+bool TestWindowWork::CancelledDuring(int steps, bool slowSteps, const QString& label,
+                                     const std::function<void()>& work) {
+    TCanceller canceller(*FForm, steps, slowSteps);
+    work();
+    if (!canceller.clicked)
+        qWarning("\"Отказ\" was not clicked");
+    else if (!canceller.label.startsWith(label))
+        qWarning("the progress dialog said \"%s\"", qPrintable(canceller.label));
+    return canceller.clicked && canceller.label.startsWith(label);
 }
 
 // The window is painted before the file named on the command line is read, and stays
@@ -190,19 +206,18 @@ void TestWindowWork::cancelledReadChangesNothing() {
     const QList<QImage> before = fakes::Pages(f);
     const QImage shown = f.imgView->Bitmap().copy();
 
-    TCanceller canceller(f, 1, false);
-    if (command == u"drop") {
-        Drop({Path(u"long.pdf"_s)});
-    } else {
-        FDesktop.fileDialogs->openAnswers << Path(u"long.pdf"_s);
-        FDesktop.prompts->answers << TSaveAnswer::Discard;
-        if (command == u"open")
-            Trigger(f.acOpen);
-        else
-            Trigger(f.acAdd);
-    }
-    QVERIFY(canceller.clicked);
-    QVERIFY(canceller.label.startsWith(u"Отваряне на „long.pdf“\nСтраница "_s));
+    QVERIFY(CancelledDuring(1, false, u"Отваряне на „long.pdf“\nСтраница "_s, [&] {
+        if (command == u"drop") {
+            Drop({Path(u"long.pdf"_s)});
+        } else {
+            FDesktop.fileDialogs->openAnswers << Path(u"long.pdf"_s);
+            FDesktop.prompts->answers << TSaveAnswer::Discard;
+            if (command == u"open")
+                Trigger(f.acOpen);
+            else
+                Trigger(f.acAdd);
+        }
+    }));
     QVERIFY(FDesktop.errorBox->messages.isEmpty());
     QVERIFY(!VisibleDialog(f));
     QCOMPARE(fakes::Pages(f), before);
@@ -224,11 +239,9 @@ void TestWindowWork::cancelledSaveWritesNothing() {
     Stroke(75);
     const QStringList files = QDir(FDir.path()).entryList(QDir::AllEntries | QDir::Hidden);
 
-    TCanceller canceller(f, 1, false);
     FDesktop.fileDialogs->saveAnswers << Path(u"out.pdf"_s);
-    Trigger(f.acSaveAs);
-    QVERIFY(canceller.clicked);
-    QVERIFY(canceller.label.startsWith(u"Записване на „out.pdf“\nСтраница "_s));
+    QVERIFY(CancelledDuring(1, false, u"Записване на „out.pdf“\nСтраница "_s,
+                            [&] { Trigger(f.acSaveAs); }));
     QVERIFY(FDesktop.errorBox->messages.isEmpty());
     QCOMPARE(QDir(FDir.path()).entryList(QDir::AllEntries | QDir::Hidden), files);
     QCOMPARE(f.FileName(), Path(u"long.pdf"_s));
@@ -281,10 +294,8 @@ void TestWindowWork::cancelledBurnOnManyPages() {
     Trigger(f.acPageDown);
     const QList<QImage> before = fakes::Pages(f);
     inkveil::TLongWork::SetShowDelayForTests(0);
-    TCanceller canceller(f, 2, true);
-    Stroke(75);
-    QVERIFY(canceller.clicked);
-    QVERIFY(canceller.label.startsWith(u"Нанасяне на четката върху страниците\nСтраница "_s));
+    QVERIFY(CancelledDuring(2, true, u"Нанасяне на четката върху страниците\nСтраница "_s,
+                            [&] { Stroke(75); }));
     QVERIFY(FDesktop.errorBox->messages.isEmpty());
     QCOMPARE(fakes::Pages(f), before);
     QCOMPARE(f.GetMagick()->GetPageIndex(), 1);
@@ -307,12 +318,8 @@ void TestWindowWork::cancelledUndoAndRedoOnManyPages() {
     Trigger(f.acPageDown);
 
     inkveil::TLongWork::SetShowDelayForTests(0);
-    {
-        TCanceller canceller(f, 2, true);
-        Trigger(f.acUndo);
-        QVERIFY(canceller.clicked);
-        QVERIFY(canceller.label.startsWith(u"Отменяне на промяната\nСтраница "_s));
-    }
+    QVERIFY(CancelledDuring(2, true, u"Отменяне на промяната\nСтраница "_s,
+                            [&] { Trigger(f.acUndo); }));
     QCOMPARE(fakes::Pages(f), after);
     QCOMPARE(f.History().Index(), 1);
     QVERIFY(!f.History().CanRedo());
@@ -324,11 +331,7 @@ void TestWindowWork::cancelledUndoAndRedoOnManyPages() {
     QCOMPARE(fakes::Pages(f), before);
     QCOMPARE(f.History().Index(), 0);
     QCOMPARE(f.GetMagick()->GetPageIndex(), 0);
-    {
-        TCanceller canceller(f, 2, true);
-        Trigger(f.acRedo);
-        QVERIFY(canceller.clicked);
-    }
+    QVERIFY(CancelledDuring(2, true, QString(), [&] { Trigger(f.acRedo); }));
     QCOMPARE(fakes::Pages(f), before);
     QCOMPARE(f.History().Index(), 0);
     QVERIFY(!f.isWindowModified());
@@ -348,10 +351,8 @@ void TestWindowWork::cancelledPrint() {
     Trigger(f.acOpen);
     Trigger(f.acPageDown);
     inkveil::TLongWork::SetShowDelayForTests(0);
-    TCanceller canceller(f, 2, true);
-    Trigger(f.acPrint);
-    QVERIFY(canceller.clicked);
-    QVERIFY(canceller.label.startsWith(u"Отпечатване на документа\nСтраница "_s));
+    QVERIFY(CancelledDuring(2, true, u"Отпечатване на документа\nСтраница "_s,
+                            [&] { Trigger(f.acPrint); }));
     QCOMPARE(print->log.first(), u"begin"_s);
     QCOMPARE(print->log.last(), u"abort"_s);
     QVERIFY(!print->log.contains(u"end"_s));
