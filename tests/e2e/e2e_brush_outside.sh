@@ -9,11 +9,7 @@
 app=$1
 source "$(dirname "$0")/lib.sh"
 
-start_x
-pdf=$(sample_pdf)
-start_app "$app" "$pdf"
-win=$(wait_window '^sample\.pdf - Inkveil$')
-window_geometry "$win"
+start_on_sample "$app"
 menu=$((WIN_H - 657))
 
 # The view's corner on the screen: below the menu bar, the toolbar and the scroll box frame.
@@ -109,13 +105,8 @@ check_screen "$E2E_WORK/back.png" "back on page 1"
 
 # Save As, the fourth toolbar button, then type a name into the real dialog.
 toolbar_click $((3 * 35))
-dialog=$(wait_window '^Запис на файл$' 30)
-xdotool windowfocus --sync "$dialog"
-sleep 0.5
 out="$E2E_WORK/outside.pdf"
-xdotool key --clearmodifiers ctrl+a
-xdotool type --delay 20 "$out"
-xdotool key Return
+save_as_typed "$out"
 wait_until 60 test -s "$out" || fail "nothing written to $out"
 wait_window '^outside\.pdf - Inkveil$' 30 >/dev/null
 

@@ -7,12 +7,8 @@
 app=$1
 source "$(dirname "$0")/lib.sh"
 
-start_x
-pdf=$(sample_pdf)
+start_on_sample "$app"
 pages=$(pdfinfo "$pdf" | awk '/^Pages:/ { print $2 }')
-start_app "$app" "$pdf"
-win=$(wait_window '^sample\.pdf - Inkveil$')
-window_geometry "$win"
 menu=$((WIN_H - 657))
 
 # A word on page 1 that lies in the visible part of the view (page pixels at 150 dpi are
@@ -54,14 +50,8 @@ done
 
 # Save As, the fourth toolbar button, then type a name into the real dialog.
 xdotool mousemove $((WIN_X + 1 + 3 * 35 + 17)) $((WIN_Y + menu + 1 + 17)) click 1
-dialog=$(wait_window '^Запис на файл$' 30)
-xdotool windowfocus --sync "$dialog"
-sleep 0.5
-screenshot "$E2E_WORK/dialog.png"
 out="$E2E_WORK/redacted.pdf"
-xdotool key --clearmodifiers ctrl+a
-xdotool type --delay 20 "$out"
-xdotool key Return
+save_as_typed "$out"
 wait_until 60 test -s "$out" || fail "nothing written to $out"
 wait_window '^redacted\.pdf - Inkveil$' 30 >/dev/null
 screenshot "$E2E_WORK/saved.png"

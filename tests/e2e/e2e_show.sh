@@ -6,13 +6,9 @@
 app=$1
 source "$(dirname "$0")/lib.sh"
 
-start_x
-pdf=$(sample_pdf)
-start_app "$app" "$pdf"
-win=$(wait_window '^sample\.pdf - Inkveil$')
+start_on_sample "$app"
 [ "$(xdotool getwindowname "$win")" = "sample.pdf - Inkveil" ] || fail "caption"
 
-window_geometry "$win"
 echo "window $WIN_W x $WIN_H at $WIN_X,$WIN_Y"
 [ "$WIN_W" -eq 703 ] || fail "window width $WIN_W, expected 703"
 menu=$((WIN_H - 657))

@@ -91,13 +91,8 @@ between "$(dark_fraction "$E2E_WORK/undone.png" "400x1+$((vx + 150))+$((vy + lin
 
 # Save As by its key, a name typed into the real dialog.
 keys ctrl+shift+s
-dialog=$(wait_window '^Запис на файл$' 30)
-xdotool windowfocus --sync "$dialog"
-sleep 0.5
 out="$E2E_WORK/filing.pdf"
-xdotool key --clearmodifiers ctrl+a
-xdotool type --delay 20 "$out"
-xdotool key Return
+save_as_typed "$out"
 wait_window '^filing\.pdf - Inkveil$' 120 >/dev/null
 test -s "$out" || fail "nothing written to $out"
 pdftoppm -f 1 -l 1 -r 150 -png -singlefile "$out" "$E2E_WORK/saved1"

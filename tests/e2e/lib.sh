@@ -99,6 +99,29 @@ between() {
     awk -v v="$1" -v lo="$2" -v hi="$3" 'BEGIN { exit !(v >= lo && v <= hi) }'
 }
 
+# Starts X and the program on the sample PDF; sets pdf to its path, win to the window's id
+# once the window shows it, and WIN_X WIN_Y WIN_W WIN_H to the window's geometry.
+start_on_sample() {
+    start_x
+    pdf=$(sample_pdf)
+    start_app "$1" "$pdf"
+    win=$(wait_window '^sample\.pdf - Inkveil$')
+    window_geometry "$win"
+}
+
+# Types the file name into the real save dialog, once it shows, over the name it proposes,
+# and confirms it.
+save_as_typed() {
+    local dialog
+    dialog=$(wait_window '^Запис на файл$' 30)
+    xdotool windowfocus --sync "$dialog"
+    sleep 0.5
+    screenshot "$E2E_WORK/dialog.png"
+    xdotool key --clearmodifiers ctrl+a
+    xdotool type --delay 20 "$1"
+    xdotool key Return
+}
+
 # A real multi-page PDF with text: the system's own documentation, or one made here.
 sample_pdf() {
     local system=/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf
