@@ -10,14 +10,11 @@
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$here/build-tsan}"
-# -O1 and line tables only, as for the other sanitizer builds: reports name files and lines.
 # GCC's ThreadSanitizer, not clang 14's: clang's stops with an internal check failure in every
 # child process Qt starts (QProcess), in Ghostscript's and the tests' own.
-flags="-fsanitize=thread -fno-omit-frame-pointer -O1 -g1"
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=None -DINKVEIL_BENCH=OFF \
-    -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" >/dev/null
+source "$here/scripts/sanitized-build.sh"
 window_tests=(tst_longwork tst_mainform_longwork tst_findpanel)
-cmake --build "$build" -j "$(nproc)" --target core_thread_tests "${window_tests[@]}"
+sanitized_build "$build" -fsanitize=thread -fsanitize=thread core_thread_tests "${window_tests[@]}"
 # Qt's child processes and its image threads, which the sanitizer cannot follow (see there).
 cc -O1 -shared -fPIC -Wall -Wextra -o "$build/tsan-preload.so" "$here/scripts/tsan-preload.c" -ldl
 cd "$build"
