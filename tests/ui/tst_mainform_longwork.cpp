@@ -239,6 +239,10 @@ void TestWindowWork::cancelledSaveWritesNothing() {
     Stroke(75);
     const QStringList files = QDir(FDir.path()).entryList(QDir::AllEntries | QDir::Hidden);
 
+    // On a quiet machine the save is over before the dialog's half second: it shows at once.
+    inkveil::TLongWork::SetShowDelayForTests(0);
+    const auto restore = qScopeGuard(
+        [] { inkveil::TLongWork::SetShowDelayForTests(inkveil::TLongWork::ShowDelay); });
     FDesktop.fileDialogs->saveAnswers << Path(u"out.pdf"_s);
     QVERIFY(CancelledDuring(1, false, u"Записване на „out.pdf“\nСтраница "_s,
                             [&] { Trigger(f.acSaveAs); }));

@@ -122,25 +122,9 @@ void TFindController::Mark() {
     const std::vector<std::pair<int, QRect>> marks = MarkRects(hits, document.GetPageSizes());
     if (cur < 0 || marks.empty())
         return;
-    const std::uint32_t colour = FHost.markColour();
-    TBurn burn{u"Маркиране"_s, u"Маркиране на намереното"_s, cur, {}, {}, false};
-    for (const auto& mark : marks)
-        burn.pages.push_back(mark.first);
-    std::sort(burn.pages.begin(), burn.pages.end());
-    burn.pages.erase(std::unique(burn.pages.begin(), burn.pages.end()), burn.pages.end());
-    burn.burnPage = [&](int page, TBurnRecorder& recorder) {
-        for (const auto& mark : marks) {
-            if (mark.first != page)
-                continue;
-            const QRect& rect = mark.second;
-            recorder.Change(page, rect, [&] {
-                document.DrawBox(page, colour, rect.x(), rect.y(), rect.width(), rect.height());
-            });
-        }
-    };
     // The page is shown as the document holds it, whether the burn ended or was put back.
     const auto show = qScopeGuard([this] { FHost.showPage(); });
-    FSession.Burn(burn);
+    FSession.BurnMarks(cur, marks, FHost.markColour());
 }
 
 } // namespace inkveil

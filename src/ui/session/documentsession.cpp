@@ -129,6 +129,40 @@ void TDocumentSession::Burn(const TBurn& burn) {
         FHistory.Push(change, burn.extendsLast);
 }
 
+void TDocumentSession::BurnStroke(int first, bool toEnd, std::uint32_t colour, int width,
+                                   int count, const PointInfo* points, bool extendsLast) {
+    TMyMagic& document = Document();
+    const int last = toEnd ? document.GetPageCount() - 1 : first;
+    TBurn burn{u"Четка"_s, u"Нанасяне на четката върху страниците"_s, first, {}, {}, extendsLast};
+    for (int page = first; page <= last; ++page)
+        burn.pages.push_back(page);
+    burn.burnPage = [&](int page, TBurnRecorder& recorder) {
+        recorder.Change(page, document.StrokeBounds(page, width, count, points),
+                        [&] { document.DrawStroke(page, colour, width, count, points); });
+    };
+    Burn(burn);
+}
+
+void TDocumentSession::BurnMarks(int current, const std::vector<std::pair<int, QRect>>& marks,
+                                 std::uint32_t colour) {
+    TMyMagic& document = Document();
+    TBurn burn{u"Маркиране"_s, u"Маркиране на намереното"_s, current, {}, {}, false};
+    for (const auto& mark : marks)
+        burn.pages.push_back(mark.first);
+    std::sort(burn.pages.begin(), burn.pages.end());
+    burn.pages.erase(std::unique(burn.pages.begin(), burn.pages.end()), burn.pages.end());
+    burn.burnPage = [&](int page, TBurnRecorder& recorder) {
+        for (const auto& [markPage, rect] : marks) {
+            if (markPage != page)
+                continue;
+            recorder.Change(page, rect, [&] {
+                document.DrawBox(page, colour, rect.x(), rect.y(), rect.width(), rect.height());
+            });
+        }
+    };
+    Burn(burn);
+}
+
 void TDocumentSession::Apply(const TChange& change, bool after) {
     TMyMagic& document = Document();
     const auto& patches = change.patches;

@@ -13,10 +13,13 @@
 #include "progress.h"
 
 #include <QObject>
+#include <QRect>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace inkveil {
@@ -107,6 +110,15 @@ public:
     // several pages. A burn that fails or is cancelled part-way puts every page it reached
     // back as it was, records nothing and rethrows.
     void Burn(const TBurn& burn);
+    // A brush stroke (count points, in page pixels) of colour and width burned into page
+    // first and, with toEnd, into every page after it, as the step "Четка"; extendsLast
+    // joins it to the step of the stroke's earlier part (a long stroke burned in parts).
+    void BurnStroke(int first, bool toEnd, std::uint32_t colour, int width, int count,
+                    const PointInfo* points, bool extendsLast);
+    // Every mark (a page and a rectangle of it, in page pixels) filled with colour as the
+    // step "Маркиране", made on page current.
+    void BurnMarks(int current, const std::vector<std::pair<int, QRect>>& marks,
+                   std::uint32_t colour);
 
     // Undoes (redoes) the last (next) step: its pixels are put back first, under the progress
     // runner when it is on several pages, and then the history moves; its page becomes

@@ -7,8 +7,6 @@
 
 #include <QScopeGuard>
 
-using namespace Qt::Literals::StringLiterals;
-
 namespace inkveil {
 
 TBrushTool::TBrushTool(TPageArea& area, TDocumentSession& session,
@@ -78,29 +76,16 @@ void TBrushTool::Finish() {
 }
 
 void TBrushTool::Burn() {
-    TMyMagic& magick = FSession.Document();
-    const int cur = magick.GetPageIndex();
+    const int cur = FSession.Document().GetPageIndex();
     if (cur < 0)
         return;
-    const int last = FSettings().allPages ? magick.GetPageCount() - 1 : cur;
     const QPen& pen = FArea.View()->Pen();
-    const std::uint32_t colour = ColourValue(pen.color());
-    const int width = pen.width();
-    const int count = FGesture.PointCount();
-    const PointInfo* points = FGesture.Points();
-
-    TBurn burn{u"Четка"_s, u"Нанасяне на четката върху страниците"_s, cur, {}, {}, FGesture.Burned()};
-    for (int page = cur; page <= last; ++page)
-        burn.pages.push_back(page);
-    burn.burnPage = [&](int page, TBurnRecorder& recorder) {
-        recorder.Change(page, magick.StrokeBounds(page, width, count, points),
-                        [&] { magick.DrawStroke(page, colour, width, count, points); });
-    };
     // The page is shown as the document now holds it: the screen, Copy and Print agree
     // with what was burned, or with what was put back.
     const auto show = qScopeGuard([this] { FShowPage(); });
     try {
-        FSession.Burn(burn);
+        FSession.BurnStroke(cur, FSettings().allPages, ColourValue(pen.color()), pen.width(),
+                            FGesture.PointCount(), FGesture.Points(), FGesture.Burned());
     } catch (...) {
         // The gesture ends with a burn that did not.
         FGesture.Reset();
