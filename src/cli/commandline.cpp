@@ -217,16 +217,23 @@ void Apply(CommandLine& commandLine, Option option, const QString& name, const Q
         break;
     }
     case Option::FindPattern: {
-        const std::optional<TIdentifier> identifier = IdentifierByName(value);
-        if (!identifier) {
+        std::vector<TIdentifier> wanted;
+        if (value.compare(QStringView(kPersonalPreset), Qt::CaseInsensitive) == 0) {
+            wanted.assign(kAllIdentifiers.begin(), kAllIdentifiers.end());
+        } else if (const std::optional<TIdentifier> identifier = IdentifierByName(value)) {
+            wanted.push_back(*identifier);
+        } else {
             QStringList names;
             for (TIdentifier known : kAllIdentifiers)
                 names << IdentifierName(known);
+            names << QString::fromUtf16(kPersonalPreset);
             Refuse(QStringLiteral("%1: \"%2\" is not one of %3").arg(name, value, names.join(u", ")));
         }
-        if (std::find(commandLine.find.identifiers.begin(), commandLine.find.identifiers.end(),
-                      *identifier) == commandLine.find.identifiers.end())
-            commandLine.find.identifiers.push_back(*identifier);
+        for (TIdentifier identifier : wanted) {
+            if (std::find(commandLine.find.identifiers.begin(), commandLine.find.identifiers.end(),
+                          identifier) == commandLine.find.identifiers.end())
+                commandLine.find.identifiers.push_back(identifier);
+        }
         break;
     }
     case Option::Targets:
@@ -394,7 +401,9 @@ QString UsageText() {
         "  --text T                text, any case; repeatable\n"
         "  --regex R               a regular expression (\\w and \\b know every script); repeatable\n"
         "  --pattern NAME          an identifier, checked: egn, lnch, eik, vat, iban, email,\n"
-        "                          phone, card, idcard; repeatable\n"
+        "                          phone, card, idcard; personal data found by its shape and\n"
+        "                          the words around it: person, address, birthdate, document,\n"
+        "                          plate, vin; or personal, all of these; repeatable\n"
         "  --whole-word            text and expressions match whole words only\n"
         "  --ignore-spaces-in-numbers  \"7501 02-0018\" matches 7501020018\n"
         "  --targets FILE          what to find, as a target list saved by the window\n"

@@ -25,16 +25,19 @@ TEST(IdentifierNames, EveryNameLeadsBackToItsIdentifier) {
         EXPECT_EQ(IdentifierByName(name), identifier);
         EXPECT_EQ(IdentifierByName(name.toUpper()), identifier);
         EXPECT_FALSE(IdentifierLabel(identifier).isEmpty());
+        EXPECT_FALSE(IdentifierKindLabel(identifier).isEmpty());
+        EXPECT_FALSE(IdentifierCountLabel(identifier).isEmpty());
         names.insert(ToUtf8(name));
         labels.insert(ToUtf8(IdentifierLabel(identifier)));
     }
     EXPECT_EQ(names, (std::set<std::string>{"egn", "lnch", "eik", "vat", "iban", "email", "phone",
-                                            "card", "idcard"}));
+                                            "card", "idcard", "person", "address", "birthdate",
+                                            "document", "plate", "vin"}));
     EXPECT_EQ(labels.size(), kAllIdentifiers.size());
     EXPECT_EQ(IdentifierLabel(TIdentifier::Egn), u"ЕГН");
     EXPECT_EQ(IdentifierLabel(TIdentifier::Eik), u"ЕИК/БУЛСТАТ");
 
-    for (const char16_t* unknown : {u"", u"egn ", u"ssn", u"ЕГН", u"id-card"}) {
+    for (const char16_t* unknown : {u"", u"egn ", u"ssn", u"ЕГН", u"id-card", u"personal"}) {
         SCOPED_TRACE(ToUtf8(QStringView(unknown)));
         EXPECT_EQ(IdentifierByName(QStringView(unknown)), std::nullopt);
     }

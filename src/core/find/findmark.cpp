@@ -1,8 +1,10 @@
 #include "findmark.h"
+
 #include "errors.h"
 #include "filenames.h"
 #include "fontcheck.h"
 #include "inkfit.h"
+#include "names.h"
 #include "ocr.h"
 #include "parallel.h"
 #include "pdfreader.h"
@@ -43,6 +45,7 @@ const QString KeyCaseSensitive = QStringLiteral("caseSensitive");
 const QString KeyIgnoreSpaces = QStringLiteral("ignoreSpacesInNumbers");
 const QString KeyJoinHyphens = QStringLiteral("joinHyphenatedWords");
 const QString KeyBurnWholeWords = QStringLiteral("burnWholeWords");
+const QString KeyKeep = QStringLiteral("keep");
 
 [[noreturn]] void RaiseListError(const QString& fileName, const std::string& reason) {
     RaiseError(Utf8(fileName) + ": not a list of search targets: " + reason);
@@ -130,34 +133,6 @@ bool Unchanged(const TPageSource& source) {
 
 // ---- hits ----
 
-// Cyrillic letters that OCR of Bulgarian and English gives for the Latin letters they look
-// like ("АА1234567", "ВG80"), made Latin, one for one, so that identifiers with Latin
-// letters are found in recognised text.
-QString LatinLookalikes(QString text) {
-    static const QString cyrillic = QStringLiteral("АВЕКМНОРСТХУаеорсух");
-    static const QString latin = QStringLiteral("ABEKMHOPCTXYaeopcyx");
-    for (QChar& c : text) {
-        const qsizetype k = cyrillic.indexOf(c);
-        if (k >= 0)
-            c = latin[k];
-    }
-    return text;
-}
-
-// What OCR makes of the "BG" that starts a VAT number or an IBAN ("ВС", "8G", "B6", "86", the
-// Cyrillic ones made Latin already) made "BG" again where digits follow, one letter for one, so
-// that the number's own check decides.
-QString ForgiveBg(QString text) {
-    static const QRegularExpression misread(
-        QStringLiteral("(?<![\\p{L}\\p{N}])(?:BC|8G|B6|86|8C)(?= ?[0-9]{2})"),
-        QRegularExpression::UseUnicodePropertiesOption);
-    for (QRegularExpressionMatchIterator it = misread.globalMatch(text); it.hasNext();) {
-        const QRegularExpressionMatch match = it.next();
-        text.replace(match.capturedStart(), 2, QStringLiteral("BG"));
-    }
-    return text;
-}
-
 // Where a stretch of the text begins on the page: its line and glyph, for the order of hits.
 std::pair<int, int> PlaceOf(const TSearchText& search, qsizetype start) {
     for (qsizetype k = start; k < qsizetype(search.sources.size()); ++k)
@@ -232,7 +207,8 @@ struct TPageHits {
     int index;
     std::vector<std::tuple<std::pair<int, int>, std::size_t, TFindHit>> hits;
 
-    void Add(const TSearchText& search, const TTextSpan& span, const QString& what) {
+    void Add(const TSearchText& search, const TTextSpan& span, const QString& what,
+             std::optional<TIdentifier> identifier = std::nullopt) {
         TFindHit hit;
         hit.page = index;
         std::vector<int> lines;
@@ -247,12 +223,45 @@ struct TPageHits {
         hit.text = search.text.mid(span.start, span.length);
         SetContext(hit, search.text, span.start, span.length);
         hit.what = what;
+        hit.identifier = identifier;
         hit.fromOcr = page.fromOcr;
         hits.emplace_back(PlaceOf(search, span.start), hits.size(), std::move(hit));
     }
 };
 
+// Letters and digits only, in lower case: "175 074 752" and "175074752" are one exception.
+QString Compact(QStringView text) {
+    QString compact;
+    for (QChar c : text)
+        if (c.isLetterOrNumber())
+            compact += c.toLower();
+    return compact;
+}
+
 } // namespace
+
+bool IsException(QStringView found, const QStringList& exceptions) {
+    const QString compact = Compact(found);
+    if (compact.isEmpty())
+        return false;
+    const QStringList words = found.toString().split(u' ', Qt::SkipEmptyParts);
+    for (const QString& exception : exceptions) {
+        if (Compact(exception) == compact)
+            return true;
+        // A part of an excepted name ("Иванова" of "Мария Иванова"), or its initials.
+        const QStringList parts = exception.split(u' ', Qt::SkipEmptyParts);
+        if (parts.size() < 2)
+            continue;
+        if (Compact(InitialsOf(exception)) == compact)
+            return true;
+        bool within = true;
+        for (const QString& word : words)
+            within = within && parts.contains(word, Qt::CaseInsensitive);
+        if (within && !words.isEmpty())
+            return true;
+    }
+    return false;
+}
 
 bool TFindSettings::IsEmpty() const {
     const auto blank = [](const QString& s) { return s.trimmed().isEmpty(); };
@@ -273,6 +282,7 @@ QByteArray FindSettingsToJson(const TFindSettings& settings) {
     object.insert(KeyIgnoreSpaces, settings.ignoreSpacesInNumbers);
     object.insert(KeyJoinHyphens, settings.joinHyphenatedWords);
     object.insert(KeyBurnWholeWords, settings.burnWholeWords);
+    object.insert(KeyKeep, QJsonArray::fromStringList(settings.keep));
     return QJsonDocument(object).toJson(QJsonDocument::Indented);
 }
 
@@ -301,6 +311,7 @@ TFindSettings FindSettingsFromJson(const QByteArray& json, const QString& fileNa
     settings.ignoreSpacesInNumbers = Flag(object, KeyIgnoreSpaces, fileName);
     settings.joinHyphenatedWords = Flag(object, KeyJoinHyphens, fileName);
     settings.burnWholeWords = Flag(object, KeyBurnWholeWords, fileName, true);
+    settings.keep = Strings(object, KeyKeep, fileName);
     return settings;
 }
 
@@ -587,6 +598,39 @@ std::vector<TFindHit> FindHits(const std::vector<TPageText>& pages, const TFindS
         expressionNames << pattern;
     }
 
+    // Identifiers first on every page, since a name found on one page is looked for in all its
+    // forms on every page.
+    using TFound = std::vector<std::pair<TTextSpan, TIdentifier>>;
+    std::vector<TSearchText> printedText(pages.size());
+    std::vector<TFound> found(pages.size());
+    std::vector<TPersonName> names;
+    const bool people = std::find(settings.identifiers.begin(), settings.identifiers.end(),
+                                  TIdentifier::Person) != settings.identifiers.end();
+    for (std::size_t p = 0; p < pages.size() && !settings.identifiers.empty(); ++p) {
+        if (pages[p].lines.empty())
+            continue;
+        printedText[p] = NormaliseForSearch(pages[p], printed);
+        const QString& text = printedText[p].text;
+        for (TIdentifier identifier : settings.identifiers)
+            for (const TTextSpan& span : FindIdentifier(identifier, text, pages[p].fromOcr))
+                if (!IsException(text.mid(span.start, span.length), settings.keep)) {
+                    found[p].emplace_back(span, identifier);
+                    if (identifier == TIdentifier::Person) {
+                        TPersonName name = PersonNameOf(QStringView(text).mid(span.start, span.length));
+                        if (std::find(names.begin(), names.end(), name) == names.end())
+                            names.push_back(std::move(name));
+                    }
+                }
+    }
+    if (people && !names.empty()) {
+        for (std::size_t p = 0; p < pages.size(); ++p) {
+            const QString& text = printedText[p].text;
+            for (const TTextSpan& span : FindNameForms(text, names))
+                if (!IsException(text.mid(span.start, span.length), settings.keep))
+                    found[p].emplace_back(span, TIdentifier::Person);
+        }
+    }
+
     std::vector<TFindHit> hits;
     for (std::size_t p = 0; p < pages.size(); ++p) {
         const TPageText& page = pages[p];
@@ -596,25 +640,20 @@ std::vector<TFindHit> FindHits(const std::vector<TPageText>& pages, const TFindS
         if (!needles.isEmpty() || !expressions.empty()) {
             const TSearchText search = NormaliseForSearch(page, options);
             const bool widen = settings.burnWholeWords && !settings.wholeWord;
+            const auto add = [&](TTextSpan span, const QString& what) {
+                if (!IsException(search.text.mid(span.start, span.length), settings.keep))
+                    pageHits.Add(search, span, what);
+            };
             for (qsizetype n = 0; n < needles.size(); ++n)
                 for (const TTextSpan& span :
                      FindText(search.text, needles[n], settings.wholeWord, settings.caseSensitive))
-                    pageHits.Add(search, widen ? WholeWordsAround(search.text, span) : span,
-                                 needleNames[n]);
+                    add(widen ? WholeWordsAround(search.text, span) : span, needleNames[n]);
             for (std::size_t e = 0; e < expressions.size(); ++e)
                 for (const TTextSpan& span : FindRegex(search.text, expressions[e]))
-                    pageHits.Add(search, span, expressionNames[qsizetype(e)]);
+                    add(span, expressionNames[qsizetype(e)]);
         }
-        if (!settings.identifiers.empty()) {
-            const TSearchText search = NormaliseForSearch(page, printed);
-            const QString text = page.fromOcr ? ForgiveBg(LatinLookalikes(search.text)) : search.text;
-            std::vector<std::pair<TTextSpan, TIdentifier>> found;
-            for (TIdentifier identifier : settings.identifiers)
-                for (const TTextSpan& span : FindIdentifier(identifier, text))
-                    found.emplace_back(span, identifier);
-            for (const auto& [span, identifier] : LongestOfOverlapping(std::move(found)))
-                pageHits.Add(search, span, IdentifierLabel(identifier));
-        }
+        for (const auto& [span, identifier] : LongestOfOverlapping(std::move(found[p])))
+            pageHits.Add(printedText[p], span, IdentifierLabel(identifier), identifier);
         std::stable_sort(pageHits.hits.begin(), pageHits.hits.end(),
                          [](const auto& a, const auto& b) {
                              return std::tie(std::get<0>(a), std::get<1>(a)) <

@@ -47,6 +47,8 @@ struct TFindSettings {
     // A text found inside a longer word (wholeWord off) is burned as that whole word: "Петров"
     // found in "Петрова" leaves no "а" behind.
     bool burnWholeWords = true;
+    // Exceptions: texts and identifiers never marked (the court's own ЕИК, the judge's name).
+    QStringList keep;
 
     // Nothing to look for.
     bool IsEmpty() const;
@@ -78,6 +80,8 @@ struct TFindHit {
     qsizetype contextStart = 0;
     // What found it: the text or expression as given, or the identifier's name ("ЕГН").
     QString what;
+    // The kind of personal data it is; none for a text or an expression.
+    std::optional<TIdentifier> identifier;
     // The page's text was recognised in its pixels, not read from the PDF's text layer.
     bool fromOcr = false;
 };
@@ -138,6 +142,10 @@ private:
     std::vector<TRead> FSearch;
     std::vector<TRead> FOcr;
 };
+
+// True when what was found is one of the exceptions: the same letters and digits in any case
+// and spacing, or words of an excepted name of two words or more, or that name's initials.
+bool IsException(QStringView found, const QStringList& exceptions);
 
 // Every hit of the settings on the pages, in page order and, within a page, in the order of
 // the text; the same stretch found twice (by a word and by an identifier) is one hit, the

@@ -1,5 +1,8 @@
 #include "identifiers.h"
 
+#include "names.h"
+#include "personaldata.h"
+
 #include <QRegularExpression>
 #include <algorithm>
 #include <functional>
@@ -543,23 +546,32 @@ std::vector<TTextSpan> FindIdCards(QStringView text) {
     return std::move(hits).Spans();
 }
 
-// Each identifier's command-line name and its label, in the order of kAllIdentifiers.
+// Each kind's command-line name and its labels, in the order of kAllIdentifiers.
 struct TIdentifierNames {
     TIdentifier identifier;
     const char16_t* name;
     const char16_t* label;
+    const char16_t* kind;
+    const char16_t* counted;
 };
 
 constexpr TIdentifierNames kIdentifierNames[] = {
-    {TIdentifier::Egn, u"egn", u"ЕГН"},
-    {TIdentifier::Lnch, u"lnch", u"ЛНЧ"},
-    {TIdentifier::Eik, u"eik", u"ЕИК/БУЛСТАТ"},
-    {TIdentifier::Vat, u"vat", u"ДДС номер"},
-    {TIdentifier::Iban, u"iban", u"IBAN"},
-    {TIdentifier::Email, u"email", u"Имейл"},
-    {TIdentifier::Phone, u"phone", u"Телефон"},
-    {TIdentifier::Card, u"card", u"Банкова карта"},
-    {TIdentifier::IdCard, u"idcard", u"Лична карта"},
+    {TIdentifier::Egn, u"egn", u"ЕГН", u"ЕГН", u"ЕГН"},
+    {TIdentifier::Lnch, u"lnch", u"ЛНЧ", u"ЛНЧ", u"ЛНЧ"},
+    {TIdentifier::Eik, u"eik", u"ЕИК/БУЛСТАТ", u"ЕИК", u"ЕИК"},
+    {TIdentifier::Vat, u"vat", u"ДДС номер", u"ДДС номер", u"ДДС номера"},
+    {TIdentifier::Iban, u"iban", u"IBAN", u"IBAN", u"IBAN"},
+    {TIdentifier::Email, u"email", u"Имейл", u"имейл", u"имейли"},
+    {TIdentifier::Phone, u"phone", u"Телефон", u"телефон", u"телефони"},
+    {TIdentifier::Card, u"card", u"Банкова карта", u"карта", u"банкови карти"},
+    {TIdentifier::IdCard, u"idcard", u"Лична карта", u"л.к.", u"лични карти"},
+    {TIdentifier::Person, u"person", u"Имена", u"име", u"имена"},
+    {TIdentifier::Address, u"address", u"Адреси", u"адрес", u"адреси"},
+    {TIdentifier::BirthDate, u"birthdate", u"Дати на раждане", u"дата на раждане",
+     u"дати на раждане"},
+    {TIdentifier::Document, u"document", u"Документи за самоличност", u"документ", u"документи"},
+    {TIdentifier::Plate, u"plate", u"Рег. номера", u"рег. номер", u"рег. номера"},
+    {TIdentifier::Vin, u"vin", u"VIN", u"VIN", u"VIN"},
 };
 static_assert(std::size(kIdentifierNames) == kAllIdentifiers.size());
 
@@ -571,27 +583,40 @@ const TIdentifierNames* NamesOf(TIdentifier identifier) {
     return nullptr;
 }
 
-} // namespace
-
-QString IdentifierName(TIdentifier identifier) {
+QString NameField(TIdentifier identifier, const char16_t* TIdentifierNames::*field) {
     const TIdentifierNames* names = NamesOf(identifier);
-    return names ? QString::fromUtf16(names->name) : QString();
+    return names ? QString::fromUtf16(names->*field) : QString();
 }
 
-std::optional<TIdentifier> IdentifierByName(QStringView name) {
-    for (TIdentifier identifier : kAllIdentifiers) {
-        if (name.compare(IdentifierName(identifier), Qt::CaseInsensitive) == 0)
-            return identifier;
+// Cyrillic letters that OCR of Bulgarian and English gives for the Latin letters they look
+// like ("АА1234567", "ВG80"), made Latin, one for one, so that identifiers with Latin
+// letters are found in recognised text.
+QString LatinLookalikes(QString text) {
+    static const QString cyrillic = QStringLiteral("АВЕКМНОРСТХУаеорсух");
+    static const QString latin = QStringLiteral("ABEKMHOPCTXYaeopcyx");
+    for (QChar& c : text) {
+        const qsizetype k = cyrillic.indexOf(c);
+        if (k >= 0)
+            c = latin[k];
     }
-    return std::nullopt;
+    return text;
 }
 
-QString IdentifierLabel(TIdentifier identifier) {
-    const TIdentifierNames* names = NamesOf(identifier);
-    return names ? QString::fromUtf16(names->label) : QString();
+// What OCR makes of the "BG" that starts a VAT number or an IBAN ("ВС", "8G", "B6", "86", the
+// Cyrillic ones made Latin already) made "BG" again where digits follow, one letter for one, so
+// that the number's own check decides.
+QString ForgiveBg(QString text) {
+    static const QRegularExpression misread(
+        QStringLiteral("(?<![\\p{L}\\p{N}])(?:BC|8G|B6|86|8C)(?= ?[0-9]{2})"),
+        QRegularExpression::UseUnicodePropertiesOption);
+    for (QRegularExpressionMatchIterator it = misread.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        text.replace(match.capturedStart(), 2, QStringLiteral("BG"));
+    }
+    return text;
 }
 
-std::vector<TTextSpan> FindIdentifier(TIdentifier identifier, QStringView text) {
+std::vector<TTextSpan> FindIdentifierIn(TIdentifier identifier, QStringView text) {
     switch (identifier) {
     case TIdentifier::Egn:
         return FindDigits(text, {10, 10, IsPlainGrouping, IsValidEgn});
@@ -611,8 +636,57 @@ std::vector<TTextSpan> FindIdentifier(TIdentifier identifier, QStringView text) 
         return FindDigits(text, {13, 19, IsCardGrouping, PassesLuhn});
     case TIdentifier::IdCard:
         return FindIdCards(text);
+    default:
+        return {};
     }
-    return {};
+}
+
+} // namespace
+
+QString IdentifierName(TIdentifier identifier) {
+    return NameField(identifier, &TIdentifierNames::name);
+}
+
+std::optional<TIdentifier> IdentifierByName(QStringView name) {
+    for (TIdentifier identifier : kAllIdentifiers) {
+        if (name.compare(IdentifierName(identifier), Qt::CaseInsensitive) == 0)
+            return identifier;
+    }
+    return std::nullopt;
+}
+
+QString IdentifierLabel(TIdentifier identifier) {
+    return NameField(identifier, &TIdentifierNames::label);
+}
+
+QString IdentifierKindLabel(TIdentifier identifier) {
+    return NameField(identifier, &TIdentifierNames::kind);
+}
+
+QString IdentifierCountLabel(TIdentifier identifier) {
+    return NameField(identifier, &TIdentifierNames::counted);
+}
+
+std::vector<TTextSpan> FindIdentifier(TIdentifier identifier, QStringView text, bool recognised) {
+    switch (identifier) {
+    case TIdentifier::Person:
+        return FindPersonNames(text);
+    case TIdentifier::Address:
+        return FindAddresses(text);
+    case TIdentifier::BirthDate:
+        return FindBirthDates(text);
+    case TIdentifier::Document:
+        return FindDocumentNumbers(text, recognised);
+    case TIdentifier::Plate:
+        return FindPlates(text, recognised);
+    case TIdentifier::Vin:
+        return FindVins(text, recognised);
+    default:
+        break;
+    }
+    if (!recognised)
+        return FindIdentifierIn(identifier, text);
+    return FindIdentifierIn(identifier, ForgiveBg(LatinLookalikes(text.toString())));
 }
 
 bool IsValidEgn(QStringView digits) {
