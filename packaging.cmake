@@ -22,7 +22,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Ghostscript renders the PDF pages with the fonts it substitutes; Qt's Bulgarian texts, its
 # SVG image plugin (the icons) and Tesseract's language data are read at run time, not linked.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "ghostscript, fonts-urw-base35, qt6-translations-l10n, libqt6svg6, tesseract-ocr-bul, tesseract-ocr-eng")
+    "ghostscript, fonts-urw-base35, qt6-translations-l10n, libqt6svg6, tesseract-ocr-bul, tesseract-ocr-eng, hunspell-bg")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 include(CPack)

@@ -1,6 +1,7 @@
 #include "identifiers.h"
 
 #include "names.h"
+#include "ocrforgive.h"
 #include "personaldata.h"
 
 #include <QRegularExpression>
@@ -586,34 +587,6 @@ const TIdentifierNames* NamesOf(TIdentifier identifier) {
 QString NameField(TIdentifier identifier, const char16_t* TIdentifierNames::*field) {
     const TIdentifierNames* names = NamesOf(identifier);
     return names ? QString::fromUtf16(names->*field) : QString();
-}
-
-// Cyrillic letters that OCR of Bulgarian and English gives for the Latin letters they look
-// like ("АА1234567", "ВG80"), made Latin, one for one, so that identifiers with Latin
-// letters are found in recognised text.
-QString LatinLookalikes(QString text) {
-    static const QString cyrillic = QStringLiteral("АВЕКМНОРСТХУаеорсух");
-    static const QString latin = QStringLiteral("ABEKMHOPCTXYaeopcyx");
-    for (QChar& c : text) {
-        const qsizetype k = cyrillic.indexOf(c);
-        if (k >= 0)
-            c = latin[k];
-    }
-    return text;
-}
-
-// What OCR makes of the "BG" that starts a VAT number or an IBAN ("ВС", "8G", "B6", "86", the
-// Cyrillic ones made Latin already) made "BG" again where digits follow, one letter for one, so
-// that the number's own check decides.
-QString ForgiveBg(QString text) {
-    static const QRegularExpression misread(
-        QStringLiteral("(?<![\\p{L}\\p{N}])(?:BC|8G|B6|86|8C)(?= ?[0-9]{2})"),
-        QRegularExpression::UseUnicodePropertiesOption);
-    for (QRegularExpressionMatchIterator it = misread.globalMatch(text); it.hasNext();) {
-        const QRegularExpressionMatch match = it.next();
-        text.replace(match.capturedStart(), 2, QStringLiteral("BG"));
-    }
-    return text;
 }
 
 std::vector<TTextSpan> FindIdentifierIn(TIdentifier identifier, QStringView text) {
