@@ -166,7 +166,8 @@ void TFindPanel::CreateControls() {
                      this);
     cbBurnWholeWords->setChecked(true);
 
-    auto* identifiers = new QGroupBox(u"Лични данни"_s, this);
+    // The preset's check box heads the group of the kinds it stands for.
+    auto* identifiers = new QGroupBox(this);
     identifiers->setObjectName(u"gbIdentifiers"_s);
     auto* grid = new QGridLayout(identifiers);
     grid->setVerticalSpacing(2);
