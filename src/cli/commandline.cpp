@@ -14,7 +14,7 @@ namespace {
 enum class Option {
     Help, Output, Colour, Width, Page, ToEnd, Stroke, Box, PageTimeout,
     FindText, FindRegex, FindPattern, WholeWord, IgnoreSpaces, Targets, BurnWholeWords,
-    NoBurnWholeWords, Check
+    NoBurnWholeWords, Check, Keep, Label, Report
 };
 
 // The commands an option belongs to.
@@ -60,6 +60,9 @@ constexpr OptionName kOptions[] = {
     {"--burn-whole-words", Option::BurnWholeWords, false, SearchCommands | RedactCommand},
     {"--no-burn-whole-words", Option::NoBurnWholeWords, false, SearchCommands | RedactCommand},
     {"--check", Option::Check, false, RedactCommand},
+    {"--keep", Option::Keep, true, SearchCommands | RedactCommand},
+    {"--label", Option::Label, true, RedactCommand},
+    {"--report", Option::Report, true, RedactCommand},
 };
 
 unsigned CommandBit(CommandLine::Command command) {
@@ -239,6 +242,23 @@ void Apply(CommandLine& commandLine, Option option, const QString& name, const Q
     case Option::Targets:
         commandLine.targets = value;
         break;
+    case Option::Keep:
+        if (value.trimmed().isEmpty())
+            Refuse(QStringLiteral("--keep needs a text never to mark"));
+        commandLine.find.keep << value;
+        break;
+    case Option::Label: {
+        const std::optional<TMarkLabel> label = MarkLabelOf(value);
+        if (!label)
+            Refuse(QStringLiteral("--label needs none, kind, initials or a text"));
+        commandLine.label = *label;
+        break;
+    }
+    case Option::Report:
+        if (value.isEmpty())
+            Refuse(QStringLiteral("--report needs a file name"));
+        commandLine.report = value;
+        break;
     case Option::WholeWord:
         commandLine.find.wholeWord = true;
         break;
@@ -396,6 +416,12 @@ QString UsageText() {
         "                          burn a box over every hit, as find finds them; repeatable\n"
         "  --check                 then read what was written as check does, print what\n"
         "                          can still be read, and exit 1 when anything is\n"
+        "  --label none|kind|initials|TEXT\n"
+        "                          what a box burned over a hit says: nothing (default), the\n"
+        "                          kind (\"[ЕГН]\"), a name's initials (\"И.П.Г.\") and the\n"
+        "                          kind of the rest, or the text given (\"заличено\")\n"
+        "  --report FILE           write what was burned as JSON: each hit's page, kind and\n"
+        "                          boxes, and the count of each kind (never the text found)\n"
         "\n"
         "Options of find and check (and of redact's --find-...):\n"
         "  --text T                text, any case; repeatable\n"
@@ -407,6 +433,8 @@ QString UsageText() {
         "  --whole-word            text and expressions match whole words only\n"
         "  --ignore-spaces-in-numbers  \"7501 02-0018\" matches 7501020018\n"
         "  --targets FILE          what to find, as a target list saved by the window\n"
+        "  --keep TEXT             never mark this text or identifier (a name: its words and\n"
+        "                          initials too); repeatable\n"
         "  --burn-whole-words      a text found inside a longer word stands for the whole\n"
         "                          word (\"Петров\" in \"Петрова\"); the default\n"
         "  --no-burn-whole-words   only the text itself\n"

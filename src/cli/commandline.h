@@ -2,6 +2,7 @@
 
 #include "findmark.h"
 #include "magic.h"
+#include "marklabel.h"
 
 #include <QString>
 #include <QStringList>
@@ -48,6 +49,8 @@ struct CommandLine {
     // --burn-whole-words or --no-burn-whole-words, when given: wins over the target list's.
     std::optional<bool> burnWholeWords;
     bool check = false; // redact: read what was written by OCR and list what is still found
+    TMarkLabel label;   // redact: what the boxes burned over hits say
+    QString report;     // redact: the JSON file that receives what was burned where, and kinds
 
 };
 

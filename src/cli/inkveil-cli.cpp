@@ -7,9 +7,14 @@
 #include "findmark.h"
 #include "ghostscript.h"
 #include "magic.h"
+#include "marklabel.h"
 #include "verify.h"
 
 #include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
 #include <QSize>
 #include <algorithm>
 #include <cerrno>
@@ -25,6 +30,7 @@
 
 using namespace inkveil;
 using namespace inkveil::cli;
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -84,6 +90,7 @@ TFindSettings FindSettingsOf(const CommandLine& commandLine) {
         const TFindSettings list = LoadFindSettings(commandLine.targets);
         settings.texts += list.texts;
         settings.regexes += list.regexes;
+        settings.keep += list.keep;
         for (TIdentifier identifier : list.identifiers)
             if (std::find(settings.identifiers.begin(), settings.identifiers.end(), identifier) ==
                 settings.identifiers.end())
@@ -127,12 +134,40 @@ void PrintHits(const std::vector<TFindHit>& hits) {
     }
 }
 
-// Burns a box in the colour over every hit, on all pages.
-void BurnHits(TMyMagic& document, const std::vector<TFindHit>& hits, std::uint32_t colour) {
-    for (const auto& [page, rect] : MarkRects(hits, document.GetPageSizes())) {
-        document.DrawBox(page, colour, rect.x(), rect.y(), rect.width(), rect.height());
+// Burns a box in the colour over every hit, on all pages, with its label.
+void BurnHits(TMyMagic& document, const std::vector<TFindHit>& hits, std::uint32_t colour,
+              const TMarkLabel& label) {
+    for (const TMark& mark : MarksOf(hits, document.GetPageSizes(), label))
+        BurnMark(document, mark, colour);
+    Write(stderr, QStringLiteral("inkveil-cli: hits burned: %1%2\n")
+                      .arg(hits.size())
+                      .arg(hits.empty() ? QString() : QStringLiteral(" (%1)").arg(CountsByKind(hits))));
+}
+
+// What was burned where, as JSON: each hit's page (1-based), kind and boxes as burned, and the
+// count of each kind. Never the text found: the report may travel where the document may not.
+void WriteReport(const QString& fileName, const QString& output, const TMyMagic& document,
+                 const std::vector<TFindHit>& hits) {
+    QJsonArray marked;
+    QJsonObject counts;
+    for (const TFindHit& hit : hits) {
+        const QString kind = hit.identifier ? IdentifierName(*hit.identifier)
+                                            : QStringLiteral("text");
+        QJsonArray boxes;
+        for (const TMark& mark : MarksOf({hit}, document.GetPageSizes(), {}))
+            boxes.append(QJsonArray{mark.rect.x(), mark.rect.y(), mark.rect.width(),
+                                    mark.rect.height()});
+        marked.append(QJsonObject{{u"page"_s, hit.page + 1}, {u"kind"_s, kind}, {u"boxes"_s, boxes}});
+        counts.insert(kind, counts.value(kind).toInt() + 1);
     }
-    Write(stderr, QStringLiteral("inkveil-cli: hits burned: %1\n").arg(hits.size()));
+    const QJsonObject report{{u"file"_s, output},
+                             {u"pages"_s, document.GetPageCount()},
+                             {u"marked"_s, marked},
+                             {u"counts"_s, counts}};
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(QJsonDocument(report).toJson(QJsonDocument::Indented)) < 0 || !file.commit())
+        RaiseError(fileName, file.errorString().toStdString());
 }
 
 // What of the targets can still be read in the files, by OCR of their pixels alone: the hits
@@ -172,11 +207,13 @@ int Redact(TMyMagic& document, const CommandLine& commandLine) {
         }
     }
     if (!settings.IsEmpty())
-        BurnHits(document, hits, commandLine.colour);
+        BurnHits(document, hits, commandLine.colour, commandLine.label);
     ReportProgress(QStringLiteral("writing %1").arg(commandLine.output));
     document.SaveToFile(commandLine.output);
     // Every file written was checked before it was kept.
     ReportProgress(VerifiedText(document.GetVerifiedPages()));
+    if (!commandLine.report.isEmpty())
+        WriteReport(commandLine.report, commandLine.output, document, hits);
     if (!commandLine.check)
         return 0;
     TMyMagic written;

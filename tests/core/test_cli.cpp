@@ -7,6 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRect>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -27,6 +30,8 @@
 extern char** environ;
 
 namespace {
+
+using namespace Qt::Literals::StringLiterals;
 
 struct Outcome {
     int exitCode = -1; // -1 when the program did not start or did not exit normally
@@ -453,6 +458,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadArguments{"BothWholeWordChoices",
                      {"find", "--text", "a", "--burn-whole-words", "--no-burn-whole-words", "{PNG}"}},
         BadArguments{"CheckTakesNoCheck", {"check", "--check", "--text", "a", "{PNG}"}},
+        BadArguments{"KeepBlank", {"find", "--text", "a", "--keep", " ", "{PNG}"}},
+        BadArguments{"LabelEmpty", {"redact", "-o", "{OUT}", "--label=", "{PNG}"}},
+        BadArguments{"FindTakesNoLabel", {"find", "--text", "a", "--label", "kind", "{PNG}"}},
+        BadArguments{"FindTakesNoReport", {"find", "--text", "a", "--report", "r.json", "{PNG}"}},
         BadArguments{"VerifyWithoutFiles", {"verify"}},
         BadArguments{"VerifyTakesNoOptions", {"verify", "--page-timeout", "5", "{PNG}"}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -496,7 +505,7 @@ TEST_F(CliTest, RedactBurnsEveryHitFound) {
     const Outcome run = RunCli({"redact", "-o", out, "--color", "#ff0000", "--find-text", "secret",
                                 "--find-regex", "TH.RD", fixtures.threePages});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.err, "inkveil-cli: hits burned: 2\n");
+    EXPECT_EQ(run.err, "inkveil-cli: hits burned: 2 (текст 2)\n");
     const std::vector<QImage> pages = PdfPages(out, dir);
     ASSERT_EQ(pages.size(), 3u);
     // Inside "SECRET" on page 1 and "THIRD" on page 3; "FIRST" and "PAGE" keep their ink.
@@ -507,6 +516,46 @@ TEST_F(CliTest, RedactBurnsEveryHitFound) {
             firstInk += qGray(pages[0].pixel(x, y)) < 64 ? 1 : 0;
     EXPECT_GT(firstInk, 200);
     EXPECT_EQ(ColourAt(pages[2], 110, 230), "#ff0000");
+    ExpectPixelsOnly(out);
+}
+
+// --keep leaves an exception unmarked; --label draws into the box; --report lists each hit's
+// page, kind and boxes as burned, and never the text found.
+TEST_F(CliTest, RedactLabelsTheBoxesAndReportsKindsWithoutTheirText) {
+    const std::string out = Path("out.pdf");
+    const std::string report = Path("report.json");
+    const Outcome run = RunCli({"redact", "-o", out, "--find-text", "secret", "--find-regex", "TH.RD",
+                                "--keep", "Third", "--label", "заличено", "--report", report,
+                                fixtures.threePages});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "inkveil-cli: hits burned: 1 (текст 1)\n");
+    const QByteArray json = fixtures::ReadAll(QString::fromStdString(report));
+    EXPECT_FALSE(json.contains("SECRET") || json.contains("secret")) << json.constData();
+    const QJsonObject object = QJsonDocument::fromJson(json).object();
+    EXPECT_EQ(object.value(u"pages"_s).toInt(), 3);
+    EXPECT_EQ(object.value(u"counts"_s).toObject(), (QJsonObject{{u"text"_s, 1}}));
+    const QJsonArray marked = object.value(u"marked"_s).toArray();
+    ASSERT_EQ(marked.size(), 1);
+    EXPECT_EQ(marked[0].toObject().value(u"page"_s).toInt(), 1);
+    EXPECT_EQ(marked[0].toObject().value(u"kind"_s).toString(), u"text"_s);
+    const QJsonArray box = marked[0].toObject().value(u"boxes"_s).toArray()[0].toArray();
+    ASSERT_EQ(box.size(), 4);
+    const QRect rect(box[0].toInt(), box[1].toInt(), box[2].toInt(), box[3].toInt());
+
+    const std::vector<QImage> pages = PdfPages(out, dir);
+    ASSERT_EQ(pages.size(), 3u);
+    // The box is black but for its label's white ink, all inside it; nothing of "SECRET" is
+    // left around it, and "THIRD" on page 3 is untouched.
+    int label = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            label += qGray(pages[0].pixel(x, y)) > 128 ? 1 : 0;
+    EXPECT_GT(label, 20);
+    for (int x = rect.left(); x <= rect.right(); ++x) {
+        EXPECT_LT(qGray(pages[0].pixel(x, rect.top())), 128);
+        EXPECT_LT(qGray(pages[0].pixel(x, rect.bottom())), 128);
+    }
+    EXPECT_NE(ColourAt(pages[2], 110, 230), "#000000");
     ExpectPixelsOnly(out);
 }
 

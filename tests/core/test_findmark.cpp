@@ -54,7 +54,8 @@ TEST(FindSettings, RoundTripThroughAFile) {
     TFindSettings settings;
     settings.texts = {QStringLiteral("Иван Петров"), QStringLiteral("\"quoted\" \\ text")};
     settings.regexes = {QStringLiteral("\\bдело № \\d+")};
-    settings.identifiers = {TIdentifier::Iban, TIdentifier::Egn};
+    settings.identifiers = {TIdentifier::Iban, TIdentifier::Egn, TIdentifier::Person, TIdentifier::Plate};
+    settings.keep = {QStringLiteral("Мария Иванова"), QStringLiteral("175074752")};
     settings.wholeWord = true;
     settings.ignoreSpacesInNumbers = true;
     QTemporaryDir dir;
@@ -230,6 +231,40 @@ TEST(FindHits, OfOverlappingIdentifiersTheLongestIsTheHit) {
     ASSERT_EQ(TextsOf(hits), QStringList({"1:BG 6101047500", "1:8032056031"}));
     EXPECT_EQ(hits[0].what, IdentifierLabel(TIdentifier::Vat));
     EXPECT_EQ(hits[1].what, IdentifierLabel(TIdentifier::Egn));
+}
+
+// Exceptions are never marked, whatever found them: the same letters and digits in any case
+// and spacing, a word of an excepted name, or its initials.
+TEST(FindHits, ExceptionsAreNeverMarked) {
+    struct Case {
+        const char16_t* found;
+        const char16_t* exception;
+        bool kept;
+    };
+    const std::vector<Case> cases = {
+        {u"175074752", u"175 074 752", true},
+        {u"BG 175074752", u"bg175074752", true},
+        {u"Мария Иванова", u"мария иванова", true},
+        {u"Иванова", u"Мария Иванова", true},
+        {u"М.И.", u"Мария Иванова", true},
+        {u"Петрова", u"Мария Иванова", false},
+        {u"Иванова", u"Иванов", false},
+        {u"6101047500", u"610104750", false},
+        {u"", u"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.found).toStdString() + " / " +
+                     QString::fromUtf16(c.exception).toStdString());
+        EXPECT_EQ(IsException(QString::fromUtf16(c.found), {QString::fromUtf16(c.exception)}), c.kept);
+    }
+
+    const std::vector<TPageText> pages = {
+        GridPage({QStringLiteral("ЕИК 175074752 на съда; ЕГН 6101047500 и 8032056031.")})};
+    TFindSettings settings;
+    settings.identifiers = {TIdentifier::Egn, TIdentifier::Eik};
+    settings.texts = {QStringLiteral("съда")};
+    settings.keep = {QStringLiteral("175 074 752"), QStringLiteral("8032056031"), QStringLiteral("СЪДА")};
+    EXPECT_EQ(TextsOf(FindHits(pages, settings)), QStringList({"1:6101047500"}));
 }
 
 // A text found inside a longer word stands for the whole word, so that "Петров" leaves no "а"

@@ -2,6 +2,7 @@
 // found in running text. Check digits not given by hand were worked out apart from this code.
 
 #include "identifiers.h"
+#include "ocrforgive.h"
 
 #include <gtest/gtest.h>
 
@@ -138,11 +139,13 @@ struct SearchCase {
 };
 
 // The hits' texts in order, and the spans ascending and apart.
-void ExpectHits(TIdentifier identifier, const std::vector<SearchCase>& cases) {
+void ExpectHits(TIdentifier identifier, const std::vector<SearchCase>& cases,
+                bool recognised = false) {
     for (const SearchCase& c : cases) {
         const QStringView text(c.text);
-        SCOPED_TRACE(ToUtf8(IdentifierName(identifier)) + " in \"" + ToUtf8(text) + "\"");
-        const std::vector<TTextSpan> spans = FindIdentifier(identifier, text);
+        SCOPED_TRACE(ToUtf8(IdentifierName(identifier)) + " in \"" + ToUtf8(text) + "\"" +
+                     (recognised ? " as recognised" : ""));
+        const std::vector<TTextSpan> spans = FindIdentifier(identifier, text, recognised);
         std::vector<std::string> found;
         qsizetype after = 0;
         for (const TTextSpan& span : spans) {
@@ -399,6 +402,239 @@ TEST(IdentifierSearch, HitsBesidePunctuationWordsAndOtherNumbers) {
         {TIdentifier::Email, {u"ivan@abv.bg, 0887214369", {u"ivan@abv.bg"}}},
         {TIdentifier::Email, {u"📧ivan@abv.bg", {u"ivan@abv.bg"}}},
     });
+}
+
+// A text as OCR may read it, and its hits when the search forgives OCR's misreads and when
+// it takes the text as a text layer's.
+struct OcrCase {
+    TIdentifier identifier;
+    const char16_t* text;
+    std::vector<const char16_t*> recognised;
+    std::vector<const char16_t*> asLayer;
+};
+
+void ExpectOcrHits(const std::vector<OcrCase>& cases) {
+    for (const OcrCase& c : cases) {
+        ExpectHits(c.identifier, {{c.text, c.recognised}}, true);
+        ExpectHits(c.identifier, {{c.text, c.asLayer}}, false);
+    }
+}
+
+TEST(OcrLookalikes, WordsMostlyOfDigitsAreReadAsDigits) {
+    const struct {
+        const char16_t* read;
+        const char16_t* forgiven;
+    } cases[] = {
+        {u"61O1O475OO", u"6101047500"},
+        {u"б1О1О475ОО", u"6101047500"}, // Cyrillic б and О
+        {u"l2З4S67893", u"1234567893"},
+        {u"тел. O888 l23 456", u"тел. 0888 123 456"},
+        {u"AA12345O7", u"AA1234507"},       // leading letters no digit looks like stay
+        {u"O2", u"02"},                     // as many lookalikes as digits
+        {u"|61O1O475OO|", u"|6101047500|"}, // a table's lines beside it
+        {u"SOS 112, BOSS, lOl2, B2B", u"SOS 112, BOSS, lOl2, B2B"},
+        {u"ISBN 978-954, Bl0ck, 5Sx", u"ISBN 978-954, Bl0ck, 5Sx"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(ToUtf8(QStringView(c.read)));
+        EXPECT_EQ(ForgiveDigits(QString::fromUtf16(c.read)), QStringView(c.forgiven));
+    }
+    EXPECT_EQ(ForgiveBg(QStringLiteral("ВС57 8626 8GS9 B6 17 BС175 BG 86 Sofia 8С-12")),
+              QStringLiteral("BG57 BG26 BGS9 BG 17 BG175 BG 86 Sofia 8С-12"));
+    EXPECT_EQ(LetterLookalike(u'6'), u'G');
+    EXPECT_EQ(LetterLookalike(u'o'), u'O');
+    EXPECT_EQ(LetterLookalike(u'N'), u'N');
+    EXPECT_TRUE(LetterLookalike(u'3').isNull());
+}
+
+TEST(RecognisedIdentifierSearch, MisreadDigitsAreForgivenThenChecked) {
+    ExpectOcrHits({
+        {TIdentifier::Egn, u"ЕГН 61O1O475OO, роден", {u"61O1O475OO"}, {}},
+        {TIdentifier::Egn, u"ЕГН: 75Ol 02 OO18", {u"75Ol 02 OO18"}, {}},
+        {TIdentifier::Egn, u"ЕГН б1О1О475ОО", {u"б1О1О475ОО"}, {}},
+        {TIdentifier::Egn, u"ЕГН 6101047500", {u"6101047500"}, {u"6101047500"}},
+        {TIdentifier::Egn, u"|ЕГН|6101047500|", {u"6101047500"}, {u"6101047500"}},
+        {TIdentifier::Egn, u"ЕГН 75O1O2OO19", {}, {}},  // its check digit is wrong
+        {TIdentifier::Egn, u"ЕГН 61O1O475OOS", {}, {}}, // eleven digits
+        {TIdentifier::Egn, u"ЕГН 8O32O5бОЗl", {}, {}},  // more lookalikes than digits
+        {TIdentifier::Egn, u"ЕГН 8604150005", {u"8604150005"}, {u"8604150005"}}, // no BG
+        {TIdentifier::Lnch, u"ЛНЧ l2З4S67893", {u"l2З4S67893"}, {}},
+        {TIdentifier::Eik, u"ЕИК l75O74752;", {u"l75O74752"}, {}},
+        {TIdentifier::Eik, u"БУЛСТАТ l2l396l23O342", {u"l2l396l23O342"}, {}},
+        {TIdentifier::Card, u"Карта 4111 1l11 1111 111l", {u"4111 1l11 1111 111l"}, {}},
+        {TIdentifier::Card, u"Карта 4111 1111 1111 111S", {}, {}}, // Luhn
+        {TIdentifier::Vat, u"ДДС № BGl75O74752", {u"BGl75O74752"}, {}},
+        {TIdentifier::Vat, u"ИН по ДДС: ВС 175 074 752.", {u"ВС 175 074 752"}, {}},
+        {TIdentifier::Vat, u"8G175074752", {u"8G175074752"}, {}},
+        {TIdentifier::Vat, u"B6 7501020018", {u"B6 7501020018"}, {}},
+        {TIdentifier::Vat, u"BС175074752", {u"BС175074752"}, {}},
+        {TIdentifier::Vat, u"86175074752", {u"86175074752"}, {}},
+        {TIdentifier::Vat, u"8C175074752", {u"8C175074752"}, {}},
+        {TIdentifier::Vat, u"ВС175074751", {}, {}}, // check digit
+        {TIdentifier::Vat, u"BG175074752", {u"BG175074752"}, {u"BG175074752"}},
+        {TIdentifier::Iban,
+         u"IBAN: BGS9 BNBG 9661 1020 3457 65",
+         {u"BGS9 BNBG 9661 1020 3457 65"},
+         {}},
+        {TIdentifier::Iban, u"BGO9 BNBG 9661 1020 3456 95", {u"BGO9 BNBG 9661 1020 3456 95"}, {}},
+        {TIdentifier::Iban, u"ВС57 BNBG 9661 1020 3457 04", {u"ВС57 BNBG 9661 1020 3457 04"}, {}},
+        {TIdentifier::Iban, u"ВС57 ВNВG 9661 1020 3457 04", {u"ВС57 ВNВG 9661 1020 3457 04"}, {}},
+        {TIdentifier::Iban, u"8626 BNBG 9661 1020 3456 80", {u"8626 BNBG 9661 1020 3456 80"}, {}},
+        {TIdentifier::Iban, u"BG80 BNBG 966l lO2O 3456 78", {u"BG80 BNBG 966l lO2O 3456 78"}, {}},
+        {TIdentifier::Iban, u"BG80 BNB6 9661 1020 3456 78", {u"BG80 BNB6 9661 1020 3456 78"}, {}},
+        {TIdentifier::Iban, u"BG80 BNBG 9661 1020 34S6 7B", {u"BG80 BNBG 9661 1020 34S6 7B"}, {}},
+        {TIdentifier::Iban, u"DE89 37O4 OO44 O532 O13O OO", {u"DE89 37O4 OO44 O532 O13O OO"}, {}},
+        {TIdentifier::Iban,
+         u"GB82 WEST 1234 5698 7654 32",
+         {u"GB82 WEST 1234 5698 7654 32"},
+         {u"GB82 WEST 1234 5698 7654 32"}},                          // the bank's S stays a letter
+        {TIdentifier::Iban, u"BGS9 BNBG 9661 1020 3457 66", {}, {}}, // mod 97
+        {TIdentifier::Iban, u"SA03 8OOO 0000 6080 1016 7519", {}, {}}, // no length on record
+        {TIdentifier::Email, u"пишете на ivan©abv.bg.", {u"ivan©abv.bg"}, {}},
+        {TIdentifier::Email,
+         u"ivan.petrovфmail.example.com",
+         {u"ivan.petrovфmail.example.com"},
+         {}},
+        {TIdentifier::Email,
+         u"иван@пример.6г, ivan@abv.6г",
+         {u"иван@пример.6г", u"ivan@abv.6г"},
+         {}},
+        {TIdentifier::Email, u"иванфабв.бг", {}, {}}, // a Cyrillic local part: a word's ф
+        {TIdentifier::Email, u"ivanф.bg, ivan© abv.bg", {}, {}},
+        {TIdentifier::Email, u"ivan@пример.6гр", {}, {}},
+        {TIdentifier::Phone,
+         u"тел. + 359 87 123 4567",
+         {u"+ 359 87 123 4567"},
+         {u"+ 359 87 123 4567"}},
+        {TIdentifier::Phone,
+         u"+ 359 (0) 88 123 4567",
+         {u"+ 359 (0) 88 123 4567"},
+         {u"+ 359 (0) 88 123 4567"}},
+        {TIdentifier::Phone, u"+359 (O) 88 l23 4567", {u"+359 (O) 88 l23 4567"}, {}},
+        {TIdentifier::Phone, u"GSM O888 l23 456", {u"O888 l23 456"}, {}},
+        {TIdentifier::Phone, u"+З59 88 1234 S67", {u"+З59 88 1234 S67"}, {}},
+        {TIdentifier::Phone,
+         u"+35 9 8 8123 45 67",
+         {u"+35 9 8 8123 45 67"},
+         {u"+35 9 8 8123 45 67"}},
+        {TIdentifier::Phone, u"5 + 0888 123 456", {u"0888 123 456"}, {u"0888 123 456"}},
+        {TIdentifier::Phone, u"+ 44 20 7946 0958", {}, {}},
+    });
+}
+
+TEST(RecognisedIdentifierSearch, IdentityCardWordsAreMatchedAsRead) {
+    ExpectOcrHits({
+        // Its words, in both scripts' letters, whatever the number's reading.
+        {TIdentifier::IdCard, u"лична карта 645123456", {u"645123456"}, {u"645123456"}},
+        {TIdentifier::IdCard, u"ЛИЧНА КАРТА 645123456", {u"645123456"}, {u"645123456"}},
+        {TIdentifier::IdCard, u"личната кaрта: 645123456", {u"645123456"}, {u"645123456"}},
+        {TIdentifier::IdCard, u"ЛK 645123456", {u"645123456"}, {u"645123456"}},
+        {TIdentifier::IdCard, u"л.k. AA1234567", {u"AA1234567"}, {u"AA1234567"}},
+        {TIdentifier::IdCard, u"лична карта 645l2З456", {u"645l2З456"}, {}},
+        {TIdentifier::IdCard, u"л.к. АА12345O7", {u"АА12345O7"}, {}}, // Cyrillic АА
+        // "№" as the normalised text gives it and as OCR reads it: right before the number.
+        {TIdentifier::IdCard, u"лична карта No 645123456", {u"645123456"}, {u"645123456"}},
+        {TIdentifier::IdCard, u"No 645123456", {u"645123456"}, {u"645123456"}},
+        {TIdentifier::IdCard,
+         u"No645123456 и NoAB1234567",
+         {u"645123456", u"AB1234567"},
+         {u"645123456", u"AB1234567"}},
+        {TIdentifier::IdCard, u"No. 645123456", {u"645123456"}, {u"645123456"}},
+        {TIdentifier::IdCard, u"Ne 645123456", {u"645123456"}, {u"645123456"}},
+        {TIdentifier::IdCard, u"N° 645123456", {u"645123456"}, {u"645123456"}},
+        {TIdentifier::IdCard, u"Мо 645123456", {u"645123456"}, {u"645123456"}},
+        {TIdentifier::IdCard, u"N9 645123456", {u"645123456"}, {u"645123456"}},
+        {TIdentifier::IdCard, u"No 64SlZ3456", {}, {}},
+        {TIdentifier::IdCard, u"No 645123456 лична карта", {u"645123456"}, {u"645123456"}},
+        {TIdentifier::IdCard, u"No за 645123456", {}, {}}, // "№" reaches only the next word
+        {TIdentifier::IdCard, u"Nokia 645123456", {}, {}},
+        {TIdentifier::IdCard, u"no 645123456", {}, {}},
+    });
+}
+
+TEST(RecognisedIdentifierSearch, DigitsPrintedOnePerBox) {
+    ExpectOcrHits({
+        {TIdentifier::Egn,
+         u"ЕГН | 7 | 5 | 0 | 1 | 0 | 2 | 0 | 0 | 1 | 8 |",
+         {u"7 | 5 | 0 | 1 | 0 | 2 | 0 | 0 | 1 | 8"},
+         {u"7 | 5 | 0 | 1 | 0 | 2 | 0 | 0 | 1 | 8"}},
+        {TIdentifier::Egn,
+         u"ЕГН [7][5][0][1][0][2][0][0][1][8]",
+         {u"7][5][0][1][0][2][0][0][1][8"},
+         {u"7][5][0][1][0][2][0][0][1][8"}},
+        {TIdentifier::Egn,
+         u"ЕГН:7|5|0|1|0|2|0|0|1|8",
+         {u"7|5|0|1|0|2|0|0|1|8"},
+         {u"7|5|0|1|0|2|0|0|1|8"}},
+        {TIdentifier::Egn,
+         u"ЕГН I 6 I 1 I 0 I 1 I 0 I 4 I 7 I 5 I 0 I 0 I",
+         {u"6 I 1 I 0 I 1 I 0 I 4 I 7 I 5 I 0 I 0"},
+         {u"6 I 1 I 0 I 1 I 0 I 4 I 7 I 5 I 0 I 0"}},
+        {TIdentifier::Egn,
+         u"| 7 | 5 | O | 1 | O | 2 | O | O | 1 | 8 |",
+         {u"7 | 5 | O | 1 | O | 2 | O | O | 1 | 8"},
+         {}},
+        {TIdentifier::Egn,
+         u"| 7 | S | O | 1 | O | 2 | O | O | 1 | B |",
+         {},
+         {}}, // mostly lookalikes
+        {TIdentifier::Lnch,
+         u"ЛНЧ 1 ¦ 2 ¦ 3 ¦ 4 ¦ 5 ¦ 6 ¦ 7 ¦ 8 ¦ 9 ¦ 3",
+         {u"1 ¦ 2 ¦ 3 ¦ 4 ¦ 5 ¦ 6 ¦ 7 ¦ 8 ¦ 9 ¦ 3"},
+         {u"1 ¦ 2 ¦ 3 ¦ 4 ¦ 5 ¦ 6 ¦ 7 ¦ 8 ¦ 9 ¦ 3"}},
+        {TIdentifier::Eik,
+         u"ЕИК 1 l 7 l 5 l 0 l 7 l 4 l 7 l 5 l 2 l",
+         {u"1 l 7 l 5 l 0 l 7 l 4 l 7 l 5 l 2"},
+         {u"1 l 7 l 5 l 0 l 7 l 4 l 7 l 5 l 2"}},
+        {TIdentifier::Card,
+         u"!4!1!1!1!1!1!1!1!1!1!1!1!1!1!1!1!",
+         {u"4!1!1!1!1!1!1!1!1!1!1!1!1!1!1!1"},
+         {u"4!1!1!1!1!1!1!1!1!1!1!1!1!1!1!1"}},
+        // A run of boxes is read whole, and never joined to a number beside it.
+        {TIdentifier::Egn,
+         u"2024 | 7 | 5 | 0 | 1 | 0 | 2 | 0 | 0 | 1 | 8 | 15",
+         {u"7 | 5 | 0 | 1 | 0 | 2 | 0 | 0 | 1 | 8"},
+         {u"7 | 5 | 0 | 1 | 0 | 2 | 0 | 0 | 1 | 8"}},
+        {TIdentifier::Egn, u"| 3 | 7 | 5 | 0 | 1 | 0 | 2 | 0 | 0 | 1 | 8 |", {}, {}}, // eleven
+        {TIdentifier::Egn, u"| 7 | 5 | 0 | 1 | 02 | 0 | 0 | 1 | 8 |", {}, {}},
+        {TIdentifier::Egn, u"7 | 5 | 0 | 1 | 0, 2 | 0 | 0 | 1 | 8", {}, {}},
+        {TIdentifier::Egn, u"| 7 | 5 | 0 | 1 | 0 | 2 | 0 | 0 | 1 | 8.5 |", {}, {}},
+        {TIdentifier::Card,
+         u"| 4 | 1 | 1 | 1 | 11 | 1 | 1 | 1 | 1 | 1 | 1 | 1 | 1 | 1 | 1 |",
+         {},
+         {}},
+        // A table of small numbers.
+        {TIdentifier::Eik, u"Брой: | 1 | 7 | 5 | 0 | 7 | 4 | 75 | 2 | общо 32", {}, {}},
+        {TIdentifier::Egn, u"Оценки 7 5 0 1 0 2 0 0 18", {}, {}},
+    });
+}
+
+// Text as OCR reads it that holds no identifier, its letters like O, S, B and l among digits:
+// none of the kinds is found in it.
+TEST(RecognisedIdentifierSearch, LookalikeLettersDoNotMakeRandomNumbersHits) {
+    const char16_t* decoys[] = {
+        u"SOS 112, BOSS, lOl, B2B, ISO 9OO1",
+        u"ISBN 978-954-O1-2345-6; ISBN 978-O-887214-36-9",
+        u"Поръчка № 75O1O2OO19 от 12.O3.2O24 г.",
+        u"Фактура No OOOOO12345, поръчка SO-2O24-OO17, арт. B45-lO1",
+        u"6lOlO47SOO, lB3SO4S6O, 4lll llll llll llll",
+        u"ЕГН 6lOlO47SOO", // an ЕГН 6101047500 with more lookalikes than digits
+        u"заявка SO6101047500, INV-2O24-61O1O475OO",
+        u"BOSS 1234 5678 9O12 3456 78, ВС 2000, BG 2O24",
+        u"Copyright © 2024 Firm.bg, офис ф abv.bg, Wordфирма",
+        u"Лот l2 | 3 | 4 | S | 6 | 7 | 8 | 9 | l0 | ll",
+        u"Nokia 6300, No 12, NoSOS, ЛК-сектор 12",
+    };
+    const TIdentifier identifiers[] = {TIdentifier::Egn,   TIdentifier::Lnch, TIdentifier::Eik,
+                                       TIdentifier::Vat,   TIdentifier::Iban, TIdentifier::Email,
+                                       TIdentifier::Phone, TIdentifier::Card, TIdentifier::IdCard};
+    for (const char16_t* decoy : decoys) {
+        for (TIdentifier identifier : identifiers) {
+            SCOPED_TRACE(ToUtf8(IdentifierName(identifier)) + " in \"" +
+                         ToUtf8(QStringView(decoy)) + "\"");
+            EXPECT_TRUE(FindIdentifier(identifier, QStringView(decoy), true).empty());
+        }
+    }
 }
 
 } // namespace

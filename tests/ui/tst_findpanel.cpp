@@ -133,6 +133,8 @@ private slots:
     void search_data();
     void search();
     void markCheckedHits();
+    void reviewByKind();
+    void personalPresetAndExceptions();
     void cancelledMarkChangesNothing();
     void searchAndCheckReadThePagesAsTheyAreNow();
     void badSearchChangesNothing_data();
@@ -351,6 +353,102 @@ void TestFindPanel::markCheckedHits() {
     QVERIFY(panel.CheckedHits().empty());
     QVERIFY(!panel.btnMark->isEnabled());
     QCOMPARE(panel.lbHitCount->text(), u"Намерени: 3, избрани: 0"_s);
+}
+
+// Hits of several kinds: each row names its kind, the counts per kind are shown, the filter
+// shows one kind and "Всички" then ticks or unticks only those; Space ticks the current row;
+// a mark with labels reports what it burned by kind, each label inside its box.
+void TestFindPanel::reviewByKind() {
+    MakeForm(u"words.pdf"_s);
+    TMainForm& f = *FForm;
+    TFindPanel& panel = *f.pnFind;
+    panel.cbIdentifiers[0]->setChecked(true); // ЕГН
+    panel.cbIdentifiers[6]->setChecked(true); // телефон
+    Search(u"Petrov"_s);
+    QCOMPARE(panel.Hits().size(), std::size_t(6));
+    QStringList kinds;
+    for (int row = 0; row < panel.lvHits->topLevelItemCount(); ++row)
+        kinds << Row(panel, row)->text(3);
+    QCOMPARE(kinds.count(u"Текст"_s), 4);
+    QCOMPARE(kinds.count(u"ЕГН"_s), 1);
+    QCOMPARE(kinds.count(u"Телефон"_s), 1);
+    QCOMPARE(panel.lbHitKinds->text(), u"ЕГН 1, телефони 1, текст 4"_s);
+    const int egnRow = int(kinds.indexOf(u"ЕГН"_s));
+    QVERIFY(Row(panel, egnRow)->toolTip(1).startsWith(u"7501020018\n"_s));
+
+    QStringList filters;
+    for (int k = 0; k < panel.cbKindFilter->count(); ++k)
+        filters << panel.cbKindFilter->itemText(k);
+    QCOMPARE(filters, (QStringList{u"Всички видове"_s, u"ЕГН (1)"_s, u"Телефон (1)"_s, u"Текст (4)"_s}));
+    panel.cbKindFilter->setCurrentIndex(3);
+    int shown = 0;
+    for (int row = 0; row < panel.lvHits->topLevelItemCount(); ++row)
+        shown += Row(panel, row)->isHidden() ? 0 : 1;
+    QCOMPARE(shown, 4);
+    QCOMPARE(panel.cbAllHits->checkState(), Qt::Checked);
+    panel.cbAllHits->click();
+    QCOMPARE(panel.CheckedHits().size(), std::size_t(2));
+    QCOMPARE(panel.lbHitCount->text(), u"Намерени: 6, избрани: 2"_s);
+    panel.cbKindFilter->setCurrentIndex(0);
+    QCOMPARE(panel.cbAllHits->checkState(), Qt::PartiallyChecked);
+
+    panel.lvHits->setFocus();
+    panel.lvHits->setCurrentItem(Row(panel, egnRow), 1);
+    QTest::keyClick(panel.lvHits, Qt::Key_Space);
+    QCOMPARE(Row(panel, egnRow)->checkState(0), Qt::Unchecked);
+    QTest::keyClick(panel.lvHits, Qt::Key_Space);
+    QCOMPARE(Row(panel, egnRow)->checkState(0), Qt::Checked);
+
+    // Labels of the kind, white on the black of the boxes, inside them.
+    f.btnSetColor->SetButtonColor(Qt::black);
+    panel.cbLabel->setCurrentIndex(1);
+    QCOMPARE(panel.MarkLabel(), (inkveil::TMarkLabel{inkveil::TMarkLabel::TMode::Kind, {}}));
+    const std::vector<TFindHit> checked = panel.CheckedHits();
+    panel.btnMark->click();
+    QVERIFY(FDesktop.errorBox->messages.isEmpty());
+    QCOMPARE(f.lbNotice->text(), u"Заличени: ЕГН 1, телефони 1"_s);
+    const QList<QImage> after = fakes::Pages(f);
+    for (const TFindHit& hit : checked) {
+        const QRect box = hit.boxes.front().adjusted(-1, -1, 1, 1);
+        const QImage marked = after[hit.page].copy(box);
+        int light = 0;
+        for (int y = 0; y < marked.height(); ++y)
+            for (int x = 0; x < marked.width(); ++x)
+                light += qGray(marked.pixel(x, y)) > 128 ? 1 : 0;
+        QVERIFY2(light > 10, qPrintable(hit.text));
+        for (int x = 0; x < marked.width(); ++x)
+            QVERIFY(qGray(marked.pixel(x, 0)) < 128 && qGray(marked.pixel(x, marked.height() - 1)) < 128);
+    }
+}
+
+// "Лични данни" ticks every kind and is partly ticked for some; exceptions go into the
+// settings (and so into target lists) and leave what they name unmarked.
+void TestFindPanel::personalPresetAndExceptions() {
+    MakeForm(u"words.pdf"_s);
+    TFindPanel& panel = *FForm->pnFind;
+    QCOMPARE(panel.cbPersonal->checkState(), Qt::Unchecked);
+    panel.cbPersonal->click();
+    QCOMPARE(panel.cbPersonal->checkState(), Qt::Checked);
+    QCOMPARE(panel.Settings().identifiers,
+             std::vector<TIdentifier>(inkveil::kAllIdentifiers.begin(), inkveil::kAllIdentifiers.end()));
+    panel.cbIdentifiers[3]->setChecked(false);
+    QCOMPARE(panel.cbPersonal->checkState(), Qt::PartiallyChecked);
+    panel.cbPersonal->click();
+    QCOMPARE(panel.Settings().identifiers.size(), inkveil::kAllIdentifiers.size());
+    panel.cbPersonal->click();
+    QVERIFY(panel.Settings().identifiers.empty());
+
+    panel.edExceptions->setPlainText(u"Maria Petrova\n\n 0888 123 456 "_s);
+    QCOMPARE(panel.Settings().keep, (QStringList{u"Maria Petrova"_s, u"0888 123 456"_s}));
+    panel.cbIdentifiers[6]->setChecked(true); // телефон
+    Search(u"Petrov"_s);
+    // "Petrova" of the excepted name and the excepted phone are not hits; the other three are.
+    QCOMPARE(ShownPages(*FForm->pnFind), (QStringList{u"1"_s, u"1"_s, u"2"_s}));
+    TFindSettings settings = panel.Settings();
+    panel.SetSettings({});
+    QVERIFY(panel.edExceptions->toPlainText().isEmpty());
+    panel.SetSettings(settings);
+    QCOMPARE(panel.Settings(), settings);
 }
 
 // "Отказ" part-way through a burn on several pages puts back every page it reached and

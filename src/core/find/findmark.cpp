@@ -4,6 +4,7 @@
 #include "filenames.h"
 #include "fontcheck.h"
 #include "inkfit.h"
+#include "marklabel.h"
 #include "names.h"
 #include "ocr.h"
 #include "parallel.h"
@@ -697,17 +698,8 @@ std::vector<TFindHit> SearchDocument(const TMyMagic& document, TDocumentText& te
 std::vector<std::pair<int, QRect>> MarkRects(const std::vector<TFindHit>& hits,
                                              const std::vector<QSize>& pageSizes) {
     std::vector<std::pair<int, QRect>> rects;
-    for (const TFindHit& hit : hits) {
-        if (hit.page < 0 || hit.page >= int(pageSizes.size()))
-            continue;
-        const QRect page(QPoint(0, 0), pageSizes[std::size_t(hit.page)]);
-        for (const QRect& box : hit.boxes) {
-            const QRect mark =
-                box.adjusted(-MarkPaddingX, -MarkPaddingY, MarkPaddingX, MarkPaddingY) & page;
-            if (!mark.isEmpty())
-                rects.emplace_back(hit.page, mark);
-        }
-    }
+    for (const TMark& mark : MarksOf(hits, pageSizes, {}))
+        rects.emplace_back(mark.page, mark.rect);
     return rects;
 }
 

@@ -322,19 +322,10 @@ TTextSpan Span(qsizetype start, qsizetype end) {
     return {start, end - start};
 }
 
-// A digit-only identifier is printed whole or in up to four groups ("7501 02 0018"), or one
-// digit to a box as on forms; then the boxes make the whole run, so that a table of small
-// numbers does not become one.
-bool IsPlainGrouping(const TGroups& groups, size_t first, size_t last) {
-    if (last - first < 4)
-        return true;
-    if (first != 0 || last + 1 != groups.size())
-        return false;
-    for (const TGroup& group : groups) {
-        if (group.size() != 1)
-            return false;
-    }
-    return true;
+// A digit-only identifier is printed whole or in up to four groups ("7501 02 0018"); one digit
+// to a box, as on forms, is read by FindBoxed.
+bool IsPlainGrouping(const TGroups&, size_t first, size_t last) {
+    return last - first < 4;
 }
 
 // Cards are printed whole, in fours with a shorter last group, or 4-6-5 and 4-6-4 (American
@@ -360,15 +351,96 @@ struct TDigitRule {
     bool (*valid)(QStringView);
 };
 
-std::vector<TTextSpan> FindDigits(QStringView text, const TDigitRule& rule) {
-    THits hits(text);
-    for (QRegularExpressionMatchIterator it = DigitRunShape().globalMatch(text); it.hasNext();) {
+// True when the character at i is a digit on its own, as a form prints one to a box: nothing
+// but a gap, a box line or punctuation on either side of it. In recognised text a letter OCR
+// reads for a digit counts too, a box line apart.
+bool IsBoxDigit(QStringView text, qsizetype i, bool recognised) {
+    const QChar c = text[i];
+    if (!IsDigit(c) && (!recognised || IsBoxLine(c) || DigitLookalike(c).isNull()))
+        return false;
+    for (int way : {-1, +1}) {
+        const qsizetype next = i + way;
+        if (!Contains(text, next) || IsBoxLine(text[next]))
+            continue;
+        if (IsWordCharacter(CodePointAt(text, next)))
+            return false;
+        if (IsJoiner(text[next]) && Contains(text, next + way) &&
+            IsWordCharacter(CodePointAt(text, next + way)))
+            return false;
+    }
+    return true;
+}
+
+// What lies between two boxes' digits: gaps and box lines, a few characters at most.
+constexpr qsizetype kLongestBoxGap = 5;
+
+bool IsBoxGap(QChar c) {
+    return c == u' ' || c == u'\n' || IsBoxLine(c);
+}
+
+// The numbers printed one digit to a box ("| 7 | 5 | 0 | ... | 8 |", "7 5 0 ... 8"). A run of
+// boxes is read whole and never joined to a number beside it, so that a run of eleven is no
+// ЕГН, and a table of small numbers with a wider one among them is not one number.
+std::vector<TTextSpan> FindBoxed(QStringView text, const TDigitRule& rule, bool recognised) {
+    std::vector<TTextSpan> spans;
+    std::vector<qsizetype> boxes;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!IsBoxDigit(text, i, recognised))
+            continue;
+        boxes.assign(1, i);
+        for (;;) {
+            const qsizetype gap = boxes.back() + 1;
+            qsizetype next = gap;
+            while (next - gap <= kLongestBoxGap && Contains(text, next) && IsBoxGap(text[next]))
+                ++next;
+            if (next == gap || next - gap > kLongestBoxGap || !Contains(text, next) ||
+                !IsBoxDigit(text, next, recognised))
+                break;
+            boxes.push_back(next);
+        }
+        i = boxes.back();
+        QString digits;
+        qsizetype misread = 0;
+        for (qsizetype box : boxes) {
+            digits += DigitLookalike(text[box]);
+            misread += IsDigit(text[box]) ? 0 : 1;
+        }
+        if (boxes.size() > 1 && misread * 2 <= digits.size() && digits.size() >= rule.minDigits &&
+            digits.size() <= rule.maxDigits && rule.valid(digits))
+            spans.push_back(Span(boxes.front(), boxes.back() + 1));
+    }
+    return spans;
+}
+
+// Two searches' hits in one list, in order; a hit that overlaps one before it is left out.
+std::vector<TTextSpan> Merged(std::vector<TTextSpan> spans, const std::vector<TTextSpan>& more) {
+    spans.insert(spans.end(), more.begin(), more.end());
+    std::sort(spans.begin(), spans.end(), [](const TTextSpan& a, const TTextSpan& b) {
+        return a.start != b.start ? a.start < b.start : a.length > b.length;
+    });
+    std::vector<TTextSpan> merged;
+    for (const TTextSpan& span : spans) {
+        if (merged.empty() || span.start >= merged.back().start + merged.back().length)
+            merged.push_back(span);
+    }
+    return merged;
+}
+
+// In recognised text the search reads Cyrillic capitals as the Latin ones they look like (an
+// IBAN's bank code beside the number keeps it an IBAN's tail) and the words that are mostly
+// digits as digits; the boxes are read with their lines as OCR gave them.
+std::vector<TTextSpan> FindDigits(QStringView text, const TDigitRule& rule, bool recognised) {
+    const QString latin = recognised ? LatinLookalikes(text.toString()) : QString();
+    const QString forgiven = recognised ? ForgiveDigits(latin) : QString();
+    const QStringView read = recognised ? QStringView(forgiven) : text;
+    THits hits(read);
+    for (QRegularExpressionMatchIterator it = DigitRunShape().globalMatch(read); it.hasNext();) {
         const QRegularExpressionMatch run = it.next();
-        const TGroups groups = DigitGroups(text, run.capturedStart(), run.capturedEnd());
+        const TGroups groups = DigitGroups(read, run.capturedStart(), run.capturedEnd());
         ScanGroups(
             groups, rule.maxDigits,
             [&](size_t first, size_t last) -> std::optional<TTextSpan> {
-                const QString digits = DigitsOf(text, groups, first, last);
+                const QString digits = DigitsOf(read, groups, first, last);
                 if (digits.size() < rule.minDigits || digits.size() > rule.maxDigits ||
                     !rule.grouping(groups, first, last) || !rule.valid(digits))
                     return std::nullopt;
@@ -376,13 +448,35 @@ std::vector<TTextSpan> FindDigits(QStringView text, const TDigitRule& rule) {
             },
             hits);
     }
-    return std::move(hits).Spans();
+    return Merged(std::move(hits).Spans(),
+                  FindBoxed(recognised ? QStringView(latin) : text, rule, recognised));
+}
+
+// The "BG" of a VAT number as OCR misreads it made "BG" again, and the digits after it
+// forgiven as any word that is mostly digits is.
+QString ForgiveVat(QStringView text) {
+    static const QRegularExpression prefix(uR"((?<![\p{L}\p{N}])BG)"_qs, kUnicode);
+    QString forgiven = ForgiveBg(LatinLookalikes(text.toString()));
+    std::vector<qsizetype> prefixes;
+    for (QRegularExpressionMatchIterator it = prefix.globalMatch(forgiven); it.hasNext();)
+        prefixes.push_back(it.next().capturedStart());
+    // Its B and G look like digits themselves: the word after them is judged without them.
+    for (qsizetype at : prefixes)
+        forgiven[at] = forgiven[at + 1] = u'X';
+    forgiven = ForgiveDigits(std::move(forgiven));
+    for (qsizetype at : prefixes) {
+        forgiven[at] = u'B';
+        forgiven[at + 1] = u'G';
+    }
+    return forgiven;
 }
 
 // "BG", perhaps a space, then 9 or 10 digits printed as a digit-only identifier is.
-std::vector<TTextSpan> FindVat(QStringView text) {
+std::vector<TTextSpan> FindVat(QStringView given, bool recognised) {
     static const QRegularExpression shape(
         uR"((?<![\p{L}\p{N}])BG ?([0-9]+(?:[ \n\x{2010}-\x{2013}-][0-9]+)*))"_qs, kUnicode);
+    const QString forgiven = recognised ? ForgiveVat(given) : QString();
+    const QStringView text = recognised ? QStringView(forgiven) : given;
     THits hits(text);
     for (QRegularExpressionMatchIterator it = shape.globalMatch(text); it.hasNext();) {
         const QRegularExpressionMatch match = it.next();
@@ -397,19 +491,49 @@ std::vector<TTextSpan> FindVat(QStringView text) {
     return std::move(hits).Spans();
 }
 
+// An IBAN read by OCR, one compact candidate, as its layout reads it: the check digits and a
+// Bulgarian one's branch and account type are digits, its bank code capitals. The rest is read
+// twice, once with its capitals kept and once with every letter that looks like a digit made
+// one; the check modulo 97 chooses.
+std::vector<QString> ForgivenIbans(QStringView compact) {
+    const bool bulgarian = compact.startsWith(u"BG");
+    QString kept = compact.toString();
+    QString digits = kept;
+    for (qsizetype k = 2; k < compact.size(); ++k) {
+        const QChar c = compact[k];
+        const QChar digit = DigitLookalike(c).isNull() ? c : DigitLookalike(c);
+        if (k < 4 || (bulgarian && k >= 8 && k < 14)) {
+            kept[k] = digits[k] = digit;
+        } else if (bulgarian && k < 8) {
+            kept[k] = digits[k] = LetterLookalike(c).isNull() ? c : LetterLookalike(c);
+        } else {
+            kept[k] = IsCapital(c) ? c : digit;
+            digits[k] = digit;
+        }
+    }
+    if (kept == digits)
+        return {kept};
+    return {kept, digits};
+}
+
 // Takes the longest IBAN starting at `at`: compact or a single space or line break after each
-// group of four, the country's length where known. False when there is none.
-bool TakeIban(QStringView text, qsizetype at, THits& hits) {
+// group of four, the country's length where known. False when there is none. In recognised
+// text the IBAN of a country whose length is known may hold what OCR reads for its digits.
+bool TakeIban(QStringView text, qsizetype at, THits& hits, bool recognised) {
     const std::optional<int> known = IbanLength(text.mid(at, 2));
+    const bool forgive = recognised && known;
+    const auto part = [forgive](QChar c) {
+        return IsCapital(c) || IsDigit(c) || (forgive && !DigitLookalike(c).isNull());
+    };
     QString compact;
     std::vector<qsizetype> ends; // ends[k - 1]: where the text is after k characters
     for (qsizetype i = at; i < text.size() && compact.size() < (known ? *known : kLongestIban);) {
         const QChar c = text[i];
-        if (IsCapital(c) || IsDigit(c)) {
+        if (part(c)) {
             compact += c;
             ends.push_back(++i);
         } else if ((c == u' ' || c == u'\n') && compact.size() % 4 == 0 && i + 1 < text.size() &&
-                   (IsCapital(text[i + 1]) || IsDigit(text[i + 1]))) {
+                   part(text[i + 1])) {
             ++i;
         } else {
             break;
@@ -419,37 +543,85 @@ bool TakeIban(QStringView text, qsizetype at, THits& hits) {
         const qsizetype end = ends[k - 1];
         if (known && k != *known)
             continue;
-        if (IsValidIban(QStringView(compact).left(k)) && hits.Take(Span(at, end)))
-            return true;
+        const QStringView candidate = QStringView(compact).left(k);
+        const std::vector<QString> readings =
+            forgive ? ForgivenIbans(candidate) : std::vector<QString>{candidate.toString()};
+        for (const QString& reading : readings) {
+            if (IsValidIban(reading) && hits.Take(Span(at, end)))
+                return true;
+        }
     }
     return false;
 }
 
-std::vector<TTextSpan> FindIbans(QStringView text) {
+// In recognised text an IBAN may start with a misread "BG" ("ВС57", "8626") or check digit
+// ("BGS9", "BGO9"); one of the check digits must be a digit as read.
+std::vector<TTextSpan> FindIbans(QStringView given, bool recognised) {
     static const QRegularExpression start(uR"((?<![\p{L}\p{N}])[A-Z]{2}[0-9]{2})"_qs, kUnicode);
+    static const QRegularExpression misreadStart(
+        uR"((?<![\p{L}\p{N}])[A-Z]{2}(?:[0-9][0-9OoDlI|іЗSЅsбGB]|[OoDlI|іЗSЅsбGB][0-9]))"_qs,
+        kUnicode);
+    const QString forgiven = recognised ? ForgiveBg(LatinLookalikes(given.toString())) : QString();
+    const QStringView text = recognised ? QStringView(forgiven) : given;
+    const QRegularExpression& shape = recognised ? misreadStart : start;
     THits hits(text);
     for (qsizetype from = 0;;) {
-        const QRegularExpressionMatch match = start.match(text, from);
+        const QRegularExpressionMatch match = shape.match(text, from);
         if (!match.hasMatch())
             break;
         const qsizetype at = match.capturedStart();
-        from = TakeIban(text, at, hits) ? hits.End() : at + 1;
+        from = TakeIban(text, at, hits, recognised) ? hits.End() : at + 1;
     }
     return std::move(hits).Spans();
 }
 
+// A character of a Latin address's local part before its @.
+bool EndsLatinLocalPart(QChar c) {
+    return c.unicode() < 128 && (c.isLetterOrNumber() || c == u'_' || c == u'-' || c == u'+');
+}
+
+// What OCR makes of an address, made the address again: the "@" read as "©" or "ф" between a
+// Latin local part and the domain, and Bulgaria's Cyrillic top-level domain ".бг" read as ".6г".
+QString ForgiveEmail(QStringView text) {
+    QString forgiven = text.toString();
+    for (qsizetype i = 1; i + 1 < text.size(); ++i) {
+        const QChar c = text[i];
+        if ((c == u'©' || c == u'ф') && EndsLatinLocalPart(text[i - 1]) &&
+            text[i + 1].isLetterOrNumber()) {
+            forgiven[i] = u'@';
+        } else if (c == u'6' && text[i - 1] == u'.' &&
+                   (text[i + 1] == u'г' || text[i + 1] == u'Г') &&
+                   (i + 2 == text.size() || !IsWordCharacter(CodePointAt(text, i + 2)))) {
+            forgiven[i] = text[i + 1] == u'г' ? u'б' : u'Б';
+        }
+    }
+    return forgiven;
+}
+
+bool IsAscii(QStringView text) {
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 128; });
+}
+
 // A sound shape and nothing more: a dot in the domain, a top-level domain of 2 letters or
-// more (or its xn-- form); letters of any script on both sides of the @.
-std::vector<TTextSpan> FindEmails(QStringView text) {
+// more (or its xn-- form); letters of any script on both sides of the @. In recognised text an
+// @ that OCR misread is forgiven only after a local part of Latin letters, digits and signs.
+std::vector<TTextSpan> FindEmails(QStringView given, bool recognised) {
     static const QRegularExpression shape(
         uR"((?<![\p{L}\p{N}\p{M}_%+-])[\p{L}\p{N}\p{M}_%+-]+(?:\.[\p{L}\p{N}\p{M}_%+-]+)*)"
         uR"(@(?:[\p{L}\p{N}\p{M}](?:[\p{L}\p{N}\p{M}-]*[\p{L}\p{N}\p{M}])?\.)+)"
         uR"((?:\p{L}[\p{L}\p{M}]+|xn--[a-z0-9-]+)(?![\p{L}\p{N}\p{M}-]))"_qs,
         kUnicode | QRegularExpression::CaseInsensitiveOption);
-    THits hits(text);
+    const QString forgiven = recognised ? ForgiveEmail(given) : QString();
+    const QStringView text = recognised ? QStringView(forgiven) : given;
+    // What touches an address is judged as read: a letter before a forgiven @ is a word's.
+    THits hits(given);
     for (QRegularExpressionMatchIterator it = shape.globalMatch(text); it.hasNext();) {
         const QRegularExpressionMatch match = it.next();
-        hits.Take({match.capturedStart(), match.capturedLength()});
+        const qsizetype start = match.capturedStart();
+        const qsizetype at = text.indexOf(u'@', start);
+        if (given[at] != u'@' && !IsAscii(given.mid(start, at - start)))
+            continue;
+        hits.Take({start, match.capturedLength()});
     }
     return std::move(hits).Spans();
 }
@@ -474,12 +646,35 @@ bool ClosesAnOuterBracket(QStringView text) {
     return false;
 }
 
+// Where the country code's plus stands before the digits at `start`: right before them, or
+// apart by a space when the code follows ("+ 359", as OCR often reads it); -1 when none.
+qsizetype PlusBefore(QStringView text, qsizetype start) {
+    if (start > 0 && text[start - 1] == u'+')
+        return start - 1;
+    if (start > 1 && text[start - 1] == u' ' && text[start - 2] == u'+' &&
+        text.mid(start).startsWith(u"359"))
+        return start - 2;
+    return -1;
+}
+
+// The phone number's digits in recognised text: words mostly of digits read as digits, and
+// the trunk's "(0)" read as "(O)".
+QString ForgivePhone(QStringView text) {
+    static const QRegularExpression trunk(uR"((?<=[0-9]|[0-9] )\([OoD]\)(?= ?[0-9]))"_qs, kUnicode);
+    QString forgiven = ForgiveDigits(LatinLookalikes(text.toString()));
+    for (QRegularExpressionMatchIterator it = trunk.globalMatch(forgiven); it.hasNext();)
+        forgiven[it.next().capturedStart() + 1] = u'0';
+    return forgiven;
+}
+
 // +359, 00359 or the trunk 0, then the national number; groups apart by up to three of space,
 // line break, dot, dash, slash and brackets ("02/987 65 43", "+359 (0) 88 123 4567").
-std::vector<TTextSpan> FindPhones(QStringView text) {
+std::vector<TTextSpan> FindPhones(QStringView given, bool recognised) {
     static const QRegularExpression shape(
         uR"([0-9]+(?:[ \n./()\x{2010}-\x{2013}-]{1,3}[0-9]+)*)"_qs, kUnicode);
     constexpr qsizetype kLongest = 15; // 00359, a bracketed trunk 0, 9 digits
+    const QString forgiven = recognised ? ForgivePhone(given) : QString();
+    const QStringView text = recognised ? QStringView(forgiven) : given;
     THits hits(text);
     for (QRegularExpressionMatchIterator it = shape.globalMatch(text); it.hasNext();) {
         const QRegularExpressionMatch run = it.next();
@@ -489,7 +684,8 @@ std::vector<TTextSpan> FindPhones(QStringView text) {
             [&](size_t first, size_t last) -> std::optional<TTextSpan> {
                 const QString digits = DigitsOf(text, groups, first, last);
                 qsizetype start = groups[first].start;
-                const bool plus = start > 0 && text[start - 1] == u'+';
+                const qsizetype plusAt = PlusBefore(text, start);
+                const bool plus = plusAt >= 0;
                 QStringView national = digits;
                 if (plus && digits.startsWith(u"359"))
                     national = national.mid(3);
@@ -506,7 +702,7 @@ std::vector<TTextSpan> FindPhones(QStringView text) {
                 if (!IsBulgarianNationalNumber(national))
                     return std::nullopt;
                 if (plus)
-                    --start;
+                    start = plusAt;
                 const qsizetype end = groups[last].end;
                 if (start > 0 && text[start - 1] == u'(' &&
                     ClosesAnOuterBracket(text.mid(start, end - start)))
@@ -522,27 +718,65 @@ std::vector<TTextSpan> FindPhones(QStringView text) {
 // this many characters before the number, stands in for it.
 constexpr qsizetype kIdCardContextReach = 40;
 
-std::vector<TTextSpan> FindIdCards(QStringView text) {
+// The digits of the identity card numbers' shapes in recognised text, where most of them are
+// read as digits: 9 of them, or 7 after two capitals (whose B or O stays a letter).
+void ForgiveIdCardDigits(QString& text) {
+    static const QRegularExpression shape(
+        uR"((?<![\p{L}\p{N}|])(?:[A-Z]{2}([0-9OoDlI|іЗSЅsбGB]{7})|([0-9OoDlI|іЗSЅsбGB]{9})))"
+        uR"((?![\p{L}\p{N}|]))"_qs,
+        kUnicode);
+    for (QRegularExpressionMatchIterator it = shape.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        const int part = match.capturedStart(1) >= 0 ? 1 : 2;
+        const qsizetype start = match.capturedStart(part);
+        const qsizetype end = match.capturedEnd(part);
+        const auto digits = std::count_if(text.begin() + start, text.begin() + end, IsDigit);
+        if (digits * 2 < end - start)
+            continue;
+        for (qsizetype i = start; i < end; ++i)
+            text[i] = DigitLookalike(text[i]);
+    }
+}
+
+// The words are matched as read, Cyrillic, whichever script OCR gave the letters Latin shares
+// with it ("ЛK", "кaрта"). "№" stands right before the number: the normalised text gives it as
+// "No", OCR as "Ne", "N°", "Мо" or "N9" too, glued to the number or not. The number itself is
+// read from the recognised text as a digit is.
+std::vector<TTextSpan> FindIdCards(QStringView given, bool recognised) {
     static const QRegularExpression shape(
         uR"((?<![\p{L}\p{N}])[A-Z]{2}[0-9]{7}(?![\p{N}])|(?<![\p{N}])[0-9]{9}(?![\p{N}]))"_qs,
         kUnicode);
     static const QRegularExpression context(
-        uR"(лична(?:та)?\s+карта|(?<![\p{L}\p{N}])л\.\s?к(?:\.|(?![\p{L}]))|)"
-        uR"((?<![\p{L}\p{N}])лк(?![\p{L}])|№)"_qs,
+        uR"(лич[нh][аa](?:т[аa])?\s+[кk][аa][рp][тt][аa]|)"
+        uR"((?<![\p{L}\p{N}])л\.\s?[кk](?:\.|(?![\p{L}]))|(?<![\p{L}\p{N}])л[кk](?![\p{L}]))"_qs,
         kUnicode | QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression numero(
+        uR"((?<![\p{L}\p{N}])(?:№|N[oOо°e]|N9(?![0-9])|[MМ][oо])\.?:? ?(?![\p{Ll}]))"_qs, kUnicode);
     std::vector<qsizetype> contextEnds;
-    for (QRegularExpressionMatchIterator it = context.globalMatch(text); it.hasNext();)
+    for (QRegularExpressionMatchIterator it = context.globalMatch(given); it.hasNext();)
         contextEnds.push_back(it.next().capturedEnd());
+    // The sign is no part of the number glued to it: "No645123456" stands apart.
+    QString text = recognised ? LatinLookalikes(given.toString()) : given.toString();
+    std::vector<qsizetype> numberStarts;
+    for (QRegularExpressionMatchIterator it = numero.globalMatch(given); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        numberStarts.push_back(match.capturedEnd());
+        for (qsizetype i = match.capturedStart(); i < match.capturedEnd(); ++i)
+            text[i] = u' ';
+    }
+    if (recognised)
+        ForgiveIdCardDigits(text);
     THits hits(text);
     for (QRegularExpressionMatchIterator it = shape.globalMatch(text); it.hasNext();) {
         const QRegularExpressionMatch match = it.next();
         const qsizetype start = match.capturedStart();
-        for (qsizetype end : contextEnds) {
-            if (end <= start && start - end <= kIdCardContextReach) {
-                hits.Take({start, match.capturedLength()});
-                break;
-            }
-        }
+        const bool named =
+            std::find(numberStarts.begin(), numberStarts.end(), start) != numberStarts.end() ||
+            std::any_of(contextEnds.begin(), contextEnds.end(), [start](qsizetype end) {
+                return end <= start && start - end <= kIdCardContextReach;
+            });
+        if (named)
+            hits.Take({start, match.capturedLength()});
     }
     return std::move(hits).Spans();
 }
@@ -589,26 +823,28 @@ QString NameField(TIdentifier identifier, const char16_t* TIdentifierNames::*fie
     return names ? QString::fromUtf16(names->*field) : QString();
 }
 
-std::vector<TTextSpan> FindIdentifierIn(TIdentifier identifier, QStringView text) {
+// Each finder reads recognised text in its own way, so that what OCR misreads is forgiven only
+// where the identifier's shape asks for it, and the words around it are read as OCR gave them.
+std::vector<TTextSpan> FindIdentifierIn(TIdentifier identifier, QStringView text, bool recognised) {
     switch (identifier) {
     case TIdentifier::Egn:
-        return FindDigits(text, {10, 10, IsPlainGrouping, IsValidEgn});
+        return FindDigits(text, {10, 10, IsPlainGrouping, IsValidEgn}, recognised);
     case TIdentifier::Lnch:
-        return FindDigits(text, {10, 10, IsPlainGrouping, IsValidLnch});
+        return FindDigits(text, {10, 10, IsPlainGrouping, IsValidLnch}, recognised);
     case TIdentifier::Eik:
-        return FindDigits(text, {9, 13, IsPlainGrouping, IsValidEik});
+        return FindDigits(text, {9, 13, IsPlainGrouping, IsValidEik}, recognised);
     case TIdentifier::Vat:
-        return FindVat(text);
+        return FindVat(text, recognised);
     case TIdentifier::Iban:
-        return FindIbans(text);
+        return FindIbans(text, recognised);
     case TIdentifier::Email:
-        return FindEmails(text);
+        return FindEmails(text, recognised);
     case TIdentifier::Phone:
-        return FindPhones(text);
+        return FindPhones(text, recognised);
     case TIdentifier::Card:
-        return FindDigits(text, {13, 19, IsCardGrouping, PassesLuhn});
+        return FindDigits(text, {13, 19, IsCardGrouping, PassesLuhn}, recognised);
     case TIdentifier::IdCard:
-        return FindIdCards(text);
+        return FindIdCards(text, recognised);
     default:
         return {};
     }
@@ -657,9 +893,7 @@ std::vector<TTextSpan> FindIdentifier(TIdentifier identifier, QStringView text, 
     default:
         break;
     }
-    if (!recognised)
-        return FindIdentifierIn(identifier, text);
-    return FindIdentifierIn(identifier, ForgiveBg(LatinLookalikes(text.toString())));
+    return FindIdentifierIn(identifier, text, recognised);
 }
 
 bool IsValidEgn(QStringView digits) {

@@ -1,11 +1,779 @@
 #include "personaldata.h"
 
+#include "ocrforgive.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+#include <array>
+#include <initializer_list>
+#include <optional>
+
 namespace inkveil {
 
-std::vector<TTextSpan> FindAddresses(QStringView) { return {}; }
-std::vector<TTextSpan> FindBirthDates(QStringView) { return {}; }
-std::vector<TTextSpan> FindDocumentNumbers(QStringView, bool) { return {}; }
-std::vector<TTextSpan> FindPlates(QStringView, bool) { return {}; }
-std::vector<TTextSpan> FindVins(QStringView, bool) { return {}; }
+namespace {
+
+// \w, \d and the letter classes have to know Cyrillic.
+constexpr QRegularExpression::PatternOptions kUnicode =
+    QRegularExpression::UseUnicodePropertiesOption;
+
+constexpr QRegularExpression::PatternOptions kUnicodeAnyCase =
+    QRegularExpression::UseUnicodePropertiesOption | QRegularExpression::CaseInsensitiveOption;
+
+// A match made in a stretch of the text, and where that stretch starts.
+struct TStretchMatch {
+    QRegularExpressionMatch match;
+    qsizetype offset = 0;
+    bool HasMatch() const { return match.hasMatch(); }
+    qsizetype End() const { return offset + match.capturedEnd(); }
+};
+
+// How much of the text around `at` an anchored match sees: more than any part of an address
+// holds. A match checks the whole subject it is given for valid UTF-16, so a page's parts
+// would cost a page's length each.
+constexpr qsizetype kMatchWindow = 256;
+
+// The match of `shape` that starts exactly at `at`, or one without a match.
+TStretchMatch MatchAt(const QRegularExpression& shape, QStringView text, qsizetype at) {
+    qsizetype from = std::max<qsizetype>(0, at - 8);
+    qsizetype to = std::min(text.size(), at + kMatchWindow);
+    // A surrogate pair is never cut: half of one would make the stretch invalid.
+    if (from > 0 && text[from].isLowSurrogate())
+        --from;
+    if (to < text.size() && text[to].isLowSurrogate())
+        ++to;
+    return {shape.match(text.sliced(from, to - from), at - from, QRegularExpression::NormalMatch,
+                        QRegularExpression::AnchorAtOffsetMatchOption),
+            from};
+}
+
+bool Contains(QStringView text, qsizetype i) {
+    return i >= 0 && i < text.size();
+}
+
+bool IsAsciiDigit(QChar c) {
+    return c >= u'0' && c <= u'9';
+}
+
+// A letter, digit or mark of any script at i, a surrogate pair read whole.
+bool IsWordCharacterAt(QStringView text, qsizetype i) {
+    const QChar c = text[i];
+    char32_t point = c.unicode();
+    if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+        point = QChar::surrogateToUcs4(c, text[i + 1]);
+    else if (c.isLowSurrogate() && i > 0 && text[i - 1].isHighSurrogate())
+        point = QChar::surrogateToUcs4(text[i - 1], c);
+    return QChar::isLetterOrNumber(point) || QChar::isMark(point);
+}
+
+// Marks that join one number's parts: "750102-0018", "12.03.2024", "02/987".
+bool IsJoiner(QChar c) {
+    return c == u'-' || (c >= u'\x2010' && c <= u'\x2013') || c == u'/' || c == u'.';
+}
+
+// The character just outside a hit (`way` points out of it) leaves the hit apart: no letter or
+// digit touches it, and no joiner leads on to more digits ("645123456-12", "12.CA1234BK").
+bool EndStandsApart(QStringView text, qsizetype outside, int way) {
+    if (!Contains(text, outside))
+        return true;
+    if (IsWordCharacterAt(text, outside))
+        return false;
+    const qsizetype beyond = outside + way;
+    return !(IsJoiner(text[outside]) && Contains(text, beyond) && text[beyond].isDigit());
+}
+
+bool StandsApart(QStringView text, qsizetype start, qsizetype end) {
+    return EndStandsApart(text, start - 1, -1) && EndStandsApart(text, end, +1);
+}
+
+TTextSpan Span(qsizetype start, qsizetype end) {
+    return {start, end - start};
+}
+
+// Spans in order; of two that overlap the one that starts first is kept.
+std::vector<TTextSpan> InOrderApart(std::vector<TTextSpan> spans) {
+    std::sort(spans.begin(), spans.end(), [](const TTextSpan& a, const TTextSpan& b) {
+        return a.start != b.start ? a.start < b.start : a.length > b.length;
+    });
+    std::vector<TTextSpan> kept;
+    for (const TTextSpan& span : spans) {
+        if (kept.empty() || span.start >= kept.back().start + kept.back().length)
+            kept.push_back(span);
+    }
+    return kept;
+}
+
+// ---- Dates
+
+struct TDate {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    friend bool operator==(const TDate&, const TDate&) = default;
+};
+
+int DaysInMonth(int year, int month) {
+    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : days[month - 1];
+}
+
+// The years an ЕГН can hold; a birth date outside them is a misreading or another number.
+bool Exists(const TDate& date) {
+    return date.year >= 1800 && date.year <= 2099 && date.month >= 1 && date.month <= 12 &&
+           date.day >= 1 && date.day <= DaysInMonth(date.year, date.month);
+}
+
+// A date as printed: 12.03.1985, 12/03/1985, 12-03-1985, 1985-03-12, 1 март 1985, 12.III.1985;
+// with its "г." or "год." when one follows.
+const QRegularExpression& DateShape() {
+    static const QRegularExpression shape(
+        uR"((?<![\p{L}\p{N}])(?<![0-9][./-])(?:)"
+        uR"((?<d1>[0-9]{1,2})(?<s1>[./-])\s?(?<m1>[0-9]{1,2})\k<s1>\s?(?<y1>[0-9]{4}))"
+        uR"(|(?<y2>[0-9]{4})-(?<m2>[0-9]{2})-(?<d2>[0-9]{2}))"
+        uR"(|(?<d3>[0-9]{1,2})\s(?<m3>(?i:януари|февруари|март|април|май|юни|юли|август)"
+        uR"(|септември|октомври|ноември|декември))\s(?<y3>[0-9]{4}))"
+        uR"(|(?<d4>[0-9]{1,2})\.\s?(?<m4>XII|XI|X|IX|VIII|VII|VI|V|IV|III|II|I)\.\s?(?<y4>[0-9]{4}))"
+        uR"()(?![0-9]|[./-][0-9])(?:\s?(?:год\.|г\.|г(?![\p{L}\p{N}])))?)"_qs,
+        kUnicode);
+    return shape;
+}
+
+int MonthOfName(QStringView name) {
+    static const std::array<QString, 12> names = {u"януари"_qs,   u"февруари"_qs, u"март"_qs,
+                                                  u"април"_qs,    u"май"_qs,      u"юни"_qs,
+                                                  u"юли"_qs,      u"август"_qs,   u"септември"_qs,
+                                                  u"октомври"_qs, u"ноември"_qs,  u"декември"_qs};
+    for (size_t k = 0; k < names.size(); ++k) {
+        if (name.compare(names[k], Qt::CaseInsensitive) == 0)
+            return int(k) + 1;
+    }
+    return 0;
+}
+
+int MonthOfRoman(QStringView roman) {
+    static const std::array<QString, 12> numerals = {u"I"_qs,  u"II"_qs, u"III"_qs, u"IV"_qs,
+                                                     u"V"_qs,  u"VI"_qs, u"VII"_qs, u"VIII"_qs,
+                                                     u"IX"_qs, u"X"_qs,  u"XI"_qs,  u"XII"_qs};
+    for (size_t k = 0; k < numerals.size(); ++k) {
+        if (roman == numerals[k])
+            return int(k) + 1;
+    }
+    return 0;
+}
+
+struct TPrintedDate {
+    TTextSpan span;
+    TDate date;
+};
+
+// Every date printed in the text that exists, in order.
+std::vector<TPrintedDate> PrintedDates(QStringView text) {
+    std::vector<TPrintedDate> dates;
+    for (QRegularExpressionMatchIterator it = DateShape().globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        TDate date;
+        if (m.hasCaptured(u"y1"))
+            date = {m.captured(u"y1").toInt(), m.captured(u"m1").toInt(),
+                    m.captured(u"d1").toInt()};
+        else if (m.hasCaptured(u"y2"))
+            date = {m.captured(u"y2").toInt(), m.captured(u"m2").toInt(),
+                    m.captured(u"d2").toInt()};
+        else if (m.hasCaptured(u"y3"))
+            date = {m.captured(u"y3").toInt(), MonthOfName(m.capturedView(u"m3")),
+                    m.captured(u"d3").toInt()};
+        else
+            date = {m.captured(u"y4").toInt(), MonthOfRoman(m.capturedView(u"m4")),
+                    m.captured(u"d4").toInt()};
+        if (Exists(date))
+            dates.push_back({{m.capturedStart(), m.capturedLength()}, date});
+    }
+    return dates;
+}
+
+// The birth date an ЕГН holds: YYMMDD, the month +20 for the 1800s and +40 for the 2000s.
+std::optional<TDate> BirthDateOfEgn(QStringView printed) {
+    QString digits;
+    for (QChar c : printed) {
+        if (IsAsciiDigit(c))
+            digits += c;
+    }
+    if (!IsValidEgn(digits))
+        return std::nullopt;
+    const auto number = [&](qsizetype at) { return digits.mid(at, 2).toInt(); };
+    TDate date{1900 + number(0), number(2), number(4)};
+    if (date.month > 40) {
+        date.year += 100;
+        date.month -= 40;
+    } else if (date.month > 20) {
+        date.year -= 100;
+        date.month -= 20;
+    }
+    return date;
+}
+
+// How near an ЕГН a date printed beside it stands, as in "ЕГН 8503124567, роден на 12.03.1985":
+// this near, or farther in the same sentence.
+constexpr qsizetype kEgnDateReach = 80;
+constexpr qsizetype kEgnSentenceReach = 400;
+
+// True when a sentence ends in the text: a full stop after a word of four letters or more or
+// after a number, then a capital. Abbreviations ("гр.", "ул.", "бул.", "г.") end none.
+bool EndsSentence(QStringView text) {
+    static const QRegularExpression end(uR"((?:\p{L}{4}|[0-9]|[“”"»)])[.!?]\s+[\p{Lu}„"«])"_qs,
+                                        kUnicode);
+    return end.match(text).hasMatch();
+}
+
+// What may stand between the words that introduce a birth date and the date.
+enum class TBirthContext { Born, Short, Field, FieldWithPlace };
+
+bool GapLeadsToBirthDate(TBirthContext context, QStringView gap) {
+    // "роден на", "роден в гр. Пловдив на", "родена във Велико Търново на".
+    static const QRegularExpression born(
+        uR"(^\s+(?:(?:в|във)\s+(?:(?:гр\.|с\.|град|село)\s*)?\p{Lu}[\p{L}\p{M}-]*)"
+        uR"((?:\s\p{Lu}[\p{L}\p{M}-]*)?,?\s+)?на\s+$)"_qs,
+        kUnicode);
+    // "р. 12.03.1985": nothing but a space.
+    static const QRegularExpression shortForm(uR"(^\s?$)"_qs, kUnicode);
+    // "дата на раждане: 12/03/1985", "Дата на раждане (ден, месец, година): ...".
+    static const QRegularExpression field(
+        uR"(^[\s:\x{2013}\x{2014}-]*(?:\([^()0-9]{0,40}\)[\s:\x{2013}\x{2014}-]*)?$)"_qs, kUnicode);
+    // "Дата и място на раждане: гр. Пловдив, 12.03.1985 г.".
+    static const QRegularExpression withPlace(uR"(^[^0-9;]{0,50}$)"_qs, kUnicode);
+    switch (context) {
+    case TBirthContext::Born:
+        return born.match(gap).hasMatch();
+    case TBirthContext::Short:
+        return shortForm.match(gap).hasMatch();
+    case TBirthContext::Field:
+        return field.match(gap).hasMatch();
+    case TBirthContext::FieldWithPlace:
+        return withPlace.match(gap).hasMatch();
+    }
+    return false;
+}
+
+// ---- Addresses
+
+enum class TPartKind { Town, Region, Street, Block, Entrance, Unit, PostCode };
+
+struct TAddressPart {
+    TPartKind kind;
+    qsizetype end;
+};
+
+// A pattern made of pieces, so that the pieces an address is made of are written once.
+QString Pattern(std::initializer_list<QStringView> pieces) {
+    QString pattern;
+    for (QStringView piece : pieces)
+        pattern += piece;
+    return pattern;
+}
+
+// A name in quotes: „Шипка“, "Шипка", «Шипка», “Шипка”.
+constexpr QStringView kQuoted =
+    uR"((?:„[^„“”"]{1,60}[“”"]|"[^"]{1,60}"|«[^«»]{1,60}»|“[^“”]{1,60}”))";
+// A capitalised word, hyphenated parts too ("София-град"); the first of a name has two letters
+// at least, so that an initial ("гр. Д.") is none.
+constexpr QStringView kWord = uR"((?:\p{Lu}[\p{L}\p{M}]*(?:-\p{L}+)*))";
+constexpr QStringView kFirstWord = uR"((?:\p{Lu}[\p{L}\p{M}]+(?:-\p{L}+)*))";
+// A house, block, floor or flat number: "12", "12А", "12-14"; never the first part of a longer
+// number, a case number or an amount ("1234/2023", "12,50").
+constexpr QStringView kNumber =
+    uR"((?:[0-9]{1,4}(?:\s?[\x{2013}-]\s?[0-9]{1,4})?(?:\p{L}(?!\p{L}))?(?![0-9]|[.,/:][0-9])))";
+constexpr QStringView kPostCode = uR"((?:[1-9][0-9]{3}(?![0-9]|[.,/:-][0-9])))";
+// A single capital: "вх. А".
+constexpr QStringView kLetter = uR"((?:\p{Lu}(?![\p{L}\p{N}])))";
+
+// The name of a place or street: capitalised words ("Велико Търново", "Христо Ботев", "ЦАР
+// БОРИС III"), an abbreviated title first ("Св. Георги", "Ген. Гурко"), "шосе" among them; or
+// an ordinal and a month ("6-ти септември").
+const QString& PlaceName() {
+    static const QString name =
+        Pattern({uR"((?:(?:\p{Lu}\p{Ll}{0,2}\.\s?)?)", kFirstWord, uR"((?:\s(?:)", kWord,
+                 uR"(|шосе)){0,3}|[0-9]{1,2}-(?:ти|ви|ри|ми)\s\p{Ll}+))"});
+    return name;
+}
+
+// The words that introduce a part, abbreviated or whole, then the spaces after them. "с." is
+// a village only in lower case: "С." is an initial ("И. С. Петров").
+const QRegularExpression& PartMarker() {
+    static const QRegularExpression shape(
+        uR"((?<![\p{L}\p{N}])(?:)"
+        uR"((?<town>(?i:гр\.|град(?!\p{L})|село(?!\p{L}))|с\.))"
+        uR"(|(?<region>(?i:общ\.|община(?!\p{L})|обл\.|област(?!\p{L})|р-н|район(?!\p{L}))))"
+        uR"(|(?<street>(?i:ул\.|улица(?!\p{L})|бул\.|булевард(?!\p{L})|пл\.|площад(?!\p{L}))"
+        uR"(|ж\.\s?к\.?|жк(?!\p{L})|жилищен\s+комплекс(?!\p{L})|кв\.|квартал(?!\p{L}))"
+        uR"(|к-с|комплекс(?!\p{L}))))"
+        uR"(|(?<block>(?i:бл\.|блок(?!\p{L}))))"
+        uR"(|(?<entrance>(?i:вх\.|вход(?!\p{L}))))"
+        uR"(|(?<unit>(?i:ет\.|етаж(?!\p{L})|ап\.|апартамент(?!\p{L}))|№))"
+        uR"(|(?<post>(?i:п\.\s?к\.|пк(?!\p{L})|пощенски\s+код(?!\p{L}))))"
+        uR"()\s*)"_qs,
+        kUnicode);
+    return shape;
+}
+
+// What follows each kind of marker: a town's or region's name (a town's post code after it),
+// a street's name and house number or its number alone, a block's, entrance's, floor's or
+// flat's number or letter, a post code and perhaps its town.
+const QRegularExpression& PartValue(TPartKind kind) {
+    const QString& name = PlaceName();
+    static const QRegularExpression town(
+        Pattern({u"(?:", kQuoted, u"|", name, u")(?:\\s", kPostCode, u")?"}), kUnicode);
+    static const QRegularExpression region(Pattern({u"(?:", kQuoted, u"|", name, u")"}), kUnicode);
+    static const QRegularExpression street(
+        Pattern({u"(?:(?:", kQuoted, u"|", name, u")(?:\\s", kNumber, u")?|", kNumber, u")"}),
+        kUnicode);
+    static const QRegularExpression block(
+        Pattern({u"(?:", kNumber, u"|", kLetter, u"|", kQuoted, u")"}), kUnicode);
+    static const QRegularExpression entrance(Pattern({u"(?:", kNumber, u"|", kLetter, u")"}),
+                                             kUnicode);
+    static const QRegularExpression unit(kNumber.toString(), kUnicode);
+    static const QRegularExpression post(Pattern({kPostCode, u"(?:\\s", name, u")?"}), kUnicode);
+    switch (kind) {
+    case TPartKind::Town:
+        return town;
+    case TPartKind::Region:
+        return region;
+    case TPartKind::Street:
+        return street;
+    case TPartKind::Block:
+        return block;
+    case TPartKind::Entrance:
+        return entrance;
+    case TPartKind::Unit:
+        return unit;
+    case TPartKind::PostCode:
+        break;
+    }
+    return post;
+}
+
+// A town given by its post code and no marker: "1000 София", "Велико Търново 5000". Its name
+// is written as names are, not in capitals, which are as often an abbreviation ("КА 1234").
+const QRegularExpression& PostCodeTown() {
+    static constexpr QStringView townWord = uR"((?:\p{Lu}\p{Ll}[\p{L}\p{M}]*(?:-\p{L}+)*))";
+    static const QRegularExpression shape(
+        Pattern({u"(?<![\\p{L}\\p{N}])(?:", kPostCode, u"\\s", townWord, u"|", townWord, u"(?:\\s",
+                 townWord, u")?\\s", kPostCode, u")"}),
+        kUnicode);
+    return shape;
+}
+
+// Where an address may start: a marker, or a post code beside a town's name.
+const QRegularExpression& AddressStart() {
+    static const QRegularExpression shape(
+        PartMarker().pattern() + u"|"_qs + PostCodeTown().pattern(), kUnicode);
+    return shape;
+}
+
+std::optional<TAddressPart> PartAt(QStringView text, qsizetype at) {
+    if (const TStretchMatch marker = MatchAt(PartMarker(), text, at); marker.HasMatch()) {
+        const QRegularExpressionMatch& m = marker.match;
+        TPartKind kind = TPartKind::PostCode;
+        if (m.hasCaptured(u"town"))
+            kind = TPartKind::Town;
+        else if (m.hasCaptured(u"region"))
+            kind = TPartKind::Region;
+        else if (m.hasCaptured(u"street"))
+            kind = TPartKind::Street;
+        else if (m.hasCaptured(u"block"))
+            kind = TPartKind::Block;
+        else if (m.hasCaptured(u"entrance"))
+            kind = TPartKind::Entrance;
+        else if (m.hasCaptured(u"unit"))
+            kind = TPartKind::Unit;
+        const TStretchMatch value = MatchAt(PartValue(kind), text, marker.End());
+        if (!value.HasMatch())
+            return std::nullopt;
+        return TAddressPart{kind, value.End()};
+    }
+    if (const TStretchMatch town = MatchAt(PostCodeTown(), text, at); town.HasMatch())
+        return TAddressPart{TPartKind::Town, town.End()};
+    return std::nullopt;
+}
+
+// Parts follow one another with a comma, a space or a line break between them.
+qsizetype NextPartStart(QStringView text, qsizetype end) {
+    qsizetype i = end;
+    while (Contains(text, i) && text[i].isSpace())
+        ++i;
+    if (Contains(text, i) && text[i] == u',') {
+        ++i;
+        while (Contains(text, i) && text[i].isSpace())
+            ++i;
+    }
+    return i;
+}
+
+// How far before an address the words naming its owner are looked for.
+constexpr qsizetype kOwnerReach = 150;
+
+// True when the address at `start` is an institution's: a court, a bank, a ministry or a
+// company ("ООД", "ЕАД") names its owner just before it, with nothing between but its name,
+// its ЕИК and the words that introduce a seat ("със седалище и адрес на управление").
+bool BelongsToInstitution(QStringView text, qsizetype start) {
+    static const QRegularExpression owner(
+        uR"((?i:седалище(?:то)?(?:\s+и\s+адрес\s+на\s+управление(?:то)?)?)"
+        uR"(|адрес\s+на\s+управление(?:то)?)"
+        uR"(|(?<![\p{L}])съд(?:а|ът)?(?![\p{L}]))"
+        uR"(|(?<![\p{L}])банк(?:а|ата)(?![\p{L}]))"
+        uR"(|(?<![\p{L}])министерство(?:то)?(?:\s+на(?:\s+\p{Ll}+){1,3})?))"
+        uR"(|(?<![\p{L}])(?:ЕООД|ООД|ЕАД|АД)(?![\p{L}]))"_qs,
+        kUnicode);
+    // Each piece is taken whole (atomic), so that a gap that does not fit fails at once.
+    static const QRegularExpression between(
+        uR"(^(?>[\s,:;\x{2013}\x{2014}„“”"«»()-]|\p{Lu}[\p{L}\p{M}.-]*+|[0-9]++|№)"
+        uR"(|(?:със|с)\s+седалище(?:то)?(?![\p{L}]))"
+        uR"(|(?:с\s+)?адрес(?:ът)?(?:\s+на\s+управление|\s+за\s+кореспонденция)?(?![\p{L}]))"
+        uR"(|(?:в|във|клон|офис)(?![\p{L}]))*+$)"_qs,
+        kUnicode);
+    // A few characters more before the reach, for the cues' look behind.
+    qsizetype from = std::max<qsizetype>(0, start - kOwnerReach - 8);
+    if (from > 0 && text[from].isLowSurrogate())
+        --from;
+    const QStringView before = text.sliced(from, start - from);
+    const qsizetype reach = std::max<qsizetype>(0, start - kOwnerReach) - from;
+    for (QRegularExpressionMatchIterator it = owner.globalMatch(before, reach); it.hasNext();) {
+        const qsizetype end = it.next().capturedEnd();
+        if (between.match(before.sliced(end)).hasMatch())
+            return true;
+    }
+    return false;
+}
+
+// ---- Identity documents
+
+enum TDocumentKind : unsigned {
+    kIdentityCard = 1,
+    kPassport = 2,
+    kDrivingLicence = 4,
+    kNumberSign = 8,
+};
+
+// How far before a document's number the words naming the document may end.
+constexpr qsizetype kDocumentContextReach = 40;
+
+struct TDocumentContext {
+    unsigned kind;
+    qsizetype end;
+};
+
+// "№" stands for a document's number unless the word before it names another paper or
+// another identifier ("Фактура № ...", "гр. д. № ...", "ЕИК № ...").
+bool NumberSignOfAnotherPaper(QStringView text, qsizetype sign) {
+    static const QRegularExpression other(
+        uR"((?<![\p{L}])(?:(?:фактур|договор|дел|протокол|решени|определени|разпореждан|присъд)"
+        uR"(|постановлени|заповед|акт|сметк|квитанци|разписк|поръчк|писм|преписк|партид|бележк)"
+        uR"(|нареждан|удостоверени|споразумени|анекс|приложени|покан|уведомлени|разрешени)"
+        uR"(|заявлени|молб|жалб|искан|полиц|товарителниц|пратк|кредит|телефон|факс)\p{L}*)"
+        uR"(|д|т|ал|чл|пр|ч|стр|том|вх|изх|рег|тел|еик|булстат|егн|лнч|ддс|isbn|iban)\.?\s*$)"_qs,
+        kUnicodeAnyCase);
+    const qsizetype from = std::max<qsizetype>(0, sign - 30);
+    return other.match(text.sliced(from, sign - from)).hasMatch();
+}
+
+std::vector<TDocumentContext> DocumentContexts(QStringView text, bool recognised) {
+    static const QRegularExpression words(
+        uR"((?<card>лична(?:та)?\s+карта|(?<![\p{L}\p{N}])л\.\s?к(?:\.|(?![\p{L}])))"
+        uR"(|(?<![\p{L}\p{N}])лк(?![\p{L}])|документ(?:а|ът)?\s+за\s+самоличност))"
+        uR"(|(?<passport>(?<![\p{L}])(?:паспорт|passport)\p{L}*))"
+        uR"(|(?<licence>свидетелство(?:то)?\s+за\s+управление(?:\s+на\s+(?:мпс|моторно)"
+        uR"(\s+превозно\s+средство))?|(?<![\p{L}])сумпс(?![\p{L}]))"
+        uR"(|шофьорска(?:та)?\s+книжка))"_qs,
+        kUnicodeAnyCase);
+    static const QRegularExpression printedSign(uR"(№|(?<![\p{L}\p{N}])No\.?(?![\p{L}]))"_qs,
+                                                kUnicode);
+    // What OCR makes of "№".
+    static const QRegularExpression readSign(
+        uR"(№|(?<![\p{L}\p{N}])(?:No\.?|Ne|N°|Мо|Mo)(?![\p{L}]))"_qs, kUnicode);
+    std::vector<TDocumentContext> contexts;
+    for (QRegularExpressionMatchIterator it = words.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const unsigned kind = m.hasCaptured(u"card")       ? kIdentityCard
+                              : m.hasCaptured(u"passport") ? kPassport
+                                                           : kDrivingLicence;
+        contexts.push_back({kind, m.capturedEnd()});
+    }
+    const QRegularExpression& sign = recognised ? readSign : printedSign;
+    for (QRegularExpressionMatchIterator it = sign.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (!NumberSignOfAnotherPaper(text, m.capturedStart()))
+            contexts.push_back({kNumberSign, m.capturedEnd()});
+    }
+    return contexts;
+}
+
+// The kinds of document named before the number at `start`: words ending within reach, with
+// no digits between them and the number, nor the label of another identifier ("л.к., ЕИК
+// 175074752" is a company's number).
+unsigned DocumentContextsBefore(QStringView text, qsizetype start,
+                                const std::vector<TDocumentContext>& contexts) {
+    static const QRegularExpression otherLabel(
+        uR"((?<![\p{L}])(?:ЕГН|ЛНЧ|ЕИК|БУЛСТАТ|ДДС|IBAN|тел|факс|GSM)(?![\p{L}]))"_qs,
+        kUnicode | QRegularExpression::CaseInsensitiveOption);
+    unsigned kinds = 0;
+    for (const TDocumentContext& context : contexts) {
+        if (context.end > start || start - context.end > kDocumentContextReach)
+            continue;
+        const QStringView gap = text.sliced(context.end, start - context.end);
+        if (std::any_of(gap.begin(), gap.end(), [](QChar c) { return c.isDigit(); }) ||
+            otherLabel.match(gap).hasMatch())
+            continue;
+        kinds |= context.kind;
+    }
+    return kinds;
+}
+
+// True when the printed token fits a document number of the kinds named before it: 9 digits
+// or two Latin capitals and 7 digits for any of them, one or two capitals and 6 to 8 digits
+// for an older passport. Letters may come in Cyrillic lookalikes; with `recognised`, digits
+// as OCR's lookalikes too, while most of them are read as digits.
+bool FitsDocumentNumber(QStringView token, unsigned kinds, bool recognised) {
+    const QString latin = LatinLookalikes(token.toString());
+    for (qsizetype letters = 0; letters <= 2 && letters < latin.size(); ++letters) {
+        bool fits = true;
+        for (qsizetype k = 0; k < letters; ++k)
+            fits = fits && latin[k] >= u'A' && latin[k] <= u'Z';
+        qsizetype read = 0;
+        for (qsizetype k = letters; k < token.size() && fits; ++k) {
+            if (IsAsciiDigit(token[k]))
+                ++read;
+            else
+                fits = recognised && !DigitLookalike(token[k]).isNull();
+        }
+        const qsizetype digits = token.size() - letters;
+        if (!fits || read * 2 < digits)
+            continue;
+        const bool current = (letters == 0 && digits == 9) || (letters == 2 && digits == 7);
+        const bool olderPassport = letters > 0 && digits >= 6 && digits <= 8;
+        if ((current && kinds != 0) || (olderPassport && (kinds & kPassport)))
+            return true;
+    }
+    return false;
+}
+
+// ---- Plates
+
+// The twelve letters Cyrillic and Latin share, as plates are written in either script, made
+// Latin; with `recognised`, also the digits OCR gives for two of them. A null QChar for
+// anything else.
+QChar PlateLetter(QChar c, bool recognised) {
+    static const QString latin = u"ABEKMHOPCTYX"_qs;
+    static const QString cyrillic = u"АВЕКМНОРСТУХ"_qs;
+    if (latin.contains(c))
+        return c;
+    if (const qsizetype k = cyrillic.indexOf(c); k >= 0)
+        return latin[k];
+    if (recognised && c == u'0')
+        return u'O';
+    if (recognised && c == u'8')
+        return u'B';
+    return {};
+}
+
+// The regions' codes, Latin.
+bool IsRegionCode(QStringView code) {
+    static const std::array<QString, 30> codes = {
+        u"A"_qs,  u"B"_qs,  u"BH"_qs, u"BP"_qs, u"BT"_qs, u"E"_qs,  u"EB"_qs, u"EH"_qs,
+        u"K"_qs,  u"KH"_qs, u"M"_qs,  u"H"_qs,  u"OB"_qs, u"P"_qs,  u"PA"_qs, u"PB"_qs,
+        u"PK"_qs, u"PP"_qs, u"C"_qs,  u"CA"_qs, u"CB"_qs, u"CH"_qs, u"CM"_qs, u"CO"_qs,
+        u"CC"_qs, u"CT"_qs, u"T"_qs,  u"X"_qs,  u"TX"_qs, u"Y"_qs};
+    return std::find(codes.begin(), codes.end(), code) != codes.end();
+}
+
+bool IsPlateGap(QChar c) {
+    return c == u' ' || c == u'\n' || c == u'-' || (c >= u'\x2010' && c <= u'\x2013');
+}
+
+// `count` plate letters from `at`, made Latin into `letters`; at least one read as a letter.
+bool ReadPlateLetters(QStringView text, qsizetype at, qsizetype count, bool recognised,
+                      QString& letters) {
+    letters.clear();
+    bool anyLetter = false;
+    for (qsizetype k = at; k < at + count; ++k) {
+        if (!Contains(text, k))
+            return false;
+        const QChar letter = PlateLetter(text[k], recognised);
+        if (letter.isNull())
+            return false;
+        anyLetter = anyLetter || text[k].isLetter();
+        letters += letter;
+    }
+    return anyLetter;
+}
+
+// Where a plate starting at `at` ends, if one does: the region's code, four digits, the series'
+// one or two letters, with a single space, line break or dash between the groups, or none.
+std::optional<qsizetype> PlateEnd(QStringView text, qsizetype at, bool recognised) {
+    QString letters;
+    for (qsizetype regionLength = 2; regionLength >= 1; --regionLength) {
+        if (!ReadPlateLetters(text, at, regionLength, recognised, letters) ||
+            !IsRegionCode(letters))
+            continue;
+        qsizetype i = at + regionLength;
+        if (Contains(text, i) && IsPlateGap(text[i]))
+            ++i;
+        // OCR may read a digit as a letter; most of the four must still be read as digits.
+        int read = 0;
+        bool digits = true;
+        for (qsizetype k = i; k < i + 4 && digits; ++k) {
+            if (!Contains(text, k))
+                digits = false;
+            else if (IsAsciiDigit(text[k]))
+                ++read;
+            else
+                digits = recognised && !DigitLookalike(text[k]).isNull();
+        }
+        if (!digits || read < 2)
+            continue;
+        i += 4;
+        if (Contains(text, i) && IsPlateGap(text[i]))
+            ++i;
+        for (qsizetype seriesLength = 2; seriesLength >= 1; --seriesLength) {
+            if (ReadPlateLetters(text, i, seriesLength, recognised, letters) &&
+                StandsApart(text, at, i + seriesLength))
+                return i + seriesLength;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::vector<TTextSpan> FindAddresses(QStringView text) {
+    std::vector<TTextSpan> spans;
+    qsizetype from = 0; // where the last run of parts ends, taken or not
+    for (QRegularExpressionMatchIterator it = AddressStart().globalMatch(text); it.hasNext();) {
+        const qsizetype begin = it.next().capturedStart();
+        // "№" numbers decisions, invoices and cases too: it goes on an address, never starts one.
+        if (begin < from || text[begin] == u'№')
+            continue;
+        int parts = 0;
+        bool streetLevel = false;
+        qsizetype end = begin;
+        for (qsizetype at = begin;;) {
+            const std::optional<TAddressPart> part = PartAt(text, at);
+            if (!part)
+                break;
+            // A post code locates a town; it does not make the town an address.
+            if (part->kind != TPartKind::PostCode)
+                ++parts;
+            streetLevel =
+                streetLevel || part->kind == TPartKind::Street || part->kind == TPartKind::Block;
+            end = part->end;
+            at = NextPartStart(text, end);
+        }
+        if (end == begin)
+            continue;
+        if ((parts >= 2 || streetLevel) && !BelongsToInstitution(text, begin))
+            spans.push_back(Span(begin, end));
+        from = end;
+    }
+    return spans;
+}
+
+std::vector<TTextSpan> FindBirthDates(QStringView text) {
+    static const QRegularExpression context(
+        uR"((?<born>(?<![\p{L}])роден(?:а|о|и|\(а\)|/а)?(?![\p{L}])))"
+        uR"(|(?<short>(?<![\p{L}])(?-i:р)\.))"
+        uR"(|(?<place>дата\s+и\s+място\s+на\s+раждане(?:то)?))"
+        uR"(|(?<field>дата\s+на\s+раждане(?:то)?|рождена(?:та)?\s+дата))"_qs,
+        kUnicodeAnyCase);
+    const std::vector<TPrintedDate> dates = PrintedDates(text);
+    std::vector<TTextSpan> spans;
+    for (QRegularExpressionMatchIterator it = context.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const TBirthContext kind = m.hasCaptured(u"born")    ? TBirthContext::Born
+                                   : m.hasCaptured(u"short") ? TBirthContext::Short
+                                   : m.hasCaptured(u"place") ? TBirthContext::FieldWithPlace
+                                                             : TBirthContext::Field;
+        const qsizetype end = m.capturedEnd();
+        const auto next = std::find_if(dates.begin(), dates.end(),
+                                       [&](const TPrintedDate& d) { return d.span.start >= end; });
+        if (next != dates.end() &&
+            GapLeadsToBirthDate(kind, text.sliced(end, next->span.start - end)))
+            spans.push_back(next->span);
+    }
+    for (const TTextSpan& egn : FindIdentifier(TIdentifier::Egn, text)) {
+        const std::optional<TDate> born = BirthDateOfEgn(text.sliced(egn.start, egn.length));
+        if (!born)
+            continue;
+        const qsizetype egnEnd = egn.start + egn.length;
+        for (const TPrintedDate& printed : dates) {
+            const qsizetype printedEnd = printed.span.start + printed.span.length;
+            if (printed.date != *born)
+                continue;
+            const qsizetype gapStart = std::min(egnEnd, printedEnd);
+            const qsizetype gap = std::max(egn.start, printed.span.start) - gapStart;
+            const bool near = gap <= kEgnDateReach || (gap <= kEgnSentenceReach &&
+                                                       !EndsSentence(text.sliced(gapStart, gap)));
+            if (near)
+                spans.push_back(printed.span);
+        }
+    }
+    return InOrderApart(std::move(spans));
+}
+
+std::vector<TTextSpan> FindDocumentNumbers(QStringView text, bool recognised) {
+    static const QRegularExpression printedToken(
+        uR"((?<![\p{L}\p{N}])[\p{L}\p{N}]{7,10}(?![\p{L}\p{N}]))"_qs, kUnicode);
+    // OCR reads a 1 as "|" too.
+    static const QRegularExpression readToken(
+        uR"((?<![\p{L}\p{N}|])[\p{L}\p{N}|]{7,10}(?![\p{L}\p{N}|]))"_qs, kUnicode);
+    const std::vector<TDocumentContext> contexts = DocumentContexts(text, recognised);
+    if (contexts.empty())
+        return {};
+    std::vector<TTextSpan> spans;
+    const QRegularExpression& token = recognised ? readToken : printedToken;
+    for (QRegularExpressionMatchIterator it = token.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const qsizetype start = m.capturedStart();
+        if (!StandsApart(text, start, m.capturedEnd()))
+            continue;
+        const unsigned kinds = DocumentContextsBefore(text, start, contexts);
+        if (kinds != 0 && FitsDocumentNumber(m.capturedView(), kinds, recognised))
+            spans.push_back({start, m.capturedLength()});
+    }
+    return spans;
+}
+
+std::vector<TTextSpan> FindPlates(QStringView text, bool recognised) {
+    std::vector<TTextSpan> spans;
+    for (qsizetype at = 0; at < text.size();) {
+        if (!PlateLetter(text[at], recognised).isNull() && EndStandsApart(text, at - 1, -1)) {
+            if (const std::optional<qsizetype> end = PlateEnd(text, at, recognised)) {
+                spans.push_back(Span(at, *end));
+                at = *end;
+                continue;
+            }
+        }
+        ++at;
+    }
+    return spans;
+}
+
+std::vector<TTextSpan> FindVins(QStringView text, bool recognised) {
+    static const QRegularExpression shape(
+        uR"((?<![\p{L}\p{N}])[A-HJ-NPR-Z0-9]{17}(?![\p{L}\p{N}]))"_qs, kUnicode);
+    // OCR's letters for Latin ones made Latin, and its O made the 0 a VIN must hold there.
+    QString forgiven;
+    if (recognised)
+        forgiven = LatinLookalikes(text.toString()).replace(u'O', u'0');
+    const QStringView searched = recognised ? QStringView(forgiven) : text;
+    std::vector<TTextSpan> spans;
+    for (QRegularExpressionMatchIterator it = shape.globalMatch(searched); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QStringView vin = m.capturedView();
+        // Makers of 500 vehicles a year or more number them in the last four positions.
+        const bool hasLetter =
+            std::any_of(vin.begin(), vin.end(), [](QChar c) { return !IsAsciiDigit(c); });
+        const bool numbered = std::all_of(vin.end() - 4, vin.end(), IsAsciiDigit);
+        if (hasLetter && numbered && StandsApart(searched, m.capturedStart(), m.capturedEnd()))
+            spans.push_back({m.capturedStart(), m.capturedLength()});
+    }
+    return spans;
+}
 
 } // namespace inkveil

@@ -11,24 +11,27 @@
 
 namespace inkveil {
 
-// Addresses: from гр./с./ж.к./кв./ул./бул./пл./бл./вх./ет./ап./№ or a post code to the end of
-// the address, across line breaks; a town alone is not an address.
+// Addresses: from гр./с./ж.к./кв./ул./бул./пл./бл./вх./ет./ап. (or the words whole) or a post
+// code to the last name or number, across line breaks; two parts at least, or one street's,
+// complex's or block's. A town alone and the addresses of courts, banks and companies are left.
 std::vector<TTextSpan> FindAddresses(QStringView text);
 
-// Birth dates: a date after "роден(а) на", "р.", "дата на раждане", and a date that is the
-// birth date of a valid ЕГН printed near it.
+// Birth dates: a date that exists after "роден(а) на", "р.", "дата на раждане", and a date that
+// is the birth date of a valid ЕГН printed near it. A span covers the date with its "г.".
 std::vector<TTextSpan> FindBirthDates(QStringView text);
 
 // Numbers of passports, identity cards and driving licences after the words that name them
 // (лична карта, л.к., паспорт, свидетелство за управление, СУМПС, "№"), current and older
-// formats. `recognised`: the text was read by OCR.
+// formats. `recognised`: the text was read by OCR; the number's lookalikes are forgiven.
 std::vector<TTextSpan> FindDocumentNumbers(QStringView text, bool recognised = false);
 
 // Bulgarian registration plates: a region's one or two letters, four digits, one or two series
-// letters, of the letters plates use, Cyrillic or Latin.
+// letters, of the letters plates use, Cyrillic or Latin. `recognised`: digits read as letters
+// and letters as digits are forgiven.
 std::vector<TTextSpan> FindPlates(QStringView text, bool recognised = false);
 
-// Vehicle identification numbers: 17 digits and capitals without I, O and Q.
+// Vehicle identification numbers: 17 digits and capitals without I, O and Q, a letter among
+// them and digits in the last four. `recognised`: an O read for a 0 is forgiven.
 std::vector<TTextSpan> FindVins(QStringView text, bool recognised = false);
 
 } // namespace inkveil

@@ -22,6 +22,7 @@ using DrawingWandPtr = std::unique_ptr<DrawingWand, Deleter<&DestroyDrawingWand>
 using PixelWandPtr = std::unique_ptr<PixelWand, Deleter<&DestroyPixelWand>>;
 using MagickTextPtr = std::unique_ptr<char, Deleter<&MagickRelinquishMemory>>;
 using MagickBlobPtr = std::unique_ptr<unsigned char, Deleter<&MagickRelinquishMemory>>;
+using MagickMetricsPtr = std::unique_ptr<double, Deleter<&MagickRelinquishMemory>>;
 using ExceptionInfoPtr = std::unique_ptr<ExceptionInfo, Deleter<&DestroyExceptionInfo>>;
 using CacheViewPtr = std::unique_ptr<CacheView, Deleter<&DestroyCacheView>>;
 using ImagePtr = std::unique_ptr<Image, Deleter<&DestroyImage>>;

@@ -119,12 +119,15 @@ void TFindController::Mark() {
         return;
     TMyMagic& document = FSession.Document();
     const int cur = document.GetPageIndex();
-    const std::vector<std::pair<int, QRect>> marks = MarkRects(hits, document.GetPageSizes());
+    const std::vector<TMark> marks = MarksOf(hits, document.GetPageSizes(), FPanel.MarkLabel());
     if (cur < 0 || marks.empty())
         return;
-    // The page is shown as the document holds it, whether the burn ended or was put back.
-    const auto show = qScopeGuard([this] { FHost.showPage(); });
-    FSession.BurnMarks(cur, marks, FHost.markColour());
+    {
+        // The page is shown as the document holds it, whether the burn ended or was put back.
+        const auto show = qScopeGuard([this] { FHost.showPage(); });
+        FSession.BurnMarks(cur, marks, FHost.markColour());
+    }
+    FHost.showNotice(u"Заличени: "_s + CountsByKind(hits));
 }
 
 } // namespace inkveil

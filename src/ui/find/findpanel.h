@@ -1,12 +1,15 @@
 #pragma once
 
 #include "findmark.h"
+#include "marklabel.h"
 
 #include <QWidget>
 #include <vector>
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
+class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTreeWidget;
@@ -40,21 +43,34 @@ public:
     void Deselect();
     // Whether a document is open to search in (and to check).
     void SetSearchEnabled(bool enabled);
+    // What the boxes burned over the hits say ("Надпис").
+    TMarkLabel MarkLabel() const;
 
     QPlainTextEdit* edFindText;
     QCheckBox* cbWholeWord;
     QCheckBox* cbRegex;
     QCheckBox* cbIgnoreSpaces;
     QCheckBox* cbBurnWholeWords;
+    // Every kind of personal data at once ("Лични данни"), partly checked for some.
+    QCheckBox* cbPersonal;
     // One per identifier, in the order of kAllIdentifiers.
     std::vector<QCheckBox*> cbIdentifiers;
+    // Texts and identifiers never marked, one a line ("Изключения").
+    QPlainTextEdit* edExceptions;
+    // What a burned box says: nothing, the kind, initials or the text of edLabelText.
+    QComboBox* cbLabel;
+    QLineEdit* edLabelText;
     QPushButton* btnSearch;
     QPushButton* btnCheck;
     QPushButton* btnLoad;
     QPushButton* btnSave;
     QCheckBox* cbAllHits;
+    // Shows the hits of one kind only; "Всички видове" first.
+    QComboBox* cbKindFilter;
     QTreeWidget* lvHits;
     QLabel* lbHitCount;
+    // How many hits of each kind ("ЕГН 4, имена 12").
+    QLabel* lbHitKinds;
     QPushButton* btnMark;
 
 signals:
@@ -75,6 +91,13 @@ private:
     void HitChecked();
     void AllHitsClicked();
     void UpdateHitControls();
+    void UpdatePersonal();
+    void PersonalClicked();
+    void KindFilterChanged();
+    void FillKindFilter();
+    // Ticks or unticks every hit of the kind of the list's current row.
+    void CheckKind(bool checked);
+    void ShowHitMenu(const QPoint& position);
     std::size_t CheckedCount() const;
 
     std::vector<TFindHit> FHits;

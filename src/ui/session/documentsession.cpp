@@ -143,21 +143,18 @@ void TDocumentSession::BurnStroke(int first, bool toEnd, std::uint32_t colour, i
     Burn(burn);
 }
 
-void TDocumentSession::BurnMarks(int current, const std::vector<std::pair<int, QRect>>& marks,
+void TDocumentSession::BurnMarks(int current, const std::vector<TMark>& marks,
                                  std::uint32_t colour) {
     TMyMagic& document = Document();
     TBurn burn{u"Маркиране"_s, u"Маркиране на намереното"_s, current, {}, {}, false};
-    for (const auto& mark : marks)
-        burn.pages.push_back(mark.first);
+    for (const TMark& mark : marks)
+        burn.pages.push_back(mark.page);
     std::sort(burn.pages.begin(), burn.pages.end());
     burn.pages.erase(std::unique(burn.pages.begin(), burn.pages.end()), burn.pages.end());
     burn.burnPage = [&](int page, TBurnRecorder& recorder) {
-        for (const auto& [markPage, rect] : marks) {
-            if (markPage != page)
-                continue;
-            recorder.Change(page, rect, [&] {
-                document.DrawBox(page, colour, rect.x(), rect.y(), rect.width(), rect.height());
-            });
+        for (const TMark& mark : marks) {
+            if (mark.page == page)
+                recorder.Change(page, mark.rect, [&] { BurnMark(document, mark, colour); });
         }
     };
     Burn(burn);

@@ -10,6 +10,7 @@
 #include "findmark.h"
 #include "history.h"
 #include "magic.h"
+#include "marklabel.h"
 #include "progress.h"
 
 #include <QObject>
@@ -115,9 +116,9 @@ public:
     // joins it to the step of the stroke's earlier part (a long stroke burned in parts).
     void BurnStroke(int first, bool toEnd, std::uint32_t colour, int width, int count,
                     const PointInfo* points, bool extendsLast);
-    // Every mark (a page and a rectangle of it, in page pixels) filled with colour as the
-    // step "Маркиране", made on page current.
-    void BurnMarks(int current, const std::vector<std::pair<int, QRect>>& marks,
+    // Every mark (a page and a rectangle of it, in page pixels) filled with colour, its label
+    // drawn into it, as the step "Маркиране", made on page current.
+    void BurnMarks(int current, const std::vector<TMark>& marks,
                    std::uint32_t colour);
 
     // Undoes (redoes) the last (next) step: its pixels are put back first, under the progress
