@@ -27,8 +27,8 @@ TStyle Style(const QString& family, double points, bool bold = false, bool itali
     return {TLayout::Font(family, points, bold, italic), colour, lineFactor};
 }
 
-// A document under construction: its layout, its random stream and the family names already
-// given, so that no two people of one document share one.
+// A document under construction: its layout, its random stream and the names already given,
+// so that no two people of one document share a given name or a family name.
 class TWriter {
 public:
     explicit TWriter(std::uint64_t seed) : random(seed) {}
@@ -41,14 +41,14 @@ public:
         return layout.Decoy(QString::fromLatin1(what), text);
     }
     TPerson Person(int sex = -1) {
-        TPerson person = MakePerson(random, sex, families);
-        families << MasculineFamily(person);
+        TPerson person = MakePerson(random, sex, names);
+        names << person.given << MasculineFamily(person);
         return person;
     }
     TCompany Company() {
-        TCompany company = MakeCompany(random, families + companies);
+        TCompany company = MakeCompany(random, names + companies);
         companies << company.name;
-        families << MasculineFamily(company.manager);
+        names << company.manager.given << MasculineFamily(company.manager);
         return company;
     }
     QDate Day(const QDate& from, const QDate& to) {
@@ -57,7 +57,7 @@ public:
 
     TLayout layout;
     TRandom random;
-    QStringList families;
+    QStringList names;
     QStringList companies;
 };
 
@@ -96,6 +96,7 @@ void Signature(TFlow& flow, TLayout& layout, const TStyle& style, double x, cons
 struct TCourt {
     const char16_t* name;
     const char16_t* capitals;
+    const char16_t* address;
     const char16_t* town;
     const char16_t* division;
     const char16_t* appeal;
@@ -103,15 +104,19 @@ struct TCourt {
 };
 
 const TCourt kCourts[] = {
-    {u"Софийски районен съд", u"СОФИЙСКИ РАЙОНЕН СЪД", u"гр. София",
+    {u"Софийски районен съд", u"СОФИЙСКИ РАЙОНЕН СЪД",
+     u"гр. София 1606, бул. „Цар Борис III“ № 54", u"гр. София",
      u"II гражданско отделение, 45 състав", u"Софийски градски съд",
      u"Софийската адвокатска колегия"},
-    {u"Районен съд – Петрич", u"РАЙОНЕН СЪД – ПЕТРИЧ", u"гр. Петрич", u"III граждански състав",
-     u"Окръжен съд – Благоевград", u"Адвокатската колегия – Благоевград"},
-    {u"Районен съд – Самоков", u"РАЙОНЕН СЪД – САМОКОВ", u"гр. Самоков", u"I граждански състав",
-     u"Софийски окръжен съд", u"Софийската адвокатска колегия"},
-    {u"Районен съд – Видин", u"РАЙОНЕН СЪД – ВИДИН", u"гр. Видин", u"II граждански състав",
-     u"Окръжен съд – Видин", u"Адвокатската колегия – Видин"},
+    {u"Районен съд – Петрич", u"РАЙОНЕН СЪД – ПЕТРИЧ", u"гр. Петрич 2850, ул. „Цар Борис III“ № 18",
+     u"гр. Петрич", u"III граждански състав", u"Окръжен съд – Благоевград",
+     u"Адвокатската колегия – Благоевград"},
+    {u"Районен съд – Самоков", u"РАЙОНЕН СЪД – САМОКОВ", u"гр. Самоков 2000, ул. „Македония“ № 44",
+     u"гр. Самоков", u"I граждански състав", u"Софийски окръжен съд",
+     u"Софийската адвокатска колегия"},
+    {u"Районен съд – Видин", u"РАЙОНЕН СЪД – ВИДИН", u"гр. Видин 3700, ул. „Цар Симеон Велики“ № 20",
+     u"гр. Видин", u"II граждански състав", u"Окръжен съд – Видин",
+     u"Адвокатската колегия – Видин"},
 };
 
 void CourtAct(TWriter& w) {
@@ -155,6 +160,14 @@ void CourtAct(TWriter& w) {
     const QString dNom = G(d, u"ответникът", u"ответницата");
     const QString dAcc = G(d, u"ответника", u"ответницата");
 
+    // The court's letterhead: its name and address in small letters over a rule.
+    const TStyle letterhead = Style(serif, 9, false, false, QColor(60, 60, 60));
+    f.Paragraph(letterhead,
+                {w.Decoy("court", QString::fromUtf16(court.name)), u", ",
+                 w.Decoy("registered address", QString::fromUtf16(court.address))},
+                TAlign::Centre, 0, Pt(2));
+    w.layout.Line(QLineF(f.Left(), f.y, f.Right(), f.y), QColor(90, 90, 90), Pt(0.5));
+    f.Space(Pt(8));
     f.Paragraph(title, {u"Р Е Ш Е Н И Е"}, TAlign::Centre, 0, Pt(2));
     Line(f, body, {u"№ ", w.Decoy("act number", QString::number(r.Between(100, 29999)))},
          TAlign::Centre);

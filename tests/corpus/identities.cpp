@@ -612,6 +612,12 @@ TPerson MakePerson(TRandom& random, int sex, const QStringList& avoid) {
         const int at = random.Chance(0.25) ? common + random.Below(10) : random.Below(common);
         person.given = QString::fromUtf16(kFemaleNames[at]);
     }
+    // A given name already taken is drawn again, like a family name.
+    for (int tries = 0; avoid.contains(person.given) && tries < 50; ++tries)
+        person.given = person.male ? QString::fromUtf16(kMaleNames[random.Below(
+                                         int(std::size(kMaleNames)))].name)
+                                   : QString::fromUtf16(kFemaleNames[random.Below(
+                                         int(std::size(kFemaleNames)))]);
     QString masculine;
     do {
         masculine = QString::fromUtf16(kFamilies[random.Below(int(std::size(kFamilies)))]);

@@ -102,8 +102,8 @@ struct TPerson {
 };
 
 // A person with names from common and some rarer Bulgarian ones, born between 1940 and 2004;
-// a man or a woman as asked, or by chance. Their family name differs from every name in
-// avoid (family names in the masculine form).
+// a man or a woman as asked, or by chance. Their given name and family name (masculine form)
+// are none of the names in avoid.
 TPerson MakePerson(TRandom& random, int sex = -1, const QStringList& avoid = {});
 
 // The family name's masculine form, for telling names apart.
