@@ -6,7 +6,8 @@ A planted item is found when the marks cover at least 90 % of the area of each o
 (whatever kind they were marked as). A marked box is right when most of its area lies on
 planted items of any kind, each planted box grown by a third of its height on every side: the
 truth holds the ink, a mark holds the line's height. A kept name is marked when a mark covers
-a quarter of it.
+a quarter of it. OCR still reads an item when check finds the item's text (any case, spaces
+aside) over the item's place in the redacted output.
 
 Usage: score.py CORPUS OUT
   CORPUS  the generator's folder: FILE and FILE's truth (NAME.json) side by side
@@ -170,12 +171,23 @@ def score_file(truth, marks, by_kind, by_variant_kind, missed, wrong, kept_marke
             kept_marked.append(f"{name} p{kept['page']}: {kept['text']}")
 
 
-def still_read(truth, check):
-    """The planted items OCR reads in the redacted output: a hit of the item's text on its page."""
-    hits = defaultdict(set)
-    for page, _, text in read_hits(check):
-        hits[page].add(folded(text))
-    return [i for i in truth["items"] if folded(i["text"]) in hits[i["page"]]]
+def still_read(truth, check, sizes):
+    """The planted items OCR reads in the redacted output: a hit of the item's text on the item.
+    sizes: the output's page sizes, whose hits are scaled to the truth's pages."""
+    hits = []
+    for page, box, text in read_hits(check):
+        if page <= len(sizes) and page <= len(truth["page_sizes"]):
+            sx = truth["page_sizes"][page - 1][0] / sizes[page - 1][0]
+            sy = truth["page_sizes"][page - 1][1] / sizes[page - 1][1]
+            box = (box[0] * sx, box[1] * sy, box[2] * sx, box[3] * sy)
+        hits.append((page, box, text))
+    read = []
+    for item in truth["items"]:
+        boxes = [grown(tuple(b)) for b in item["boxes"]]
+        if any(page == item["page"] and folded(text) == folded(item["text"])
+               and any(intersect(box, b) for b in boxes) for page, box, text in hits):
+            read.append(item)
+    return read
 
 
 def main():
@@ -207,8 +219,9 @@ def main():
                            f"the truth's pages are {truth_sizes}{turned}")
         score_file(truth, marks, by_kind, by_variant_kind, missed, wrong, kept_marked)
         check = out / f"{name}.check.txt"
+        redacted = out / f"{name}.redacted.info.txt"
         if check.exists():
-            read = still_read(truth, check)
+            read = still_read(truth, check, held_sizes(redacted) if redacted.exists() else [])
             checked[truth["variant"]][0] += len(read)
             checked[truth["variant"]][1] += len(truth["items"])
             readable += [f"{truth['file']} p{i['page']} {i['kind']}: {i['text']}" for i in read]
@@ -249,6 +262,9 @@ def main():
         met = r is not None and p is not None and r >= want_recall and p >= want_precision
         print(f"{variant:<6} recall {figure(r)} (goal {want_recall}), precision {figure(p)} "
               f"(goal {want_precision}): {'met' if met else 'NOT met'}")
+    if "photo" in totals:
+        t = totals["photo"]
+        print(f"photo  recall {figure(t.recall())}, precision {figure(t.precision())} (no goal)")
     print(f"kept names marked: {len(kept_marked)} of {kept_total} (goal 0)")
     for line in kept_marked:
         print(f"  {line}")

@@ -3,6 +3,7 @@
 #include "identities.h"
 
 #include <QFontMetricsF>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 
@@ -401,7 +402,8 @@ void InvoicePage(TWriter& w, TFlow& f, const TCompany& seller, const std::vector
                 TAlign::Right, 0, 0);
     f.Paragraph(text, {u"Дата на данъчното събитие: "_s + NumericDate(issued) + u" г."},
                 TAlign::Right, 0, 0);
-    f.Paragraph(text, {u"Място на сделката: ", w.Decoy("town", seller.seat.section(u',', 0, 0))},
+    const QString place = seller.seat.section(u',', 0, 0).remove(QRegularExpression(u" \\d+$"_s));
+    f.Paragraph(text, {u"Място на сделката: ", w.Decoy("town", place)},
                 TAlign::Right, 0, Pt(10));
 
     const std::vector<TPieces> sellerLines = {
