@@ -592,10 +592,11 @@ struct TAtom {
     qsizetype end = 0;
     TGap gap = TGap::Other;
     bool initial = false;
-    bool capital = false; // begins with a capital letter
-    bool upper = false;   // has no small letter
-    bool address = false; // inside an e-mail or web address
-    QString key;          // LatinKey of a capitalised word or an initial, with the dot
+    bool abbreviation = false; // any other short capitalised word with a dot: "ИВ.", "Андр."
+    bool capital = false;      // begins with a capital letter
+    bool upper = false;        // has no small letter
+    bool address = false;      // inside an e-mail or web address
+    QString key;               // LatinKey of a capitalised word or an initial, with the dot
 };
 
 bool IsHyphen(QChar c) {
@@ -605,12 +606,16 @@ bool IsHyphen(QChar c) {
 // Letters with a dot that stand for a given name: one capital ("И."), the Latin letters of
 // one Bulgarian letter ("Zh."), or a Cyrillic capital and small letter ("Ив.", "Хр.", "Ст.")
 // but for the abbreviations a sentence may begin with ("Гр.", "Ул.", "Чл.").
-bool IsInitial(QStringView letters) {
-    if (letters.size() == 1)
-        return true;
+bool IsLatinDigraph(QStringView letters) {
     for (const char16_t* digraph : {u"Zh", u"Ts", u"Ch", u"Sh", u"Sht", u"Yu", u"Ya"})
         if (letters == QStringView(digraph))
             return true;
+    return false;
+}
+
+bool IsInitial(QStringView letters) {
+    if (letters.size() == 1 || IsLatinDigraph(letters))
+        return true;
     static constexpr std::array<const char16_t*, 15> abbreviations = {
         u"Гр", u"Ул", u"Бл", u"Ап", u"Ет", u"Вх", u"Чл", u"Кв",
         u"Пл", u"Св", u"Др", u"Ср", u"Вж", u"Гл", u"Бр"};
@@ -647,8 +652,10 @@ std::vector<TAtom> AtomsOf(QStringView text) {
         atom.capital = letters.front().isUpper();
         atom.upper =
             std::none_of(letters.begin(), letters.end(), [](QChar c) { return c.isLower(); });
-        atom.initial = j < n && text[j] == u'.' && atom.capital && IsInitial(letters);
-        if (atom.initial)
+        const bool dotted = j < n && text[j] == u'.' && atom.capital;
+        atom.initial = dotted && IsInitial(letters);
+        atom.abbreviation = dotted && !atom.initial && letters.size() <= 4;
+        if (atom.initial || atom.abbreviation)
             atom.end = j + 1;
         if (!atoms.empty()) {
             const TAtom& before = atoms.back();
@@ -657,7 +664,8 @@ std::vector<TAtom> AtomsOf(QStringView text) {
                 atom.gap = TGap::None;
             else if (gap == u" ")
                 atom.gap = TGap::Space;
-            else if (gap.size() == 1 && IsHyphen(gap.front()) && !before.initial)
+            else if (gap.size() == 1 && IsHyphen(gap.front()) && !before.initial &&
+                     !before.abbreviation)
                 atom.gap = TGap::Hyphen;
         }
         if (i >= chunkEnd) {
@@ -671,7 +679,8 @@ std::vector<TAtom> AtomsOf(QStringView text) {
         }
         atom.address = chunkIsAddress;
         if (atom.capital)
-            atom.key = LatinKey(letters) + (atom.initial ? QStringLiteral(".") : QString());
+            atom.key = LatinKey(letters) +
+                       (atom.initial || atom.abbreviation ? QStringLiteral(".") : QString());
         i = atom.end;
         atoms.push_back(std::move(atom));
     }
@@ -706,6 +715,9 @@ constexpr TRoleWord kRoleWords[] = {
     {u"представител", u"|я|ят|ка|ката"},
     {u"изпълнител", u"|я|ят"},
     {u"секретар", u"|я|ят|ка|ката"},
+    {u"председател", u"|я|ят|ка|ката"},
+    {u"заседател", u"|я|ят|и|ите"},
+    {u"докладчик", u"|а|ът"},
     {u"жалбоподател", u"|я|ят|ка|ката|и|ите"},
     {u"молител", u"|я|ят|ка|ката"},
     {u"заявител", u"|я|ят|ка|ката"},
@@ -896,8 +908,8 @@ struct TNameWord {
 std::vector<TNameWord> NameWords(const std::vector<TAtom>& atoms) {
     std::vector<TNameWord> words;
     for (int k = 0; k < int(atoms.size()); ++k) {
-        if (!words.empty() && atoms[std::size_t(k)].gap == TGap::Hyphen &&
-            !atoms[std::size_t(k)].initial && !atoms[std::size_t(words.back().last)].initial)
+        const TAtom& atom = atoms[std::size_t(k)];
+        if (!words.empty() && atom.gap == TGap::Hyphen && !atom.initial && !atom.abbreviation)
             words.back().last = k;
         else
             words.push_back({k, k});
@@ -916,6 +928,7 @@ struct TPart {
     qsizetype end = 0;
     TGap gap = TGap::Other; // before the part
     bool initial = false;
+    bool abbreviation = false;
     bool namey = false;   // capitalised, not a common word, nor a word names never are
     bool given = false;   // a given name
     bool surname = false; // a known surname, or shaped like one and no place
@@ -935,7 +948,8 @@ TPart PartOf(QStringView text, const std::vector<TAtom>& atoms, int first, int l
     part.end = atoms[std::size_t(last)].end;
     part.gap = atoms[std::size_t(first)].gap;
     part.initial = atoms[std::size_t(first)].initial;
-    if (part.initial)
+    part.abbreviation = atoms[std::size_t(first)].abbreviation;
+    if (part.initial || part.abbreviation)
         return part;
     bool given = false;
     bool surname = false;
@@ -1041,13 +1055,16 @@ int NameAt(QStringView text, const std::vector<TPart>& parts, std::size_t i,
             break;
     }
 
-    // A given name, the patronymic's initial, the surname: "Пламен Н. Маринов".
-    if (run == 1 && (part.given || !part.place) && i + 1 < parts.size() && parts[i + 1].initial &&
-        Follows(parts[i + 1])) {
-        const int count = InitialsFrom(parts, i + 1);
+    // A given name, the patronymic shortened, the surname: "Пламен Н. Маринов", "ДЕСИСЛАВА ИВ.
+    // ПОПОВА", "Ирена Андр. Александрова".
+    if (run == 1 && i + 1 < parts.size() && Follows(parts[i + 1]) &&
+        (parts[i + 1].initial || parts[i + 1].abbreviation)) {
+        const int count = parts[i + 1].initial ? InitialsFrom(parts, i + 1) : 1;
         const std::size_t last = i + 1 + std::size_t(count);
-        if (count <= 2 && last < parts.size() && Follows(parts[last]) &&
-            (parts[last].surname || parts[last].weak) && free(last + 1))
+        if (count <= 2 && last < parts.size() &&
+            (parts[last].gap == TGap::Space || parts[last].gap == TGap::None) &&
+            (parts[last].surname || parts[last].weak || parts[last].commonSurname) &&
+            free(last + 1))
             return count + 2;
     }
 
@@ -1131,7 +1148,10 @@ TPersonName PersonNameOf(QStringView found) {
 QString InitialsOf(QStringView name) {
     QString initials;
     for (const QString& part : PersonNameOf(name).parts) {
-        if (part.endsWith(u'.'))
+        // Initials are kept, the Latin ones of one Bulgarian letter whole ("Zh."); a shortened
+        // name gives its first letter ("Ив." gives "И.").
+        const QStringView letters = QStringView(part).chopped(part.endsWith(u'.') ? 1 : 0);
+        if (part.endsWith(u'.') && (letters.size() == 1 || IsLatinDigraph(letters)))
             initials += part;
         else
             initials += part.front().toUpper() + u'.';
@@ -1156,9 +1176,11 @@ QString InitialKey(const QString& wordKey) {
 // The keys of a name's word (atoms of a hyphenated word each) or of an initial.
 TForm KeysOf(QStringView word) {
     TForm keys;
-    for (const TAtom& atom : AtomsOf(word))
-        keys << LatinKey(word.mid(atom.start, atom.end - atom.start - (atom.initial ? 1 : 0))) +
-                    (atom.initial ? QStringLiteral(".") : QString());
+    for (const TAtom& atom : AtomsOf(word)) {
+        const bool dotted = atom.initial || atom.abbreviation;
+        keys << LatinKey(word.mid(atom.start, atom.end - atom.start - (dotted ? 1 : 0))) +
+                    (dotted ? QStringLiteral(".") : QString());
+    }
     return keys;
 }
 
@@ -1212,29 +1234,41 @@ private:
     }
 
     void AddName(const TPersonName& name) {
+        if (name.parts.isEmpty())
+            return;
         QStringList words;
-        QStringList initials;
+        TForm dotted; // initials and abbreviations, as printed
         TForm printed;
         for (const QString& part : name.parts) {
             const TForm keys = KeysOf(part);
             printed << keys;
             if (part.endsWith(u'.'))
-                initials << keys;
+                dotted << keys;
             else
                 words << part;
         }
         Add(printed);
 
-        // Which word is which: given name, patronymic, surname; lists print the surname first
-        // ("Петров Иван Георгиев"), and initials go with a surname.
+        // Which word is which: given name, patronymic, surname. Lists print the surname first
+        // ("Петров Иван Георгиев"); initials stand for the given name and the patronymic,
+        // before the surname or after it ("И. П. Георгиев", "Георгиев И.П.") or between the
+        // given name and the surname ("Пламен Н. Маринов", "Десислава Ив. Попова").
         QString given;
         QString patronymic;
         QString surname;
+        TForm middle;
         const auto surnameLike = [](const QString& word) {
             return LooksLikeSurname(word, KeysOf(word));
         };
-        if (!initials.isEmpty()) {
-            surname = words.isEmpty() ? QString() : words.back();
+        const bool dottedFirst = name.parts.front().endsWith(u'.');
+        const bool dottedLast = name.parts.back().endsWith(u'.');
+        if (!dotted.isEmpty() && !dottedFirst && !dottedLast && words.size() >= 2) {
+            given = words.front();
+            surname = words.back();
+            middle = dotted;
+        } else if (!dotted.isEmpty()) {
+            if (!words.isEmpty())
+                surname = dottedFirst ? words.back() : words.front();
         } else if (words.size() >= 3) {
             const bool surnameFirst = surnameLike(words[0]) && !surnameLike(words[1]);
             given = surnameFirst ? words[1] : words[0];
@@ -1270,34 +1304,45 @@ private:
             Add(givenKeys + form);
             Add(form + givenKeys);
             Add(form + givenKeys + patronymicKeys);
-            for (const TForm& middle : patronymics)
+            for (const TForm& patronymicForm : patronymics)
+                Add(givenKeys + patronymicForm + form);
+            if (!middle.isEmpty())
                 Add(givenKeys + middle + form);
         }
 
-        // Initials: "И.П.Г.", "И.Г.", "И. П. Георгиев", "И. Георгиев", "Георгиев И.П.".
-        TForm first = initials;
-        if (first.isEmpty() && !givenKeys.isEmpty()) {
+        // Initials: "И.П.Г.", "И.Г.", "И. П. Георгиев", "И. Георгиев", "Георгиев И.П.", each
+        // of one letter ("Ив." is "И." too).
+        TForm first;
+        if (!givenKeys.isEmpty())
             first << InitialKey(givenKeys.front());
-            if (!patronymicKeys.isEmpty())
-                first << InitialKey(patronymicKeys.front());
-        }
+        if (!patronymicKeys.isEmpty())
+            first << InitialKey(patronymicKeys.front());
+        for (const QString& key : givenKeys.isEmpty() ? dotted : middle)
+            first << InitialKey(key.chopped(1));
         if (first.isEmpty() || surnames.empty())
             return;
         const QString surnameInitial = InitialKey(surnames.front().front());
         Add(first + TForm{surnameInitial});
         Add(TForm{first.front(), surnameInitial});
-        // A Cyrillic given name shortened to two letters: "Ст. Стоянов", "Стоянов Ст.".
-        const QString shortened = given.size() > 3 && ReadsCyrillic(given)
-                                      ? Joined(LatinKey(QStringView(given).first(2)), u".")
-                                      : QString();
+        // As printed, and a Cyrillic given name shortened to two letters: "Ст. Стоянов",
+        // "Стоянов Ст.".
+        TForm shortened;
+        if (given.size() > 3 && ReadsCyrillic(given))
+            shortened << Joined(LatinKey(QStringView(given).first(2)), u".");
+        else if (given.isEmpty() && middle.isEmpty() && !dotted.isEmpty())
+            shortened << dotted.front();
         for (const TForm& form : surnames) {
             Add(first + form);
             Add(TForm{first.front()} + form);
             Add(form + first);
             Add(form + TForm{first.front()});
-            if (!shortened.isEmpty()) {
-                Add(TForm{shortened} + form);
-                Add(form + TForm{shortened});
+            if (given.isEmpty() && middle.isEmpty()) {
+                Add(dotted + form);
+                Add(form + dotted);
+            }
+            for (const QString& key : shortened) {
+                Add(TForm{key} + form);
+                Add(form + TForm{key});
             }
         }
     }
