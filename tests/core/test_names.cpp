@@ -151,6 +151,10 @@ TEST(NamesFound, FormsTheDictionaryTells) {
         // Surnames that are adjectives too: after a given name, an initial or a role word.
         {u"Иван Орлов, ищецът Слънчев и И. Горски", {u"Иван Орлов", u"Слънчев", u"И. Горски"}},
         {u"Полски граждани и Горски пожари. Орлов връх.", {}},
+        // Given names that are common words too, before a woman's surname.
+        {u"секретар ВЕСЕЛА Б. ДАНЧЕВА, Светла Иванова и Мила Петрова",
+         {u"ВЕСЕЛА Б. ДАНЧЕВА", u"Светла Иванова", u"Мила Петрова"}},
+        {u"Същата Петрова каза. Самата Иванова подписа.", {}},
     });
 }
 

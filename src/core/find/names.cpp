@@ -937,6 +937,10 @@ struct TPart {
     // Shaped like a surname but a common word too (Орлов, Слънчев, Горски): a surname only
     // after a given name, an initial or a word that introduces a person.
     bool commonSurname = false;
+    // A common word in -а/-я (Весела, Светла, Мила): a given name only before a woman's
+    // surname or a shortened patronymic.
+    bool commonFeminine = false;
+    bool feminine = false; // ends in -а/-я, as a woman's names do
 };
 
 TPart PartOf(QStringView text, const std::vector<TAtom>& atoms, int first, int last,
@@ -972,11 +976,15 @@ TPart PartOf(QStringView text, const std::vector<TAtom>& atoms, int first, int l
         never = never || IsNeverAName(atom.key) || IsRoleWord(word) || word.size() == 1 ||
                 (atom.upper && word.size() <= 3 && !isGiven && !isSurname);
     }
-    const TShape shape = ShapeOf(atoms[std::size_t(last)].key);
+    const QString& key = atoms[std::size_t(last)].key;
+    const TShape shape = ShapeOf(key);
     if (never)
         return part;
+    part.feminine = key.endsWith(u'a');
     if (common) {
         part.commonSurname = shape == TShape::Strong;
+        // Not with the article: "Самата Петрова", "Същата Иванова".
+        part.commonFeminine = part.feminine && !part.commonSurname && !key.endsWith(u"ta");
         return part;
     }
     part.namey = true;
@@ -1042,6 +1050,29 @@ int NameAt(QStringView text, const std::vector<TPart>& parts, std::size_t i,
             return count;
         return 0;
     }
+    // A given name, the patronymic shortened, the surname: "Пламен Н. Маринов", "ДЕСИСЛАВА ИВ.
+    // ПОПОВА", "Ирена Андр. Александрова"; how many parts, or 0.
+    const auto shortenedPatronymic = [&]() -> int {
+        if (i + 1 >= parts.size() || !Follows(parts[i + 1]) ||
+            !(parts[i + 1].initial || parts[i + 1].abbreviation))
+            return 0;
+        const int count = parts[i + 1].initial ? InitialsFrom(parts, i + 1) : 1;
+        const std::size_t last = i + 1 + std::size_t(count);
+        if (count <= 2 && last < parts.size() &&
+            (parts[last].gap == TGap::Space || parts[last].gap == TGap::None) &&
+            (parts[last].surname || parts[last].weak || parts[last].commonSurname) &&
+            free(last + 1))
+            return count + 2;
+        return 0;
+    };
+
+    if (part.commonFeminine) {
+        const std::size_t next = i + 1;
+        if (next < parts.size() && Follows(parts[next]) && parts[next].surname &&
+            parts[next].feminine && free(next + 1))
+            return 2;
+        return shortenedPatronymic();
+    }
     if (!part.namey)
         return part.commonSurname && introduced() && free(i + 1) ? 1 : 0;
 
@@ -1055,17 +1086,9 @@ int NameAt(QStringView text, const std::vector<TPart>& parts, std::size_t i,
             break;
     }
 
-    // A given name, the patronymic shortened, the surname: "Пламен Н. Маринов", "ДЕСИСЛАВА ИВ.
-    // ПОПОВА", "Ирена Андр. Александрова".
-    if (run == 1 && i + 1 < parts.size() && Follows(parts[i + 1]) &&
-        (parts[i + 1].initial || parts[i + 1].abbreviation)) {
-        const int count = parts[i + 1].initial ? InitialsFrom(parts, i + 1) : 1;
-        const std::size_t last = i + 1 + std::size_t(count);
-        if (count <= 2 && last < parts.size() &&
-            (parts[last].gap == TGap::Space || parts[last].gap == TGap::None) &&
-            (parts[last].surname || parts[last].weak || parts[last].commonSurname) &&
-            free(last + 1))
-            return count + 2;
+    if (run == 1) {
+        if (const int count = shortenedPatronymic())
+            return count;
     }
 
     // A surname with the initials of the given name and the patronymic: "Георгиев И.П.".
