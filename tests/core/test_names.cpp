@@ -148,6 +148,8 @@ TEST(NamesFound, FormsTheDictionaryTells) {
         // The surname first, as lists print it: known by the given name after it.
         {u"Петров Иван Георгиев, роден на 1.1.1975 г.", {u"Петров Иван Георгиев"}},
         {u"1. Петров Иван 2. Иванова Мария", {u"Петров Иван", u"Иванова Мария"}},
+        // A short known name before a sentence's full stop is no abbreviation.
+        {u"Искът е на ищеца Иван. Мая Петрова отказа.", {u"Иван", u"Мая Петрова"}},
         // Surnames that are adjectives too: after a given name, an initial or a role word.
         {u"Иван Орлов, ищецът Слънчев и И. Горски", {u"Иван Орлов", u"Слънчев", u"И. Горски"}},
         {u"Полски граждани и Горски пожари. Орлов връх.", {}},

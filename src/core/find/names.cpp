@@ -585,8 +585,7 @@ namespace {
 // What stands between a word and the one before it.
 enum class TGap { None, Space, Hyphen, Other };
 
-// A run of letters, or an initial with its dot ("И.", and the Latin "Zh.", "Ts.", "Ch.",
-// "Sh.", "Sht.", "Yu.", "Ya." that transliterate one Bulgarian letter).
+// A run of letters; an initial or an abbreviation with its dot.
 struct TAtom {
     qsizetype start = 0;
     qsizetype end = 0;
@@ -603,9 +602,7 @@ bool IsHyphen(QChar c) {
     return c == u'-' || c == u'\u2010' || c == u'\u2011';
 }
 
-// Letters with a dot that stand for a given name: one capital ("И."), the Latin letters of
-// one Bulgarian letter ("Zh."), or a Cyrillic capital and small letter ("Ив.", "Хр.", "Ст.")
-// but for the abbreviations a sentence may begin with ("Гр.", "Ул.", "Чл.").
+// The Latin letters of one Bulgarian letter, which stand for it in an initial: "Zh.".
 bool IsLatinDigraph(QStringView letters) {
     for (const char16_t* digraph : {u"Zh", u"Ts", u"Ch", u"Sh", u"Sht", u"Yu", u"Ya"})
         if (letters == QStringView(digraph))
@@ -613,6 +610,9 @@ bool IsLatinDigraph(QStringView letters) {
     return false;
 }
 
+// Letters with a dot that stand for a given name: one capital ("И."), the Latin letters of
+// one Bulgarian letter ("Zh."), or a Cyrillic capital and small letter ("Ив.", "Хр.", "Ст.")
+// but for the abbreviations a sentence may begin with ("Гр.", "Ул.", "Чл.").
 bool IsInitial(QStringView letters) {
     if (letters.size() == 1 || IsLatinDigraph(letters))
         return true;
@@ -632,7 +632,9 @@ bool IsAddressChunk(QStringView chunk) {
            chunk.startsWith(u"www.", Qt::CaseInsensitive);
 }
 
-std::vector<TAtom> AtomsOf(QStringView text) {
+// The words of the text. A short capitalised word with a dot that the lexicon does not know is
+// an abbreviation ("ИВ.", "Андр.", "Гр."); a known one ends a sentence ("… срещу Иван.").
+std::vector<TAtom> AtomsOf(QStringView text, const TNameLexicon& lexicon) {
     std::vector<TAtom> atoms;
     const qsizetype n = text.size();
     qsizetype chunkEnd = -1;
@@ -654,7 +656,9 @@ std::vector<TAtom> AtomsOf(QStringView text) {
             std::none_of(letters.begin(), letters.end(), [](QChar c) { return c.isLower(); });
         const bool dotted = j < n && text[j] == u'.' && atom.capital;
         atom.initial = dotted && IsInitial(letters);
-        atom.abbreviation = dotted && !atom.initial && letters.size() <= 4;
+        atom.abbreviation = dotted && !atom.initial && letters.size() <= 4 &&
+                            !lexicon.IsGivenName(letters) && !lexicon.IsSurname(letters) &&
+                            !lexicon.IsPlace(letters);
         if (atom.initial || atom.abbreviation)
             atom.end = j + 1;
         if (!atoms.empty()) {
@@ -1142,7 +1146,7 @@ int NameAt(QStringView text, const std::vector<TPart>& parts, std::size_t i,
 } // namespace
 
 std::vector<TTextSpan> FindPersonNames(QStringView text, const TNameLexicon& lexicon) {
-    const std::vector<TAtom> atoms = AtomsOf(text);
+    const std::vector<TAtom> atoms = AtomsOf(text, lexicon);
     const std::vector<TPart> parts = PartsOf(text, atoms, lexicon);
     std::vector<TTextSpan> spans;
     for (std::size_t i = 0; i < parts.size();) {
@@ -1160,7 +1164,7 @@ std::vector<TTextSpan> FindPersonNames(QStringView text, const TNameLexicon& lex
 
 TPersonName PersonNameOf(QStringView found) {
     TPersonName name;
-    const std::vector<TAtom> atoms = AtomsOf(found);
+    const std::vector<TAtom> atoms = AtomsOf(found, TNameLexicon::Shared());
     for (const TNameWord& word : NameWords(atoms)) {
         const qsizetype start = atoms[std::size_t(word.first)].start;
         name.parts << found.mid(start, atoms[std::size_t(word.last)].end - start).toString();
@@ -1199,7 +1203,7 @@ QString InitialKey(const QString& wordKey) {
 // The keys of a name's word (atoms of a hyphenated word each) or of an initial.
 TForm KeysOf(QStringView word) {
     TForm keys;
-    for (const TAtom& atom : AtomsOf(word)) {
+    for (const TAtom& atom : AtomsOf(word, TNameLexicon::Shared())) {
         const bool dotted = atom.initial || atom.abbreviation;
         keys << LatinKey(word.mid(atom.start, atom.end - atom.start - (dotted ? 1 : 0))) +
                     (dotted ? QStringLiteral(".") : QString());
@@ -1414,7 +1418,7 @@ std::vector<TTextSpan> FindNameForms(QStringView text, const std::vector<TPerson
         lastNames = names;
     }
     const TNameForms& forms = *lastForms;
-    const std::vector<TAtom> atoms = AtomsOf(text);
+    const std::vector<TAtom> atoms = AtomsOf(text, TNameLexicon::Shared());
     for (std::size_t i = 0; i < atoms.size();) {
         const std::vector<int>* candidates =
             atoms[i].key.isEmpty() ? nullptr : forms.StartingWith(atoms[i].key);
