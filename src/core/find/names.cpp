@@ -790,12 +790,12 @@ bool PersonConfirmedAfter(QStringView text, qsizetype end) {
     return after.match(text.mid(end, 40)).hasMatch();
 }
 
-// A word before the position that names a street, a place, a saint, a school or a sole
-// trader, or an abbreviation in capitals before a quotation mark ("ОУ „"): "ул. „", "бул.",
-// "гр.", "с.", "общ.", "св.", "читалище", "ЕТ".
+// A word before the position that names a street, a place, a saint or a ruler, a school, a
+// building or a sole trader, or an abbreviation in capitals before a quotation mark ("ОУ „"):
+// "ул. „", "бул.", "гр.", "с.", "общ.", "св.", "цар", "университет „", "стадион", "ЕТ".
 bool MarkerBefore(QStringView text, qsizetype position) {
     static const QRegularExpression marker(
-        uR"((?:^|[^\p{L}\p{N}])(?:(?:(?:гр|с|ул|бул|пл|кв|ж\.\s?к|общ|обл|р-н|св)\.|жк|град|село|община|област|район|улица|булевард|площад|квартал|местност|свети|света|ЕТ|училище|читалище|гимназия|библиотека|болница|дружество|сдружение|фондация|фирма|клуб|хотел|храм|църква|манастир)\s?[„“"«‘']?|\p{Lu}{2,5}\s?[„“"«])\s?$)"_qs,
+        uR"((?:^|[^\p{L}\p{N}])(?:(?:(?:гр|с|ул|бул|пл|кв|ж\.\s?к|общ|обл|р-н|св)\.|жк|град|село|община|област|район|улица|булевард|площад|квартал|местност|свети|света|цар|хан|княз|епископ|митрополит|патриарх|ЕТ|училище|читалище|гимназия|университет|академия|институт|колеж|библиотека|болница|музей|театър|кино|стадион|зала|парк|дружество|сдружение|фондация|фирма|клуб|хотел|храм|църква|манастир)\s?[„“"«‘']?|\p{Lu}{2,5}\s?[„“"«])\s?$)"_qs,
         kUnicodeCaseless);
     const qsizetype from = std::max<qsizetype>(0, position - 24);
     return marker.match(text.mid(from, position - from)).hasMatch();
