@@ -744,9 +744,9 @@ constexpr TRoleWord kRoleWords[] = {
     {u"внук", u"|ът"},
     {u"внучка", u"|та"},
     {u"лицето", u""},
-    {u"господин", u""},
-    {u"госпожа", u""},
-    {u"госпожица", u""},
+    {u"господин", u"|е"},
+    {u"госпож", u"а|о"},
+    {u"госпожиц", u"а|е"},
     {u"синът", u""},
     {u"бащата", u""},
     {u"майката", u""},
@@ -775,7 +775,7 @@ bool PersonIntroducedBefore(QStringView text, qsizetype start) {
     static const QRegularExpression before(
         u"(?:^|[^\\p{L}\\p{N}])(?:"_qs + RoleWordForms().join(u'|') +
             u"|вещ(?:о|ото) лице|съдебен изпълнител|адв\\.|проф\\.|доц\\.|инж\\.|арх\\."
-            "|д-р|г-н|г-жа|г-ца|mr\\.?|mrs\\.?|ms\\.?|dr\\.?)\\s?[:,]?\\s?$"_qs,
+            "|д-р|г-н|г-не|г-жа|г-жо|г-ца|г-це|mr\\.?|mrs\\.?|ms\\.?|dr\\.?)\\s?[:,]?\\s?$"_qs,
         kUnicodeCaseless);
     const qsizetype from = std::max<qsizetype>(0, start - 40);
     return before.match(text.mid(from, start - from)).hasMatch();
