@@ -785,7 +785,9 @@ bool PersonIntroducedBefore(QStringView text, qsizetype start) {
 // "с постоянен адрес".
 bool PersonConfirmedAfter(QStringView text, qsizetype end) {
     static const QRegularExpression after(
-        uR"(^,?\s?(?:(?:с|със)\s)?(?:ЕГН|ЛНЧ|л\.\s?к\.|лична\sкарта|роден|родена|родени|постоянен\sадрес|настоящ\sадрес|адрес|живущ|живуща|живееща|жител|жителка)(?![\p{L}\p{N}]))"_qs,
+        uR"(^,?\s?(?:(?:с|със)\s)?)"
+        uR"((?:ЕГН|ЛНЧ|л\.\s?к\.|лична\sкарта|роден|родена|родени|постоянен\sадрес)"
+        uR"(|настоящ\sадрес|адрес|живущ|живуща|живееща|жител|жителка)(?![\p{L}\p{N}]))"_qs,
         kUnicodeCaseless);
     return after.match(text.mid(end, 40)).hasMatch();
 }
@@ -795,7 +797,13 @@ bool PersonConfirmedAfter(QStringView text, qsizetype end) {
 // "ул. „", "бул.", "гр.", "с.", "общ.", "св.", "цар", "университет „", "стадион", "ЕТ".
 bool MarkerBefore(QStringView text, qsizetype position) {
     static const QRegularExpression marker(
-        uR"((?:^|[^\p{L}\p{N}])(?:(?:(?:гр|с|ул|бул|пл|кв|ж\.\s?к|общ|обл|р-н|св)\.|жк|град|село|община|област|район|улица|булевард|площад|квартал|местност|свети|света|цар|хан|княз|епископ|митрополит|патриарх|ЕТ|училище|читалище|гимназия|университет|академия|институт|колеж|библиотека|болница|музей|театър|кино|стадион|зала|парк|дружество|сдружение|фондация|фирма|клуб|хотел|храм|църква|манастир)\s?[„“"«‘']?|\p{Lu}{2,5}\s?[„“"«])\s?$)"_qs,
+        uR"((?:^|[^\p{L}\p{N}]))"
+        uR"((?:(?:(?:гр|с|ул|бул|пл|кв|ж\.\s?к|общ|обл|р-н|св)\.|жк|град|село|община|област)"
+        uR"(|район|улица|булевард|площад|квартал|местност|свети|света|цар|хан|княз|епископ)"
+        uR"(|митрополит|патриарх|ЕТ|училище|читалище|гимназия|университет|академия|институт)"
+        uR"(|колеж|библиотека|болница|музей|театър|кино|стадион|зала|парк|дружество)"
+        uR"(|сдружение|фондация|фирма|клуб|хотел|храм|църква|манастир)\s?[„“"«‘']?)"
+        uR"(|\p{Lu}{2,5}\s?[„“"«])\s?$)"_qs,
         kUnicodeCaseless);
     const qsizetype from = std::max<qsizetype>(0, position - 24);
     return marker.match(text.mid(from, position - from)).hasMatch();
@@ -933,11 +941,11 @@ struct TPart {
     TGap gap = TGap::Other; // before the part
     bool initial = false;
     bool abbreviation = false;
-    bool namey = false;   // capitalised, not a common word, nor a word names never are
-    bool given = false;   // a given name
-    bool surname = false; // a known surname, or shaped like one and no place
-    bool weak = false;    // shaped like a surname in -ин/-ина or -ич, and no place
-    bool place = false;   // a place and nothing else
+    bool nameLike = false; // capitalised, not a common word, nor a word names never are
+    bool given = false;    // a given name
+    bool surname = false;  // a known surname, or shaped like one and no place
+    bool weak = false;     // shaped like a surname in -ин/-ина or -ич, and no place
+    bool place = false;    // a place and nothing else
     // Shaped like a surname but a common word too (Орлов, Слънчев, Горски): a surname only
     // after a given name, an initial or a word that introduces a person.
     bool commonSurname = false;
@@ -991,7 +999,7 @@ TPart PartOf(QStringView text, const std::vector<TAtom>& atoms, int first, int l
         part.commonFeminine = part.feminine && !part.commonSurname && !key.endsWith(u"ta");
         return part;
     }
-    part.namey = true;
+    part.nameLike = true;
     part.given = given;
     part.place = allPlaces;
     part.surname = surname || (shape == TShape::Strong && !part.place);
@@ -1031,7 +1039,8 @@ int NameAt(QStringView text, const std::vector<TPart>& parts, std::size_t i,
     const auto confirmed = [&](std::size_t end) {
         return PersonConfirmedAfter(text, parts[end - 1].end);
     };
-    const auto free = [&](std::size_t end) {
+    // No street, place, firm or institution claims the name.
+    const auto apart = [&](std::size_t end) {
         return !NamesAPlaceOrFirm(text, part.start, parts[end - 1].end, lexicon);
     };
 
@@ -1044,13 +1053,13 @@ int NameAt(QStringView text, const std::vector<TPart>& parts, std::size_t i,
         if (next < parts.size()) {
             const TPart& surname = parts[next];
             if ((surname.gap == TGap::Space || surname.gap == TGap::None) &&
-                ((surname.namey && (surname.surname || surname.weak || !surname.place)) ||
+                ((surname.nameLike && (surname.surname || surname.weak || !surname.place)) ||
                  surname.commonSurname) &&
-                free(next + 1))
+                apart(next + 1))
                 return count + 1;
         }
         if (count >= 2 && (next == parts.size() || !parts[next].initial) && introduced() &&
-            free(next))
+            apart(next))
             return count;
         return 0;
     }
@@ -1065,7 +1074,7 @@ int NameAt(QStringView text, const std::vector<TPart>& parts, std::size_t i,
         if (count <= 2 && last < parts.size() &&
             (parts[last].gap == TGap::Space || parts[last].gap == TGap::None) &&
             (parts[last].surname || parts[last].weak || parts[last].commonSurname) &&
-            free(last + 1))
+            apart(last + 1))
             return count + 2;
         return 0;
     };
@@ -1073,20 +1082,21 @@ int NameAt(QStringView text, const std::vector<TPart>& parts, std::size_t i,
     if (part.commonFeminine) {
         const std::size_t next = i + 1;
         if (next < parts.size() && Follows(parts[next]) && parts[next].surname &&
-            parts[next].feminine && free(next + 1))
+            parts[next].feminine && apart(next + 1))
             return 2;
         return shortenedPatronymic();
     }
-    if (!part.namey)
-        return part.commonSurname && introduced() && free(i + 1) ? 1 : 0;
+    if (!part.nameLike)
+        return part.commonSurname && introduced() && apart(i + 1) ? 1 : 0;
 
     // The words of a name one after the other; a surname that is a common word too ends them,
     // after a given name.
     std::size_t run = 1;
-    while (run < 3 && i + run < parts.size() && Follows(parts[i + run]) &&
-           (parts[i + run].namey || (parts[i + run].commonSurname && parts[i + run - 1].given))) {
+    while (
+        run < 3 && i + run < parts.size() && Follows(parts[i + run]) &&
+        (parts[i + run].nameLike || (parts[i + run].commonSurname && parts[i + run - 1].given))) {
         ++run;
-        if (!parts[i + run - 1].namey)
+        if (!parts[i + run - 1].nameLike)
             break;
     }
 
@@ -1100,7 +1110,7 @@ int NameAt(QStringView text, const std::vector<TPart>& parts, std::size_t i,
         Follows(parts[i + 1])) {
         const int count = InitialsFrom(parts, i + 1);
         const std::size_t end = i + 1 + std::size_t(count);
-        if ((end == parts.size() || !parts[end].initial) && free(end))
+        if ((end == parts.size() || !parts[end].initial) && apart(end))
             return 1 + count;
     }
 
@@ -1132,13 +1142,13 @@ int NameAt(QStringView text, const std::vector<TPart>& parts, std::size_t i,
         // (the dictionary takes many a foreign name for a place).
         else if (introduced() || confirmed(i + n))
             name = true;
-        if (name && free(i + n))
+        if (name && apart(i + n))
             return int(n);
     }
 
     // A single word, where the words around it say it is a person; a place before ", с адрес"
     // is where someone was born or lives.
-    if ((introduced() || (confirmed(i + 1) && !part.place)) && free(i + 1))
+    if ((introduced() || (confirmed(i + 1) && !part.place)) && apart(i + 1))
         return 1;
     return 0;
 }
