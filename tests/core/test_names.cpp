@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -398,16 +397,12 @@ TEST(NamesLexicon, AFileThatCannotBeReadGivesAnEmptyLexicon) {
     EXPECT_TRUE(TNameLexicon().IsEmpty());
 }
 
-// Quick enough to run on every search: the lexicon read in well under 100 ms and 100 pages of
-// court text searched in well under a second on a quiet machine. The bounds count the process's
-// processor time and leave room for sanitizer builds.
-TEST(NamesSpeed, LexiconAndHundredPages) {
+// The people of a court act's paragraph, found once each over a hundred pages of it, and found
+// again in their other forms (their speed is measured by bench/personal/run).
+TEST(NamesForms, EveryPersonOfACourtParagraph) {
     if (!HasDictionary())
         GTEST_SKIP() << "no Bulgarian dictionary at /usr/share/hunspell/bg_BG.dic";
-    const std::clock_t readStart = std::clock();
     const TNameLexicon lexicon(QStringLiteral("/usr/share/hunspell/bg_BG.dic"));
-    const double readMs = 1000.0 * double(std::clock() - readStart) / CLOCKS_PER_SEC;
-    EXPECT_LT(readMs, 300.0);
 
     const QString paragraph = QStringLiteral(
         "Производството е образувано по искова молба на Стефан Николов Тодоров, ЕГН 7501020018, "
@@ -420,7 +415,6 @@ TEST(NamesSpeed, LexiconAndHundredPages) {
     QString page;
     while (page.size() < 3000)
         page += paragraph;
-    const std::clock_t searchStart = std::clock();
     std::vector<TPersonName> names;
     std::size_t found = 0;
     for (int k = 0; k < 100; ++k) {
@@ -432,10 +426,8 @@ TEST(NamesSpeed, LexiconAndHundredPages) {
     }
     for (int k = 0; k < 100; ++k)
         found += FindNameForms(page, names).size();
-    const double searchMs = 1000.0 * double(std::clock() - searchStart) / CLOCKS_PER_SEC;
     EXPECT_EQ(names.size(), 6u);
     EXPECT_GT(found, 0u);
-    EXPECT_LT(searchMs, 1000.0);
 }
 
 } // namespace
