@@ -267,6 +267,26 @@ TEST(FindHits, ExceptionsAreNeverMarked) {
     EXPECT_EQ(TextsOf(FindHits(pages, settings)), QStringList({"1:6101047500"}));
 }
 
+// A name found on one page is found in its other forms on every page, so that one person is
+// removed everywhere: the surname's female and plural forms, the initials; an excepted name
+// (the judge's) is found in none of its forms.
+TEST(FindHits, ANameFoundIsFoundInEveryFormOnEveryPage) {
+    const std::vector<TPageText> pages = {
+        GridPage({QStringLiteral("Ищецът Иван Петров Георгиев, ЕГН 6101047500, срещу"),
+                  QStringLiteral("ответницата. Съдия: Мария Стоянова Колева.")}),
+        GridPage({QStringLiteral("Съпругата Георгиева и семейство Георгиеви живеят с И.П.Г.;"),
+                  QStringLiteral("съдията Колева и М.С.К. подписват.")}),
+    };
+    TFindSettings settings;
+    settings.identifiers = {TIdentifier::Person};
+    settings.keep = {QStringLiteral("Мария Стоянова Колева")};
+    const std::vector<TFindHit> hits = FindHits(pages, settings);
+    EXPECT_EQ(TextsOf(hits), QStringList({"1:Иван Петров Георгиев", "2:Георгиева", "2:Георгиеви",
+                                          "2:И.П.Г."}));
+    for (const TFindHit& hit : hits)
+        EXPECT_EQ(hit.identifier, TIdentifier::Person);
+}
+
 // A text found inside a longer word stands for the whole word, so that "Петров" leaves no "а"
 // of "Петрова" behind; unless asked otherwise, and never for whole-word searches.
 TEST(FindHits, ATextInsideAWordIsTheWholeWord) {

@@ -1,5 +1,6 @@
 // Text recognised in page pixels: planted identifiers are found in it, each where it is printed
-// on the page; a blank page reads as nothing; threads at once read what one thread reads.
+// on the page; a blank page reads as nothing; threads at once read what one thread reads; light
+// text on a coloured panel is read by a second reading that pages of dark print never get.
 
 #include "errors.h"
 #include "fixtures.h"
@@ -21,6 +22,7 @@
 #include <cstdlib>
 #include <future>
 #include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -220,6 +222,252 @@ TEST_F(OcrTest, ReadsCyrillicWords) {
          {QStringLiteral("Получател"), QStringLiteral("Петров"), QStringLiteral("София")})
         EXPECT_EQ(FindText(search.text, word, true, true).size(), 1u)
             << word.toStdString() << " in " << search.text.toStdString();
+}
+
+// DejaVu Sans, the font the pictures below are lettered in by the image library's tool.
+const QString DejaVuSans = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+
+// What the image library's tool makes: convert's arguments, the output file last.
+QImage Converted(const QStringList& args, const QString& output) {
+    QByteArray err;
+    const int code = fixtures::Run(QStringLiteral("convert"), args, nullptr, &err);
+    EXPECT_EQ(code, 0) << err.toStdString();
+    return QImage(output).convertToFormat(QImage::Format_RGB888);
+}
+
+// A page picture lettered by the image library's tool: convert's drawing arguments on a white
+// canvas of the size.
+QImage Lettered(const QSize& size, const QStringList& drawing) {
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("page.png"));
+    return Converted(QStringList{"-size",
+                                 QStringLiteral("%1x%2").arg(size.width()).arg(size.height()),
+                                 "xc:white", "-font", DejaVuSans} +
+                         drawing + QStringList{"PNG24:" + png},
+                     png);
+}
+
+// The page as a phone photographs it: lit unevenly (darker towards the bottom), a little out of
+// focus, with the sensor's noise (from a fixed seed), saved as a JPEG.
+QImage Photographed(const QImage& page) {
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("page.png"));
+    const QString jpeg = dir.filePath(QStringLiteral("photo.jpg"));
+    if (!page.save(png))
+        return {};
+    return Converted({png,
+                      "(",
+                      "-size",
+                      QStringLiteral("%1x%2").arg(page.width()).arg(page.height()),
+                      "gradient:#ffffff-#b0b0b0",
+                      ")",
+                      "-compose",
+                      "multiply",
+                      "-composite",
+                      "-blur",
+                      "0x1",
+                      "-seed",
+                      "1",
+                      "-attenuate",
+                      "0.6",
+                      "+noise",
+                      "Gaussian",
+                      "-quality",
+                      "80",
+                      "JPEG:" + jpeg},
+                     jpeg);
+}
+
+// A page of dark print (about 11 points at 150 dpi) with a coloured panel between its lines,
+// in the panel a word in capitals, a Latin word and a number in larger light print.
+const QRect PanelRect(700, 320, 401, 201);
+
+QImage PanelPage(const char* colour, const char* ink) {
+    return Lettered(QSize(1240, 700), {"-fill",
+                                       "black",
+                                       "-pointsize",
+                                       "23",
+                                       "-annotate",
+                                       "+60+80",
+                                       QStringLiteral("Получател: Иван Петров"),
+                                       "-annotate",
+                                       "+60+140",
+                                       QStringLiteral("гр. Пловдив, ул. Шипка 12"),
+                                       "-annotate",
+                                       "+60+200",
+                                       QStringLiteral("Моля, върнете формуляра до края на май."),
+                                       "-annotate",
+                                       "+60+260",
+                                       QStringLiteral("Телефон за връзка и адрес на офиса"),
+                                       "-fill",
+                                       colour,
+                                       "-draw",
+                                       QStringLiteral("rectangle %1,%2 %3,%4")
+                                           .arg(PanelRect.left())
+                                           .arg(PanelRect.top())
+                                           .arg(PanelRect.right())
+                                           .arg(PanelRect.bottom()),
+                                       "-fill",
+                                       ink,
+                                       "-pointsize",
+                                       "40",
+                                       "-annotate",
+                                       "+730+400",
+                                       QStringLiteral("СОФИЯ Centre"),
+                                       "-annotate",
+                                       "+730+480",
+                                       "4821 5567",
+                                       "-fill",
+                                       "black",
+                                       "-pointsize",
+                                       "23",
+                                       "-annotate",
+                                       "+60+600",
+                                       QStringLiteral("Подпис и дата на получаване")});
+}
+
+// A panel whose light print grey makes faint, printed or photographed.
+struct TPanel {
+    const char* name;
+    const char* colour;
+    const char* ink;
+    bool photographed;
+};
+
+const TPanel Panels[] = {
+    {"WhiteOnYellow", "#ffd800", "white", false},
+    {"PhotoOfWhiteOnYellow", "#f0c000", "white", true},
+};
+
+void PrintTo(const TPanel& panel, std::ostream* os) {
+    *os << panel.name;
+}
+
+// How often a word or number is found whole in the recognised text.
+int Found(const TSearchText& search, const QString& word) {
+    return int(FindText(search.text, word, true, true).size());
+}
+
+class OcrSecondReading : public testing::TestWithParam<TPanel> {};
+
+// The number on the panel is read only by the second reading, the first reading's words are
+// kept, and the mark over the number lies on its light ink, in page pixels.
+TEST_P(OcrSecondReading, ReadsLightTextOnAColouredPanel) {
+    const TPanel& panel = GetParam();
+    const QImage printed = PanelPage(panel.colour, panel.ink);
+    ASSERT_FALSE(printed.isNull());
+    const QImage page = panel.photographed ? Photographed(printed) : printed;
+    ASSERT_EQ(page.size(), printed.size());
+    const QString number = QStringLiteral("4821");
+
+    const TSearchText first =
+        NormaliseForSearch(RecognisePageText(page, Upscale, nullptr, TOcrPasses::FirstOnly), {});
+    EXPECT_EQ(Found(first, number), 0)
+        << "the first reading alone read the panel: " << first.text.toStdString();
+
+    const int passesBefore = OcrPassesMade();
+    const TPageText text = RecognisePageText(page, Upscale);
+    EXPECT_EQ(OcrPassesMade() - passesBefore, 2);
+    const TSearchText search = NormaliseForSearch(text, {});
+    SCOPED_TRACE("recognised: " + search.text.toStdString());
+    for (const QString& word :
+         {QStringLiteral("Получател"), QStringLiteral("Петров"), QStringLiteral("СОФИЯ"),
+          QStringLiteral("Centre"), number, QStringLiteral("5567")})
+        EXPECT_EQ(Found(search, word), 1) << word.toStdString();
+    // On the printed page the second reading adds the panel's lines and nothing else: no bars
+    // or stray letters from the panel's edges and corners, dark in the normalised copy too.
+    if (!panel.photographed) {
+        EXPECT_EQ(search.text.toStdString(),
+                  (first.text + QStringLiteral(" СОФИЯ Centre 4821 5567")).toStdString());
+    }
+
+    const std::vector<TTextSpan> spans = FindText(search.text, number, true, true);
+    ASSERT_EQ(spans.size(), 1u);
+    const std::vector<QRect> marks = MarksForSpan(text, search, spans[0].start, spans[0].length);
+    ASSERT_EQ(marks.size(), 1u);
+    // The number's ink as printed: pixels of its line on the panel far from the panel's colour.
+    const QColor background(QString::fromLatin1(panel.colour));
+    const QRect line(PanelRect.left() + 1, 440, 260, 60);
+    QRect ink;
+    for (int y = line.top(); y <= line.bottom(); ++y)
+        for (int x = line.left(); x <= line.right(); ++x) {
+            const QColor c = printed.pixelColor(x, y);
+            if (std::abs(c.red() - background.red()) + std::abs(c.green() - background.green()) +
+                    std::abs(c.blue() - background.blue()) >
+                120)
+                ink |= QRect(x, y, 1, 1);
+        }
+    ASSERT_FALSE(ink.isEmpty());
+    const QRect mark = marks[0];
+    EXPECT_LE(std::abs(ink.left() - mark.left()), 3) << mark.left() << ", ink " << ink.left();
+    EXPECT_LE(std::abs(ink.top() - mark.top()), 3) << mark.top() << ", ink " << ink.top();
+    EXPECT_LE(std::abs(ink.bottom() - mark.bottom()), 3)
+        << mark.bottom() << ", ink " << ink.bottom();
+    EXPECT_LT(mark.right(), ink.left() + ink.width() / 2) << "the mark runs over 5567";
+}
+
+INSTANTIATE_TEST_SUITE_P(Panels, OcrSecondReading, testing::ValuesIn(Panels),
+                         [](const testing::TestParamInfo<TPanel>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Pages the first reading reads whole are read once: dark print on white paper and on a light
+// panel, and light print on a dark panel that the first reading reads as it is (colour alone
+// is no reason for a second reading).
+TEST(OcrReadings, PagesTheFirstReadingReadsAreReadOnce) {
+    struct {
+        const char* name;
+        QImage page;
+        QString word;
+    } const pages[] = {
+        {"form", RenderedPage(420, 300, FormLines), QStringLiteral("Confidential")},
+        {"dark on a light panel", PanelPage("#ffe680", "black"), QStringLiteral("4821")},
+        {"white on dark blue", PanelPage("#1040c0", "white"), QStringLiteral("4821")},
+    };
+    for (const auto& p : pages) {
+        SCOPED_TRACE(p.name);
+        ASSERT_FALSE(p.page.isNull());
+        const int passesBefore = OcrPassesMade();
+        const TSearchText search = NormaliseForSearch(RecognisePageText(p.page, Upscale), {});
+        EXPECT_EQ(OcrPassesMade() - passesBefore, 1);
+        EXPECT_EQ(Found(search, p.word), 1) << search.text.toStdString();
+    }
+}
+
+// The normalised copy makes light strokes on a coloured panel dark on white, and leaves dark
+// strokes on paper dark on white: bars of ink 3 pixels wide, sampled at their middle and
+// between them.
+TEST(OcrReadings, NormalisedCopyIsDarkInkOnWhite) {
+    struct {
+        const char* name;
+        QRgb background;
+        QRgb ink;
+    } const cases[] = {
+        {"white on blue", qRgb(0, 40, 200), qRgb(255, 255, 255)},
+        {"white on yellow", qRgb(255, 216, 0), qRgb(255, 255, 255)},
+        {"light grey on red", qRgb(200, 20, 20), qRgb(235, 235, 235)},
+        {"white on dark grey", qRgb(60, 60, 60), qRgb(255, 255, 255)},
+        {"black on white", qRgb(255, 255, 255), qRgb(0, 0, 0)},
+        {"dark blue on white", qRgb(255, 255, 255), qRgb(0, 0, 140)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage page(200, 120, QImage::Format_RGB888);
+        page.fill(QColor(c.background));
+        for (int x = 20; x < 180; x += 12)
+            for (int y = 30; y < 90; ++y)
+                for (int dx = 0; dx < 3; ++dx)
+                    page.setPixelColor(x + dx, y, QColor(c.ink));
+        const QImage normalised = ContrastNormalised(page);
+        ASSERT_EQ(normalised.size(), page.size());
+        EXPECT_EQ(normalised.format(), QImage::Format_Grayscale8);
+        for (int x = 20; x < 180; x += 12) {
+            EXPECT_LT(qGray(normalised.pixel(x + 1, 60)), 40) << "stroke at " << x + 1;
+            EXPECT_GT(qGray(normalised.pixel(x + 7, 60)), 215) << "between at " << x + 7;
+        }
+        EXPECT_GT(qGray(normalised.pixel(100, 10)), 215) << "above the strokes";
+    }
+    EXPECT_TRUE(ContrastNormalised(QImage()).isNull());
 }
 
 // Sets an environment variable while it lives, and puts back what was there.

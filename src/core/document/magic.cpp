@@ -245,6 +245,7 @@ void TMyMagic::ReadFile(const QString& fileName, TProgress* progress) {
             RaiseError(Utf8(fileName) + ": " + std::to_string(frames) + " pages, more than the " +
                        std::to_string(PageLimit() - FCount) + " the document can still take (" +
                        std::to_string(PageLimit()) + " at most)");
+        TurnAsShown(reinterpret_cast<_MagickWand*>(temporary.get()));
     } else {
         RaiseError(Utf8(fileName) +
                    ": not a PDF document or a supported image (JPEG, PNG, TIFF, GIF, BMP)");

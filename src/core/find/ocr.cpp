@@ -5,9 +5,13 @@
 #include "progress.h"
 
 #include <QRectF>
+#include <QRgb>
 #include <QString>
 #include <QStringList>
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -30,8 +34,6 @@ struct TLanguage {
     const char* name;
 };
 constexpr TLanguage LanguageData[] = {{"bul", "Bulgarian"}, {"eng", "English"}};
-
-// The resolution pages are rendered at; a page image is taken to be at it.
 
 // While it lives, OpenMP parallel regions started on the calling thread run on that thread
 // alone. Tesseract's recognition asks OpenMP for several threads at each step of its network;
@@ -135,7 +137,8 @@ std::vector<TTextGlyph> SymbolGlyphs(const tesseract::ResultIterator& word, cons
         const std::unique_ptr<const char[]> utf8(it->GetUTF8Text(tesseract::RIL_SYMBOL));
         const QString symbol = utf8 ? QString::fromUtf8(utf8.get()).trimmed() : QString();
         int left = 0, top = 0, right = 0, bottom = 0;
-        if (!symbol.isEmpty() && it->BoundingBox(tesseract::RIL_SYMBOL, &left, &top, &right, &bottom)) {
+        if (!symbol.isEmpty() &&
+            it->BoundingBox(tesseract::RIL_SYMBOL, &left, &top, &right, &bottom)) {
             glyphs.push_back({symbol, QRectF(QPointF(left * backX, top * backY),
                                              QPointF(right * backX, bottom * backY))});
             spelt += symbol;
@@ -149,28 +152,24 @@ std::vector<TTextGlyph> SymbolGlyphs(const tesseract::ResultIterator& word, cons
     return glyphs;
 }
 
-} // namespace
+// One word of one reading, in page pixels, before the words of two readings are put together.
+struct TReadWord {
+    QString text;
+    QRectF box;
+    std::vector<TTextGlyph> glyphs;
+    float confidence = 0.0f;
+    // The reading's line it stands in, counted from 0.
+    int line = 0;
+};
 
-TPageText RecognisePageText(const QImage& page, double upscale, const std::atomic<bool>* stop) {
-    TPageText text;
-    text.fromOcr = true;
-    if (page.isNull())
-        return text;
-    const double scale = upscale > 0.0 ? upscale : 1.0;
-    const QSize size(std::max(1, qRound(page.width() * scale)),
-                     std::max(1, qRound(page.height() * scale)));
-    const QImage grey = Enlarged(page, size);
-    // Boxes come back in the enlarged image's pixels; the exact ratio of the two sizes maps them
-    // back without the rounding of the size.
-    const double backX = double(page.width()) / size.width();
-    const double backY = double(page.height()) / size.height();
+std::atomic<int> passesMade{0};
 
-    // An engine for each call: starting one takes a tenth of a second or two against seconds
-    // for the page, and none is kept between searches.
-    TOneThreadForOpenMp oneThread;
-    tesseract::TessBaseAPI api;
-    Start(api);
-    api.SetPageSegMode(tesseract::PSM_AUTO);
+// Recognises the grey image (the page enlarged by scale) with the started engine and gives its
+// words in page pixels. Throws TCancelled when *stop becomes true, the program's error when
+// Tesseract fails.
+std::vector<TReadWord> ReadWords(tesseract::TessBaseAPI& api, const QImage& grey, double scale,
+                                 QSizeF back, const std::atomic<bool>* stop) {
+    ++passesMade;
     api.SetImage(grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
     api.SetSourceResolution(qRound(PageResolution * scale));
     tesseract::ETEXT_DESC monitor;
@@ -184,29 +183,347 @@ TPageText RecognisePageText(const QImage& page, double upscale, const std::atomi
     if (failed != 0)
         RaiseError("Tesseract could not recognise the text of a page");
 
+    std::vector<TReadWord> words;
     const std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
     if (!it || it->Empty(tesseract::RIL_WORD))
-        return text;
-    TTextLine line;
-    const auto closeLine = [&] {
-        if (!line.glyphs.empty())
-            text.lines.push_back(std::move(line));
-        line = TTextLine();
-    };
+        return words;
     // Every word with text is kept, however unsure Tesseract is of it: on noisy pages the words
     // it rates lowest are still mostly real words misread, and a word left out cannot be marked.
+    int line = -1;
     do {
         if (it->IsAtBeginningOf(tesseract::RIL_TEXTLINE))
-            closeLine();
+            ++line;
         const std::unique_ptr<const char[]> utf8(it->GetUTF8Text(tesseract::RIL_WORD));
         const QString word = utf8 ? QString::fromUtf8(utf8.get()).trimmed() : QString();
         int left = 0, top = 0, right = 0, bottom = 0;
         if (word.isEmpty() || !it->BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom))
             continue;
-        const QRectF box(QPointF(left * backX, top * backY), QPointF(right * backX, bottom * backY));
-        AppendWord(line, word, box, SymbolGlyphs(*it, word, backX, backY));
+        const QRectF box(QPointF(left * back.width(), top * back.height()),
+                         QPointF(right * back.width(), bottom * back.height()));
+        words.push_back({word, box, SymbolGlyphs(*it, word, back.width(), back.height()),
+                         it->Confidence(tesseract::RIL_WORD), std::max(line, 0)});
     } while (it->Next(tesseract::RIL_WORD));
-    closeLine();
+    return words;
+}
+
+// The words in lines as their reading grouped them, each line in the order of its words.
+void AppendLines(TPageText& text, const std::vector<TReadWord>& words) {
+    TTextLine line;
+    int current = -1;
+    for (const TReadWord& word : words) {
+        if (word.line != current && !line.glyphs.empty()) {
+            text.lines.push_back(std::move(line));
+            line = TTextLine();
+        }
+        current = word.line;
+        AppendWord(line, word.text, word.box, word.glyphs);
+    }
+    if (!line.glyphs.empty())
+        text.lines.push_back(std::move(line));
+}
+
+// A word read with this confidence or more (Tesseract's 0-100) is taken as read: the ink under
+// it needs no second reading. Misread marks and shapes on a coloured panel come back far lower.
+constexpr float ConfidentWord = 60.0f;
+
+// The background of a page is estimated in cells of this many page pixels, each from the
+// colours of the square of Window x Window cells around it: wider than a stroke of large
+// print, so that the paper or panel, not the ink, is the commonest colour there.
+constexpr int Cell = 8;
+constexpr int Window = 5;
+// Every Sampled-th pixel of every Sampled-th row of the window is counted: a hundred samples
+// tell the commonest colour of a window as well as all of them.
+constexpr int Sampled = 4;
+
+// Colour distances (Euclidean, 8-bit RGB): up to Near a pixel is of its background, from Far
+// on it is ink clearly apart from it. In the normalised copy a distance up to InkFloor is
+// paper (noise, JPEG's ringing) and from InkFull on full black.
+constexpr int Near = 40;
+constexpr int Far = 80;
+constexpr int InkFloor = 24;
+constexpr int InkFull = 144;
+
+// The square of the colours' distance: compared with squared limits, no root is taken per pixel.
+int Distance2(QRgb a, QRgb b) {
+    const int r = qRed(a) - qRed(b);
+    const int g = qGreen(a) - qGreen(b);
+    const int bl = qBlue(a) - qBlue(b);
+    return r * r + g * g + bl * bl;
+}
+
+// Light, nearly neutral: paper as the first reading sees it, dark ink on it read as it is.
+bool PaperLike(QRgb c) {
+    const int high = std::max({qRed(c), qGreen(c), qBlue(c)});
+    const int low = std::min({qRed(c), qGreen(c), qBlue(c)});
+    return low >= 170 && high - low < 48;
+}
+
+// The background colour around each cell of the page, found when first asked for: the mean of
+// the window's pixels near its commonest colour (colours counted in bins of 32 levels a
+// channel).
+class TBackground {
+public:
+    explicit TBackground(const QImage& rgb32)
+        : FPage(rgb32), FColumns((rgb32.width() + Cell - 1) / Cell),
+          FRows((rgb32.height() + Cell - 1) / Cell), FCells(std::size_t(FColumns) * FRows, 0),
+          FKnown(FCells.size(), false) {}
+
+    // The background of the cell that holds page pixel (x, y).
+    QRgb At(int x, int y) { return OfCell(x / Cell, y / Cell); }
+
+    QRgb OfCell(int column, int row) {
+        const std::size_t k = std::size_t(row) * FColumns + column;
+        if (!FKnown[k]) {
+            FCells[k] = Estimate(column, row);
+            FKnown[k] = true;
+        }
+        return FCells[k];
+    }
+
+private:
+    QRgb Estimate(int column, int row) {
+        const int half = Window / 2;
+        const int left = std::max(0, (column - half) * Cell);
+        const int top = std::max(0, (row - half) * Cell);
+        const int right = std::min(FPage.width(), (column + half + 1) * Cell);
+        const int bottom = std::min(FPage.height(), (row + half + 1) * Cell);
+        FSamples.clear();
+        int commonest = 0;
+        for (int y = top; y < bottom; y += Sampled) {
+            const QRgb* line = reinterpret_cast<const QRgb*>(FPage.constScanLine(y));
+            for (int x = left; x < right; x += Sampled) {
+                const QRgb c = line[x];
+                FSamples.push_back(c);
+                const int bin = Bin(c);
+                if (++FCounts[std::size_t(bin)] > FCounts[std::size_t(commonest)])
+                    commonest = bin;
+            }
+        }
+        // Only the bins counted are cleared for the next window.
+        for (const QRgb c : FSamples)
+            FCounts[std::size_t(Bin(c))] = 0;
+        // The commonest bin's mean, then the mean of every sample near it: a plain colour that
+        // noise spreads over two bins is taken whole.
+        const QRgb centre =
+            MeanOf([&](QRgb c) { return Bin(c) == commonest; }, qRgb(255, 255, 255));
+        return MeanOf([&](QRgb c) { return Distance2(c, centre) < Near * Near; }, centre);
+    }
+
+    static int Bin(QRgb c) { return (qRed(c) >> 5) << 6 | (qGreen(c) >> 5) << 3 | qBlue(c) >> 5; }
+
+    template <class Take> QRgb MeanOf(Take take, QRgb none) const {
+        long r = 0, g = 0, b = 0, n = 0;
+        for (const QRgb c : FSamples)
+            if (take(c)) {
+                r += qRed(c);
+                g += qGreen(c);
+                b += qBlue(c);
+                ++n;
+            }
+        return n ? qRgb(int(r / n), int(g / n), int(b / n)) : none;
+    }
+
+    const QImage& FPage;
+    int FColumns;
+    int FRows;
+    std::vector<QRgb> FCells;
+    std::vector<bool> FKnown;
+    std::vector<QRgb> FSamples;
+    std::array<int, 512> FCounts{};
+};
+
+// Blocks of this many page pixels are judged for unread text; a page needs MinUnreadBlocks of
+// them (a short number in 10-point print covers three) for its second reading.
+constexpr int Block = 16;
+constexpr std::size_t MinUnreadBlocks = 3;
+
+// Whether the block at (left, top) looks like text on a dark or coloured background: mostly its
+// background, some ink clearly apart from it and little in between (a photograph's gradients
+// are in between), and strokes crossed twice along some rows and some columns (a panel's edge
+// or a rule is crossed at most once along either).
+bool TextOnColour(const QImage& rgb32, TBackground& background, int left, int top) {
+    const int right = std::min(rgb32.width(), left + Block);
+    const int bottom = std::min(rgb32.height(), top + Block);
+    const int pixels = (right - left) * (bottom - top);
+    int paper = 0;
+    for (int y = top; y < bottom; ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(rgb32.constScanLine(y));
+        for (int x = left; x < right; ++x)
+            paper += PaperLike(line[x]) ? 1 : 0;
+    }
+    // Mostly paper: the first reading saw this block as it is.
+    if (2 * paper >= pixels)
+        return false;
+
+    int near = 0, far = 0, rowsCrossed = 0;
+    std::array<bool, Block> inkAbove{};
+    std::array<int, Block> columnCrossings{};
+    for (int y = top; y < bottom; ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(rgb32.constScanLine(y));
+        int crossings = 0;
+        bool inkBefore = false;
+        for (int x = left; x < right; ++x) {
+            const int d2 = Distance2(line[x], background.At(x, y));
+            const bool ink = d2 >= Far * Far;
+            near += d2 < Near * Near ? 1 : 0;
+            far += ink ? 1 : 0;
+            if (x > left && ink != inkBefore)
+                ++crossings;
+            const std::size_t c = std::size_t(x - left);
+            if (y > top && ink != inkAbove[c])
+                ++columnCrossings[c];
+            inkBefore = ink;
+            inkAbove[c] = ink;
+        }
+        rowsCrossed += crossings >= 2 ? 1 : 0;
+    }
+    const int columnsCrossed = int(std::count_if(columnCrossings.begin(), columnCrossings.end(),
+                                                 [](int n) { return n >= 2; }));
+    return 100 * near >= 35 * pixels && 100 * far >= 4 * pixels && 100 * far <= 60 * pixels &&
+           100 * (near + far) >= 75 * pixels && rowsCrossed >= 2 && columnsCrossed >= 2;
+}
+
+// The blocks of the page (page pixels) that show text on a dark or coloured background and that
+// no confident word of the first reading covers.
+std::vector<QRect> UnreadTextOnColour(const QImage& rgb32, TBackground& background,
+                                      const std::vector<TReadWord>& read) {
+    const int columns = (rgb32.width() + Block - 1) / Block;
+    const int rows = (rgb32.height() + Block - 1) / Block;
+    std::vector<bool> covered(std::size_t(columns) * rows, false);
+    for (const TReadWord& word : read) {
+        if (word.confidence < ConfidentWord)
+            continue;
+        const QRect box = word.box.toAlignedRect().adjusted(-2, -2, 2, 2) & rgb32.rect();
+        for (int row = box.top() / Block; row <= box.bottom() / Block; ++row)
+            for (int column = box.left() / Block; column <= box.right() / Block; ++column)
+                covered[std::size_t(row) * columns + column] = true;
+    }
+    std::vector<QRect> unread;
+    for (int row = 0; row < rows; ++row)
+        for (int column = 0; column < columns; ++column)
+            if (!covered[std::size_t(row) * columns + column] &&
+                TextOnColour(rgb32, background, column * Block, row * Block))
+                unread.push_back(QRect(column * Block, row * Block, Block, Block) & rgb32.rect());
+    return unread;
+}
+
+// The normalised copy of the page (grey, its size) from its background.
+QImage Normalised(const QImage& rgb32, TBackground& background) {
+    QImage grey(rgb32.size(), QImage::Format_Grayscale8);
+    for (int y = 0; y < rgb32.height(); ++y) {
+        const QRgb* in = reinterpret_cast<const QRgb*>(rgb32.constScanLine(y));
+        uchar* out = grey.scanLine(y);
+        for (int left = 0; left < rgb32.width(); left += Cell) {
+            const QRgb paper = background.At(left, y);
+            const int right = std::min(rgb32.width(), left + Cell);
+            for (int x = left; x < right; ++x) {
+                const int d2 = Distance2(in[x], paper);
+                int ink = 0;
+                if (d2 >= InkFull * InkFull)
+                    ink = 255;
+                else if (d2 > InkFloor * InkFloor)
+                    ink = (int(std::sqrt(float(d2))) - InkFloor) * 255 / (InkFull - InkFloor);
+                out[x] = uchar(255 - ink);
+            }
+        }
+    }
+    return grey;
+}
+
+// The words of the second reading that add to the first: those over the unread text (a panel's
+// edge or corner, also dark in the normalised copy, is no text and reads as bars and stray
+// letters) that no confident word of the first reading covers, with a letter or a digit. A word
+// of the first reading that was unsure of ink the second read with more confidence is dropped
+// from the first, both being readings of the same ink.
+void Merge(std::vector<TReadWord>& first, std::vector<TReadWord>& second,
+           const std::vector<QRect>& unread) {
+    const auto overlap = [](const TReadWord& a, const TReadWord& b) {
+        return a.box.intersects(b.box);
+    };
+    const auto hasLetterOrDigit = [](const QString& text) {
+        return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetterOrNumber(); });
+    };
+    const auto overUnread = [&](const TReadWord& word) {
+        return std::any_of(unread.begin(), unread.end(),
+                           [&](const QRect& block) { return word.box.intersects(block); });
+    };
+    std::erase_if(second, [&](const TReadWord& word) {
+        return !hasLetterOrDigit(word.text) || !overUnread(word) ||
+               std::any_of(first.begin(), first.end(), [&](const TReadWord& read) {
+                   return read.confidence >= ConfidentWord && overlap(read, word);
+               });
+    });
+    std::erase_if(first, [&](const TReadWord& read) {
+        return std::any_of(second.begin(), second.end(), [&](const TReadWord& word) {
+            return overlap(read, word) && word.confidence > read.confidence;
+        });
+    });
+    std::erase_if(second, [&](const TReadWord& word) {
+        return std::any_of(first.begin(), first.end(),
+                           [&](const TReadWord& read) { return overlap(read, word); });
+    });
+}
+
+} // namespace
+
+QImage ContrastNormalised(const QImage& page) {
+    if (page.isNull())
+        return {};
+    const QImage rgb32 = page.convertToFormat(QImage::Format_RGB32);
+    TBackground background(rgb32);
+    return Normalised(rgb32, background);
+}
+
+int OcrPassesMade() {
+    return passesMade.load();
+}
+
+TPageText RecognisePageText(const QImage& page, double upscale, const std::atomic<bool>* stop,
+                            TOcrPasses passes) {
+    TPageText text;
+    text.fromOcr = true;
+    if (page.isNull())
+        return text;
+    const double scale = upscale > 0.0 ? upscale : 1.0;
+    const QSize size(std::max(1, qRound(page.width() * scale)),
+                     std::max(1, qRound(page.height() * scale)));
+    // Boxes come back in the enlarged image's pixels; the exact ratio of the two sizes maps them
+    // back without the rounding of the size.
+    const QSizeF back(double(page.width()) / size.width(), double(page.height()) / size.height());
+
+    // An engine for each call, both readings on it: starting one takes a tenth of a second or
+    // two against seconds for the page, and none is kept between searches.
+    TOneThreadForOpenMp oneThread;
+    tesseract::TessBaseAPI api;
+    Start(api);
+    api.SetPageSegMode(tesseract::PSM_AUTO);
+    const QImage rgb32 = page.convertToFormat(QImage::Format_RGB32);
+    std::vector<TReadWord> words = ReadWords(api, Enlarged(rgb32, size), scale, back, stop);
+
+    // Light text on a coloured panel is faint or inverted in grey, and Tesseract reads it as
+    // nothing or as noise. Where such text is left unread the page is read once more with every
+    // colour made dark by its distance from the background around it, the words already read
+    // blanked out; a page of dark print on light paper never gets here.
+    if (passes == TOcrPasses::AsNeeded) {
+        TBackground background(rgb32);
+        const std::vector<QRect> unread = UnreadTextOnColour(rgb32, background, words);
+        if (unread.size() >= MinUnreadBlocks) {
+            QImage normalised = Normalised(rgb32, background);
+            for (const TReadWord& read : words)
+                if (read.confidence >= ConfidentWord) {
+                    const QRect box = read.box.toAlignedRect() & normalised.rect();
+                    for (int y = box.top(); y <= box.bottom(); ++y)
+                        std::fill_n(normalised.scanLine(y) + box.left(), box.width(), uchar(255));
+                }
+            std::vector<TReadWord> more =
+                ReadWords(api, Enlarged(normalised, size), scale, back, stop);
+            Merge(words, more, unread);
+            AppendLines(text, words);
+            AppendLines(text, more);
+            return text;
+        }
+    }
+    AppendLines(text, words);
     return text;
 }
 

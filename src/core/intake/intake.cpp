@@ -1,5 +1,8 @@
 #include "intake.h"
 
+#include "errors.h"
+#include "wandptr.h"
+
 namespace inkveil {
 
 FileKind SniffFileKind(const QByteArray& head) {
@@ -40,6 +43,27 @@ const char* MagickFormatOf(FileKind kind) {
         break;
     }
     return nullptr;
+}
+
+void TurnAsShown(_MagickWand* images) {
+    MagickWand* wand = Wand(images);
+    MagickResetIterator(wand);
+    while (MagickNextImage(wand) != MagickFalse) {
+        const OrientationType orientation = MagickGetImageOrientation(wand);
+        // Undefined (no orientation recorded) and top-left stand as they are; a value past the
+        // eight that exist is a damaged record, and no viewer turns by it either.
+        if (orientation <= TopLeftOrientation || orientation > LeftBottomOrientation)
+            continue;
+        double x = 0.0, y = 0.0;
+        MagickGetImageResolution(wand, &x, &y);
+        if (MagickAutoOrientImage(wand) == MagickFalse)
+            RaiseError("cannot turn the image as its orientation asks: " + WandErrorText(wand));
+        // The library turns the pixels but not their resolution: a quarter turn swaps it.
+        if (orientation >= LeftTopOrientation)
+            MagickSetImageResolution(wand, y, x);
+        // Recorded as upright, so that nothing downstream turns the page again.
+        MagickSetImageOrientation(wand, TopLeftOrientation);
+    }
 }
 
 } // namespace inkveil

@@ -6,6 +6,8 @@
 
 #include <QByteArray>
 
+struct _MagickWand;
+
 namespace inkveil {
 
 // What a file holds, told by its first bytes alone.
@@ -16,5 +18,11 @@ FileKind SniffFileKind(const QByteArray& head);
 
 // The image library's explicit format name for a raster kind; nullptr for Pdf and Unknown.
 const char* MagickFormatOf(FileKind kind);
+
+// Turns and mirrors each image of the list that its file records as shown turned (an EXIF or
+// TIFF orientation other than top-left), so that its pixels stand as viewers show them; its
+// size and resolution then are the turned ones, and its orientation top-left. Throws the
+// program's error with the library's words when an image cannot be turned.
+void TurnAsShown(_MagickWand* images);
 
 } // namespace inkveil
