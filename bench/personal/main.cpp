@@ -106,13 +106,13 @@ int main(int argc, char* argv[]) {
         for (int copy = 0; copy < given.copies; ++copy)
             for (TDocumentKind document : given.documents)
                 for (TVariant variant : given.variants)
-                    for (const TCorpusFile& file :
-                         WriteDocument(document, variant, given.seed + std::uint64_t(copy),
-                                       given.folder))
+                    for (const TCorpusFile& file : WriteDocument(
+                             document, variant, given.seed + std::uint64_t(copy), given.folder))
                         print(file);
         if (given.longPages > 0)
-            print(WriteLongText(given.longPages, given.seed,
-                                given.folder + QStringLiteral("/long-%1.pdf").arg(given.longPages)));
+            print(
+                WriteLongText(given.longPages, given.seed,
+                              given.folder + QStringLiteral("/long-%1.pdf").arg(given.longPages)));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "inkveil_corpus: %s\n", error.what());
         return 1;

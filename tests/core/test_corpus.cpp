@@ -113,7 +113,8 @@ TEST(CorpusIdentifiers, MadeIdentifiersPassTheProgramsChecks) {
             << Utf8(vin);
         const QString plate = corpus::MakePlate(random, k % 2 == 0);
         EXPECT_TRUE(
-            QRegularExpression(u"^[АВЕКМНОРСТУХABEKMHOPCTYX]{1,2} \\d{4} [АВЕКМНОРСТУХABEKMHOPCTYX]{2}$"_qs)
+            QRegularExpression(
+                u"^[АВЕКМНОРСТУХABEKMHOPCTYX]{1,2} \\d{4} [АВЕКМНОРСТУХABEKMHOPCTYX]{2}$"_qs)
                 .match(plate)
                 .hasMatch())
             << Utf8(plate);
@@ -148,8 +149,10 @@ TEST(CorpusIdentifiers, DecoyDigitsPassNoCheck) {
 
 TEST(CorpusIdentifiers, LatinTransliterationFollowsTheStreamlinedSystem) {
     const std::vector<std::pair<const char16_t*, const char*>> cases = {
-        {u"Щерьо Цонев", "Shteryo Tsonev"}, {u"Юлияна Жекова", "Yuliyana Zhekova"},
-        {u"ГЕОРГИ ЧАВДАРОВ", "GEORGI CHAVDAROV"}, {u"Мария Илиева", "Maria Ilieva"},
+        {u"Щерьо Цонев", "Shteryo Tsonev"},
+        {u"Юлияна Жекова", "Yuliyana Zhekova"},
+        {u"ГЕОРГИ ЧАВДАРОВ", "GEORGI CHAVDAROV"},
+        {u"Мария Илиева", "Maria Ilieva"},
         {u"Ъгъл", "Agal"}};
     for (const auto& [cyrillic, latin] : cases)
         EXPECT_EQ(Utf8(corpus::Latin(QString::fromUtf16(cyrillic))), latin);
@@ -225,7 +228,7 @@ TEST_F(CorpusTruth, EveryDocumentPlantsItsKindsValidIdentifiersAndDecoys) {
 
 TEST_F(CorpusTruth, EveryDocumentKeepsToItsPagesWhateverItsPeople) {
     const std::map<TDocumentKind, int> pages = {
-        {TDocumentKind::CourtAct, 2}, {TDocumentKind::Invoice, 2}, {TDocumentKind::Contract, 2},
+        {TDocumentKind::CourtAct, 2}, {TDocumentKind::Invoice, 2},    {TDocumentKind::Contract, 2},
         {TDocumentKind::Form, 1},     {TDocumentKind::BankLetter, 1}, {TDocumentKind::Email, 1},
         {TDocumentKind::Payroll, 1}};
     for (const auto& [document, count] : pages) {
@@ -236,8 +239,8 @@ TEST_F(CorpusTruth, EveryDocumentKeepsToItsPagesWhateverItsPeople) {
             // Nothing is drawn past the page's edges.
             for (const corpus::TPageDrawing& page : layout.Pages())
                 for (const corpus::TWord& word : page.words)
-                    EXPECT_TRUE(QRectF(0, 0, corpus::kPageWidth, corpus::kPageHeight)
-                                    .contains(word.box))
+                    EXPECT_TRUE(
+                        QRectF(0, 0, corpus::kPageWidth, corpus::kPageHeight).contains(word.box))
                         << Utf8(corpus::DocumentName(document)) << " seed " << seed << ": "
                         << Utf8(word.text);
         }
@@ -257,7 +260,8 @@ TEST_F(CorpusTruth, CourtActNamesItsPartiesInTheirOtherFormsAndKeepsTheJudgeAndC
     // A family as a whole, initials, a name in capitals.
     EXPECT_TRUE(people.filter(QRegularExpression(u"^[А-Я][а-я]+(ови|еви|ски)$"_qs)).size() >= 1)
         << Utf8(people.join(u", "));
-    EXPECT_FALSE(people.filter(QRegularExpression(u"^[А-Я]\\. [А-Я]\\. [А-Я][а-я]+$"_qs)).isEmpty());
+    EXPECT_FALSE(
+        people.filter(QRegularExpression(u"^[А-Я]\\. [А-Я]\\. [А-Я][а-я]+$"_qs)).isEmpty());
     EXPECT_FALSE(people.filter(QRegularExpression(u"^[А-Я][а-я]+ [А-Я]\\.[А-Я]\\.$"_qs)).isEmpty());
     EXPECT_FALSE(people.filter(QRegularExpression(u"^[А-Я ]+$"_qs)).isEmpty());
     for (const QString& kept : file.keep)
@@ -375,8 +379,8 @@ int Grey(const QImage& image, int x, int y) {
         inked.top() - box.top() > slack || box.bottom() - inked.bottom() > slack)
         return ::testing::AssertionFailure()
                << "the ink (" << inked.x() << "," << inked.y() << " " << inked.width() << "x"
-               << inked.height() << ") does not fill the box (" << box.x() << "," << box.y()
-               << " " << box.width() << "x" << box.height() << ")";
+               << inked.height() << ") does not fill the box (" << box.x() << "," << box.y() << " "
+               << box.width() << "x" << box.height() << ")";
     return ::testing::AssertionSuccess();
 }
 
@@ -440,20 +444,19 @@ TEST_P(CorpusFiles, OpenInThePageDocumentWithTruthBoxesOnThePlantedText) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    CorpusVariants, CorpusFiles,
-    ::testing::Values(TFileCase{TDocumentKind::CourtAct, TVariant::Text},
-                      TFileCase{TDocumentKind::CourtAct, TVariant::Scan},
-                      TFileCase{TDocumentKind::CourtAct, TVariant::Photo},
-                      TFileCase{TDocumentKind::Form, TVariant::Text},
-                      TFileCase{TDocumentKind::Form, TVariant::Scan},
-                      TFileCase{TDocumentKind::Form, TVariant::Photo},
-                      TFileCase{TDocumentKind::BankLetter, TVariant::Scan}),
-    [](const ::testing::TestParamInfo<TFileCase>& info) {
-        QString name = corpus::DocumentName(info.param.document) + u'_' +
-                       corpus::VariantName(info.param.variant);
-        return Utf8(name.remove(u'-'));
-    });
+INSTANTIATE_TEST_SUITE_P(CorpusVariants, CorpusFiles,
+                         ::testing::Values(TFileCase{TDocumentKind::CourtAct, TVariant::Text},
+                                           TFileCase{TDocumentKind::CourtAct, TVariant::Scan},
+                                           TFileCase{TDocumentKind::CourtAct, TVariant::Photo},
+                                           TFileCase{TDocumentKind::Form, TVariant::Text},
+                                           TFileCase{TDocumentKind::Form, TVariant::Scan},
+                                           TFileCase{TDocumentKind::Form, TVariant::Photo},
+                                           TFileCase{TDocumentKind::BankLetter, TVariant::Scan}),
+                         [](const ::testing::TestParamInfo<TFileCase>& info) {
+                             QString name = corpus::DocumentName(info.param.document) + u'_' +
+                                            corpus::VariantName(info.param.variant);
+                             return Utf8(name.remove(u'-'));
+                         });
 
 } // namespace
 } // namespace inkveil

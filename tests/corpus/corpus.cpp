@@ -35,8 +35,8 @@ struct TNames {
 };
 
 constexpr TNames kDocumentNames[] = {
-    {TDocumentKind::CourtAct, u"court-act"}, {TDocumentKind::Invoice, u"invoice"},
-    {TDocumentKind::Contract, u"contract"},  {TDocumentKind::Form, u"form"},
+    {TDocumentKind::CourtAct, u"court-act"},     {TDocumentKind::Invoice, u"invoice"},
+    {TDocumentKind::Contract, u"contract"},      {TDocumentKind::Form, u"form"},
     {TDocumentKind::BankLetter, u"bank-letter"}, {TDocumentKind::Email, u"email"},
     {TDocumentKind::Payroll, u"payroll"}};
 
@@ -280,8 +280,8 @@ void WriteBytes(const QString& path, const QByteArray& bytes) {
 }
 
 // Pages drawn into a PDF of A4 pages, each by its own painting in layout units.
-template <class Paint> void WritePdf(const QString& path, int pages, const QString& title,
-                                     Paint paint) {
+template <class Paint>
+void WritePdf(const QString& path, int pages, const QString& title, Paint paint) {
     {
         QPdfWriter writer(path);
         writer.setResolution(int(kLayoutDpi));
@@ -320,10 +320,12 @@ QByteArray JpegWithOrientation(const QImage& image, int orientation) {
     // APP1 "Exif": a big-endian TIFF header, one directory of one entry: 0x0112 Orientation,
     // SHORT, one value.
     const unsigned char exif[] = {
-        0xFF, 0xE1, 0x00, 0x22, 'E',  'x',  'i',  'f',  0x00, 0x00, 'M',  'M',
-        0x00, 0x2A, 0x00, 0x00, 0x00, 0x08, 0x00, 0x01, 0x01, 0x12, 0x00, 0x03,
-        0x00, 0x00, 0x00, 0x01, 0x00, static_cast<unsigned char>(orientation), 0x00, 0x00,
-        0x00, 0x00, 0x00, 0x00};
+        0xFF, 0xE1, 0x00, 0x22, 'E',  'x',
+        'i',  'f',  0x00, 0x00, 'M',  'M',
+        0x00, 0x2A, 0x00, 0x00, 0x00, 0x08,
+        0x00, 0x01, 0x01, 0x12, 0x00, 0x03,
+        0x00, 0x00, 0x00, 0x01, 0x00, static_cast<unsigned char>(orientation),
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
     jpeg.insert(2, reinterpret_cast<const char*>(exif), int(sizeof exif));
     return jpeg;
 }
@@ -415,15 +417,14 @@ std::optional<TVariant> VariantByName(QStringView name) {
     return std::nullopt;
 }
 
-std::vector<TCorpusFile> WriteDocument(TDocumentKind document, TVariant variant,
-                                       std::uint64_t seed, const QString& folder) {
+std::vector<TCorpusFile> WriteDocument(TDocumentKind document, TVariant variant, std::uint64_t seed,
+                                       const QString& folder) {
     if (!QDir().mkpath(folder))
         Fail(folder + u": the folder cannot be made"_s);
     const TLayout layout = LayOutDocument(document, seed);
     const int pages = int(layout.Pages().size());
-    const QString stem =
-        QDir(folder).filePath(u"%1-%2.%3"_s.arg(DocumentName(document)).arg(seed).arg(
-            VariantName(variant)));
+    const QString stem = QDir(folder).filePath(
+        u"%1-%2.%3"_s.arg(DocumentName(document)).arg(seed).arg(VariantName(variant)));
     TRandom random = PixelRandom(document, variant, seed);
     auto newFile = [&](const QString& path, const QString& truthPath) {
         TCorpusFile file;
@@ -438,10 +439,9 @@ std::vector<TCorpusFile> WriteDocument(TDocumentKind document, TVariant variant,
     std::vector<TCorpusFile> files;
     if (variant == TVariant::Text) {
         TCorpusFile file = newFile(stem + u".pdf"_s, stem + u".json"_s);
-        WritePdf(file.path, pages, DocumentName(document),
-                 [&](QPainter& painter, int page) {
-                     PaintPage(painter, layout.Pages()[std::size_t(page)]);
-                 });
+        WritePdf(file.path, pages, DocumentName(document), [&](QPainter& painter, int page) {
+            PaintPage(painter, layout.Pages()[std::size_t(page)]);
+        });
         for (int page = 0; page < pages; ++page) {
             file.pageSizes.push_back(PageSizeAt(kProgramDpi));
             AddTruth(file, layout, page, page, ScaleTo(kProgramDpi));
@@ -463,8 +463,7 @@ std::vector<TCorpusFile> WriteDocument(TDocumentKind document, TVariant variant,
         }
         if (pdf) {
             WritePdf(file.path, pages, DocumentName(document), [&](QPainter& painter, int page) {
-                painter.drawImage(QRectF(0, 0, kPageWidth, kPageHeight),
-                                  scans[std::size_t(page)]);
+                painter.drawImage(QRectF(0, 0, kPageWidth, kPageHeight), scans[std::size_t(page)]);
             });
         } else {
             QImageWriter writer(file.path, "png");
@@ -514,14 +513,16 @@ TCorpusFile WriteLongText(int pages, std::uint64_t seed, const QString& path) {
 
     TCorpusFile file;
     file.path = path;
-    file.truthPath = QFileInfo(path).path() + u'/' + QFileInfo(path).completeBaseName() + u".json"_s;
+    file.truthPath =
+        QFileInfo(path).path() + u'/' + QFileInfo(path).completeBaseName() + u".json"_s;
     file.seed = seed;
     file.mixed = true;
     if (!QDir().mkpath(QFileInfo(path).path()))
         Fail(path + u": its folder cannot be made"_s);
     WritePdf(path, pages, u"long"_s, [&](QPainter& painter, int page) {
-        PaintPage(painter, order[std::size_t(page)].first->Pages()[std::size_t(
-                               order[std::size_t(page)].second)]);
+        PaintPage(
+            painter,
+            order[std::size_t(page)].first->Pages()[std::size_t(order[std::size_t(page)].second)]);
     });
     for (int page = 0; page < pages; ++page) {
         file.pageSizes.push_back(PageSizeAt(kProgramDpi));

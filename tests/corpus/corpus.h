@@ -23,9 +23,8 @@ namespace inkveil::corpus {
 enum class TDocumentKind { CourtAct, Invoice, Contract, Form, BankLetter, Email, Payroll };
 
 inline constexpr std::array<TDocumentKind, 7> kAllDocuments = {
-    TDocumentKind::CourtAct,   TDocumentKind::Invoice, TDocumentKind::Contract,
-    TDocumentKind::Form,       TDocumentKind::BankLetter, TDocumentKind::Email,
-    TDocumentKind::Payroll};
+    TDocumentKind::CourtAct,   TDocumentKind::Invoice, TDocumentKind::Contract, TDocumentKind::Form,
+    TDocumentKind::BankLetter, TDocumentKind::Email,   TDocumentKind::Payroll};
 
 enum class TVariant {
     Text,  // a PDF written with its text layer
@@ -90,8 +89,8 @@ struct TCorpusFile {
 // for a photo of a two-page document one file per page, each with its truth. Files are named
 // after the document, the seed and the variant ("court-act-1.text.pdf",
 // "court-act-1.text.json"). Throws std::runtime_error when a file cannot be written.
-std::vector<TCorpusFile> WriteDocument(TDocumentKind document, TVariant variant,
-                                       std::uint64_t seed, const QString& folder);
+std::vector<TCorpusFile> WriteDocument(TDocumentKind document, TVariant variant, std::uint64_t seed,
+                                       const QString& folder);
 
 // A text PDF of the page count: documents of every kind one after another, seeds from seed
 // on, the last one cut at the count; its truth beside it. Throws std::runtime_error when it

@@ -1,5 +1,6 @@
 #include "documents.h"
 
+#include "flow.h"
 #include "identities.h"
 
 #include <QFontMetricsF>
@@ -86,8 +87,7 @@ void Line(TFlow& flow, const TStyle& style, const TPieces& pieces, TAlign align 
 void Signature(TFlow& flow, TLayout& layout, const TStyle& style, double x, const QString& role,
                const TPiece& name) {
     const double top = flow.y;
-    layout.Write(style, x, TFlow::Baseline(style, top),
-                 {role + u" ........................"_s});
+    layout.Write(style, x, TFlow::Baseline(style, top), {role + u" ........................"_s});
     layout.Write(style, x + Mm(18), TFlow::Baseline(style, top + TFlow::LineHeight(style)),
                  {u"/"_s, name, u"/"_s});
 }
@@ -105,9 +105,8 @@ struct TCourt {
 };
 
 const TCourt kCourts[] = {
-    {u"Софийски районен съд", u"СОФИЙСКИ РАЙОНЕН СЪД",
-     u"гр. София 1606, бул. „Цар Борис III“ № 54", u"гр. София",
-     u"II гражданско отделение, 45 състав", u"Софийски градски съд",
+    {u"Софийски районен съд", u"СОФИЙСКИ РАЙОНЕН СЪД", u"гр. София 1606, бул. „Цар Борис III“ № 54",
+     u"гр. София", u"II гражданско отделение, 45 състав", u"Софийски градски съд",
      u"Софийската адвокатска колегия"},
     {u"Районен съд – Петрич", u"РАЙОНЕН СЪД – ПЕТРИЧ", u"гр. Петрич 2850, ул. „Цар Борис III“ № 18",
      u"гр. Петрич", u"III граждански състав", u"Окръжен съд – Благоевград",
@@ -115,9 +114,9 @@ const TCourt kCourts[] = {
     {u"Районен съд – Самоков", u"РАЙОНЕН СЪД – САМОКОВ", u"гр. Самоков 2000, ул. „Македония“ № 44",
      u"гр. Самоков", u"I граждански състав", u"Софийски окръжен съд",
      u"Софийската адвокатска колегия"},
-    {u"Районен съд – Видин", u"РАЙОНЕН СЪД – ВИДИН", u"гр. Видин 3700, ул. „Цар Симеон Велики“ № 20",
-     u"гр. Видин", u"II граждански състав", u"Окръжен съд – Видин",
-     u"Адвокатската колегия – Видин"},
+    {u"Районен съд – Видин", u"РАЙОНЕН СЪД – ВИДИН",
+     u"гр. Видин 3700, ул. „Цар Симеон Велики“ № 20", u"гр. Видин", u"II граждански състав",
+     u"Окръжен съд – Видин", u"Адвокатската колегия – Видин"},
 };
 
 void CourtAct(TWriter& w) {
@@ -152,8 +151,7 @@ void CourtAct(TWriter& w) {
     const double interest = std::round(principal * r.Uniform(0.08, 0.25) * 100) / 100;
     const double fee = std::max(50.0, principal * 0.04);
     const double lawyer = r.Between(6, 30) * 50.0;
-    const QString caseNumber =
-        u"гр. д. № %1/%2 г."_s.arg(r.Between(1000, 29999)).arg(claim.year());
+    const QString caseNumber = u"гр. д. № %1/%2 г."_s.arg(r.Between(1000, 29999)).arg(claim.year());
 
     // Roles as the text names them: the plaintiff and the defendant, each a man or a woman.
     const QString pNom = G(p, u"ищецът", u"ищцата");
@@ -194,9 +192,9 @@ void CourtAct(TWriter& w) {
                  w.Item("person", p.FullName()), u", ЕГН ", w.Item("egn", p.egn),
                  u", с постоянен адрес: ", w.Item("address", pAddress), u", чрез адв. ",
                  w.Item("person", advocate.ShortName()), u" от ",
-                 w.Decoy("institution", QString::fromUtf16(court.bar)),
-                 u", срещу " + dAcc + u" ", w.Item("person", d.FullName()), u", ЕГН ",
-                 w.Item("egn", d.egn), u", с адрес: ", w.Item("address", dAddress),
+                 w.Decoy("institution", QString::fromUtf16(court.bar)), u", срещу " + dAcc + u" ",
+                 w.Item("person", d.FullName()), u", ЕГН ", w.Item("egn", d.egn), u", с адрес: ",
+                 w.Item("address", dAddress),
                  u". Предявени са обективно кумулативно съединени искове с правно основание "
                  u"чл. 240, ал. 1 и чл. 86, ал. 1 ЗЗД."},
                 TAlign::Justify, indent);
@@ -208,9 +206,9 @@ void CourtAct(TWriter& w) {
                      G(d, u"той се е задължил", u"тя се е задължила") + u" да върне до " +
                      NumericDate(due) + u" г. Сумата е преведена по банкова сметка с IBAN ",
                  w.Item("iban", dIban),
-                 u". Въпреки отправените покани " + dNom + u" не е " +
-                     G(d, u"върнал", u"върнала") + u" сумата. " + Capital(pNom) +
-                     u" моли съда да осъди " + dAcc + u" да " + G(p, u"му", u"ѝ") +
+                 u". Въпреки отправените покани " + dNom + u" не е " + G(d, u"върнал", u"върнала") +
+                     u" сумата. " + Capital(pNom) + u" моли съда да осъди " + dAcc + u" да " +
+                     G(p, u"му", u"ѝ") +
                      u" заплати сумата, ведно със законната лихва от датата на подаване на "
                      u"исковата молба до окончателното изплащане, както и направените по делото "
                      u"разноски."},
@@ -268,10 +266,11 @@ void CourtAct(TWriter& w) {
                  u"заемодателят предава в собственост на заемателя пари или други заместими "
                  u"вещи, а заемателят се задължава да върне заетата сума или вещи от същия вид, "
                  u"количество и качество. В тежест на "_s +
-                     pAcc + u" е да докаже предаването на сумата и съгласието за връщането ѝ. "
-                            u"Съдът намира, че " +
-                     pNom + u" е " + G(p, u"провел", u"провела") +
-                     u" пълно и главно доказване на тези факти."},
+                 pAcc +
+                 u" е да докаже предаването на сумата и съгласието за връщането ѝ. "
+                 u"Съдът намира, че " +
+                 pNom + u" е " + G(p, u"провел", u"провела") +
+                 u" пълно и главно доказване на тези факти."},
                 TAlign::Justify, indent);
     f.Paragraph(body,
                 {u"Възражението на "_s + dAcc +
@@ -295,27 +294,25 @@ void CourtAct(TWriter& w) {
                      Lv(lawyer) + u" адвокатско възнаграждение, изплатено на адв. ",
                  w.Item("person", advocate.family), u"."},
                 TAlign::Justify, indent);
-    f.Paragraph(body,
-                {u"Воден от горното, ", w.Decoy("court", QString::fromUtf16(court.name))},
+    f.Paragraph(body, {u"Воден от горното, ", w.Decoy("court", QString::fromUtf16(court.name))},
                 TAlign::Justify, indent, Pt(6));
     Line(f, bold, {u"Р Е Ш И:"}, TAlign::Centre, Pt(6));
-    f.Paragraph(body,
-                {u"ОСЪЖДА ", w.Item("person", d.FullName().toUpper()), u", ЕГН ",
-                 w.Item("egn", d.egn), u", с адрес: ", w.Item("address", dAddress),
-                 u", да заплати на ", w.Item("person", p.FullName()), u", ЕГН ",
-                 w.Item("egn", p.egn),
-                 u", на основание чл. 240, ал. 1 ЗЗД сумата от " + Lv(principal) +
-                     u", представляваща невърнат заем, ведно със законната лихва от " +
-                     NumericDate(claim) +
-                     u" г. до окончателното изплащане, както и на основание чл. 78, ал. 1 ГПК "
-                     u"сумата от " +
-                     Lv(fee + lawyer) + u" – разноски по делото."},
-                TAlign::Justify, indent);
-    f.Paragraph(body,
-                {u"Присъдените суми да бъдат преведени по банковата сметка на "_s + pAcc +
-                     u": IBAN ",
-                 w.Item("iban", pIban), u"."},
-                TAlign::Justify, indent);
+    f.Paragraph(
+        body,
+        {u"ОСЪЖДА ", w.Item("person", d.FullName().toUpper()), u", ЕГН ", w.Item("egn", d.egn),
+         u", с адрес: ", w.Item("address", dAddress), u", да заплати на ",
+         w.Item("person", p.FullName()), u", ЕГН ", w.Item("egn", p.egn),
+         u", на основание чл. 240, ал. 1 ЗЗД сумата от " + Lv(principal) +
+             u", представляваща невърнат заем, ведно със законната лихва от " + NumericDate(claim) +
+             u" г. до окончателното изплащане, както и на основание чл. 78, ал. 1 ГПК "
+             u"сумата от " +
+             Lv(fee + lawyer) + u" – разноски по делото."},
+        TAlign::Justify, indent);
+    f.Paragraph(
+        body,
+        {u"Присъдените суми да бъдат преведени по банковата сметка на "_s + pAcc + u": IBAN ",
+         w.Item("iban", pIban), u"."},
+        TAlign::Justify, indent);
     f.Paragraph(body,
                 {u"Решението подлежи на обжалване пред ",
                  w.Decoy("court", QString::fromUtf16(court.appeal)),
@@ -342,8 +339,8 @@ std::vector<TGoods> MakeGoods(TWriter& w) {
     std::vector<TGoods> all = {
         {u"Лаптоп Lenovo ThinkPad E14"_s, u"бр."_s, r.Between(1, 3), 1489.00},
         {u"Монитор Dell P2422H"_s, u"бр."_s, r.Between(1, 4), 389.90},
-        {u"Книга „История на българските земи“, ISBN "_s + MakeIsbn(r), u"бр."_s,
-         r.Between(2, 10), 32.50},
+        {u"Книга „История на българските земи“, ISBN "_s + MakeIsbn(r), u"бр."_s, r.Between(2, 10),
+         32.50},
         {u"Абонаментна поддръжка за месец "_s + MonthName(r.Between(1, 12)), u"мес."_s, 1, 240.00},
         {u"Доставка до адрес на клиента"_s, u"усл."_s, 1, 18.00},
         {u"Офис стол „Ергон“"_s, u"бр."_s, r.Between(1, 6), 219.00},
@@ -397,14 +394,12 @@ void InvoicePage(TWriter& w, TFlow& f, const TCompany& seller, const std::vector
     f.Paragraph(bold, {u"ОРИГИНАЛ"}, TAlign::Right, 0, Pt(4));
     f.Paragraph(text, {u"№ ", w.Decoy("invoice number", DecoyDigits(r, 10, 4))}, TAlign::Right, 0,
                 0);
-    f.Paragraph(text, {u"Дата на издаване: ", w.Decoy("date of act", NumericDate(issued)),
-                       u" г."},
+    f.Paragraph(text, {u"Дата на издаване: ", w.Decoy("date of act", NumericDate(issued)), u" г."},
                 TAlign::Right, 0, 0);
     f.Paragraph(text, {u"Дата на данъчното събитие: "_s + NumericDate(issued) + u" г."},
                 TAlign::Right, 0, 0);
     const QString place = seller.seat.section(u',', 0, 0).remove(QRegularExpression(u" \\d+$"_s));
-    f.Paragraph(text, {u"Място на сделката: ", w.Decoy("town", place)},
-                TAlign::Right, 0, Pt(10));
+    f.Paragraph(text, {u"Място на сделката: ", w.Decoy("town", place)}, TAlign::Right, 0, Pt(10));
 
     const std::vector<TPieces> sellerLines = {
         {u"ДОСТАВЧИК"},
@@ -428,25 +423,32 @@ void InvoicePage(TWriter& w, TFlow& f, const TCompany& seller, const std::vector
             const qsizetype at = g.name.indexOf(u"ISBN "_s) + 5;
             name = {g.name.left(at), w.Decoy("ISBN", g.name.mid(at))};
         }
-        rows.push_back({{QString::number(k + 1)}, name, {g.unit}, {QString::number(g.quantity)},
-                        {Amount(g.price)}, {Amount(value)}});
+        rows.push_back({{QString::number(k + 1)},
+                        name,
+                        {g.unit},
+                        {QString::number(g.quantity)},
+                        {Amount(g.price)},
+                        {Amount(value)}});
     }
-    const std::vector<TFlow::TColumn> columns = {
-        {Mm(9), TAlign::Centre}, {Mm(76)}, {Mm(14), TAlign::Centre}, {Mm(12), TAlign::Right},
-        {Mm(22), TAlign::Right}, {Mm(25), TAlign::Right}};
+    const std::vector<TFlow::TColumn> columns = {{Mm(9), TAlign::Centre},  {Mm(76)},
+                                                 {Mm(14), TAlign::Centre}, {Mm(12), TAlign::Right},
+                                                 {Mm(22), TAlign::Right},  {Mm(25), TAlign::Right}};
     f.Table(columns,
-            {{u"№"}, {u"Наименование на стоката или услугата"}, {u"Мярка"}, {u"Кол."},
-             {u"Ед. цена"}, {u"Стойност"}},
+            {{u"№"},
+             {u"Наименование на стоката или услугата"},
+             {u"Мярка"},
+             {u"Кол."},
+             {u"Ед. цена"},
+             {u"Стойност"}},
             rows, smallBold, small);
     f.Space(Mm(4));
     const double vat = std::round(base * 20) / 100;
     f.Paragraph(text, {u"Данъчна основа: "_s + Lv(base)}, TAlign::Right, 0, 0);
     f.Paragraph(text, {u"ДДС 20 %: "_s + Lv(vat)}, TAlign::Right, 0, 0);
-    f.Paragraph(bold, {u"Сума за плащане: ", w.Decoy("amount", Lv(base + vat))}, TAlign::Right,
-                0, Pt(10));
+    f.Paragraph(bold, {u"Сума за плащане: ", w.Decoy("amount", Lv(base + vat))}, TAlign::Right, 0,
+                Pt(10));
     f.Paragraph(text, {u"Начин на плащане: по банков път"}, TAlign::Left, 0, 0);
-    f.Paragraph(text,
-                {u"Банка: ", w.Decoy("institution", seller.bank), u", BIC: "_s + seller.bic},
+    f.Paragraph(text, {u"Банка: ", w.Decoy("institution", seller.bank), u", BIC: "_s + seller.bic},
                 TAlign::Left, 0, 0);
     f.Paragraph(text, {u"IBAN: ", w.Item("iban", GroupByFour(seller.iban))}, TAlign::Left, 0, 0);
     f.Paragraph(text,
@@ -507,11 +509,13 @@ void Contract(TWriter& w) {
     const QDate signedOn = w.Day({2023, 9, 1}, {2024, 6, 20});
     const QDate issued = w.Day({2015, 1, 10}, {2023, 6, 30});
     const QString town = MakeTown(r);
-    const QString sellerMail = seller.MailLocal(r) + r.Pick({u"@abv.bg", u"@gmail.com", u"@mail.bg"});
-    const QString buyerMail = buyer.MailLocal(r) + r.Pick({u"@gmail.com", u"@yahoo.com", u"@dir.bg"});
-    static const char16_t* const cars[][2] = {{u"Фолксваген", u"Голф"},  {u"Шкода", u"Октавия"},
-                                              {u"Опел", u"Астра"},       {u"Тойота", u"Авенсис"},
-                                              {u"Рено", u"Меган"},       {u"Дачия", u"Логан"}};
+    const QString sellerMail =
+        seller.MailLocal(r) + r.Pick({u"@abv.bg", u"@gmail.com", u"@mail.bg"});
+    const QString buyerMail =
+        buyer.MailLocal(r) + r.Pick({u"@gmail.com", u"@yahoo.com", u"@dir.bg"});
+    static const char16_t* const cars[][2] = {{u"Фолксваген", u"Голф"}, {u"Шкода", u"Октавия"},
+                                              {u"Опел", u"Астра"},      {u"Тойота", u"Авенсис"},
+                                              {u"Рено", u"Меган"},      {u"Дачия", u"Логан"}};
     const auto& car = cars[r.Below(int(std::size(cars)))];
     const double price = r.Between(8, 60) * 500.0;
     const TBank bank = MakeBank(r);
@@ -521,27 +525,24 @@ void Contract(TWriter& w) {
     f.Paragraph(body, {u"Днес, "_s + NumericDate(signedOn) + u" г., в " + town + u", между:"},
                 TAlign::Justify, Mm(10));
     f.Paragraph(body,
-                {u"1. ", w.Item("person", seller.FullName()), u", ЕГН ",
-                 w.Item("egn", seller.egn),
+                {u"1. ", w.Item("person", seller.FullName()), u", ЕГН ", w.Item("egn", seller.egn),
                  u", " + G(seller, u"притежаващ", u"притежаваща") + u" лична карта № ",
                  w.Item("idcard", MakeIdCardNumber(r, false)),
                  u", издадена на "_s + NumericDate(issued) + u" г. от МВР – " + MakeTown(r).mid(4) +
                      u", с постоянен адрес: ",
                  w.Item("address", MakeAddress(r)), u", тел. ", w.Item("phone", MakeMobile(r)),
                  u", e-mail: ", w.Item("email", sellerMail),
-                 u", " + G(seller, u"наричан", u"наричана") +
-                     u" по-долу за краткост ПРОДАВАЧ, и"},
+                 u", " + G(seller, u"наричан", u"наричана") + u" по-долу за краткост ПРОДАВАЧ, и"},
                 TAlign::Justify, Mm(10));
-    f.Paragraph(body,
-                {u"2. ", w.Item("person", buyer.FullName()),
-                 u", " + G(buyer, u"гражданин", u"гражданка") +
-                     u" на Република Северна Македония, ЛНЧ ",
-                 w.Item("lnch", MakeLnch(r)), u", паспорт № ",
-                 w.Item("document", MakeDocumentNumber(r)), u", с настоящ адрес: ",
-                 w.Item("address", MakeAddress(r)), u", тел. ", w.Item("phone", MakeMobile(r)),
-                 u", e-mail: ", w.Item("email", buyerMail),
-                 u", " + G(buyer, u"наричан", u"наричана") + u" по-долу за краткост КУПУВАЧ,"},
-                TAlign::Justify, Mm(10));
+    f.Paragraph(
+        body,
+        {u"2. ", w.Item("person", buyer.FullName()),
+         u", " + G(buyer, u"гражданин", u"гражданка") + u" на Република Северна Македония, ЛНЧ ",
+         w.Item("lnch", MakeLnch(r)), u", паспорт № ", w.Item("document", MakeDocumentNumber(r)),
+         u", с настоящ адрес: ", w.Item("address", MakeAddress(r)), u", тел. ",
+         w.Item("phone", MakeMobile(r)), u", e-mail: ", w.Item("email", buyerMail),
+         u", " + G(buyer, u"наричан", u"наричана") + u" по-долу за краткост КУПУВАЧ,"},
+        TAlign::Justify, Mm(10));
     f.Paragraph(body, {u"се сключи настоящият договор за следното:"}, TAlign::Justify, Mm(10),
                 Pt(8));
 
@@ -554,8 +555,8 @@ void Contract(TWriter& w) {
                  w.Item("plate", MakePlate(r, r.Chance(0.3))),
                  u", идентификационен номер на рамата (VIN) ", w.Item("vin", MakeVin(r)),
                  u", номер на двигателя ",
-                 w.Decoy("engine number", u"%1%2"_s.arg(r.Pick({u"CAX", u"K9K", u"1ND", u"BXE"}))
-                                              .arg(r.Digits(6))),
+                 w.Decoy("engine number",
+                         u"%1%2"_s.arg(r.Pick({u"CAX", u"K9K", u"1ND", u"BXE"})).arg(r.Digits(6))),
                  u", цвят "_s + r.Pick({u"сив металик", u"бял", u"черен", u"тъмносин"}) +
                      u", дата на първа регистрация " +
                      NumericDate(w.Day({2008, 1, 1}, {2019, 12, 31})) + u" г."},
@@ -571,8 +572,7 @@ void Contract(TWriter& w) {
                 {u"Чл. 3. Страните се споразумяха за продажна цена от "_s + Lv(price) +
                      u", която КУПУВАЧЪТ заплаща по банкова сметка на ПРОДАВАЧА с IBAN ",
                  w.Item("iban", GroupByFour(MakeIban(r, bank.code))), u" в ",
-                 w.Decoy("institution", bank.name),
-                 u" в деня на подписване на настоящия договор."},
+                 w.Decoy("institution", bank.name), u" в деня на подписване на настоящия договор."},
                 TAlign::Justify, Mm(10));
     f.Paragraph(body,
                 {u"Чл. 4. Собствеността и рискът от случайното погиване на автомобила преминават "
@@ -606,8 +606,8 @@ void Contract(TWriter& w) {
     f.Paragraph(body,
                 {u"Подписите на страните са заверени под рег. № ",
                  w.Decoy("file number", QString::number(r.Between(1000, 9999))),
-                 u" от "_s + NumericDate(signedOn) +
-                     u" г. от нотариус с рег. № " + QString::number(r.Between(100, 680)) +
+                 u" от "_s + NumericDate(signedOn) + u" г. от нотариус с рег. № " +
+                     QString::number(r.Between(100, 680)) +
                      u" на Нотариалната камара, с район на действие ",
                  w.Decoy("court", u"Районен съд – Петрич"_s), u"."},
                 TAlign::Justify, Mm(10), Mm(16));
@@ -637,13 +637,14 @@ void Form(TWriter& w) {
     const double boxesAt = f.Left() + Mm(48);
     const QSizeF box(Mm(6.5), Mm(8));
 
-    f.Paragraph(label, {u"Вх. № ", w.Decoy("file number", u"94-00-"_s + DecoyDigits(r, 4)),
-                        u" / "_s + NumericDate(today) + u" г."},
+    f.Paragraph(label,
+                {u"Вх. № ", w.Decoy("file number", u"94-00-"_s + DecoyDigits(r, 4)),
+                 u" / "_s + NumericDate(today) + u" г."},
                 TAlign::Left, 0, Pt(6));
     f.Paragraph(Style(sans, 11, true), {u"ДО"}, TAlign::Right, 0, 0);
     f.Paragraph(Style(sans, 11, true), {u"КМЕТА НА"}, TAlign::Right, 0, 0);
-    f.Paragraph(Style(sans, 11, true), {w.Decoy("institution", u"ОБЩИНА САМОКОВ"_s)},
-                TAlign::Right, 0, Pt(14));
+    f.Paragraph(Style(sans, 11, true), {w.Decoy("institution", u"ОБЩИНА САМОКОВ"_s)}, TAlign::Right,
+                0, Pt(14));
     Line(f, Style(sans, 16, true), {u"З А Я В Л Е Н И Е"}, TAlign::Centre);
     Line(f, label, {u"за издаване на удостоверение за наследници"}, TAlign::Centre, Pt(14));
 
@@ -668,8 +669,7 @@ void Form(TWriter& w) {
     auto boxes = [&](const QString& name, const TPiece& digits, const QString& hint) {
         const double top = f.y;
         w.layout.Write(label, f.Left(), top + box.height() / 2 + Pt(3.5), {name});
-        w.layout.WriteInBoxes(value, QRectF(QPointF(boxesAt, top), box), digits.text,
-                              digits.mark);
+        w.layout.WriteInBoxes(value, QRectF(QPointF(boxesAt, top), box), digits.text, digits.mark);
         if (!hint.isEmpty())
             w.layout.Write(caption, boxesAt + Mm(80), top + box.height() / 2 + Pt(2.5), {hint});
         f.y = top + box.height() + Pt(9);
@@ -690,16 +690,16 @@ void Form(TWriter& w) {
           {w.Item("email", applicant.MailLocal(r) + r.Pick({u"@abv.bg", u"@gmail.com"}))},
           QString());
     f.Space(Pt(6));
-    f.Paragraph(label,
-                {u"Моля да ми бъде издадено удостоверение за наследници на ",
-                 w.Item("person", deceased.FullName()),
-                 u", " + G(deceased, u"починал", u"починала") + u" на "_s + NumericDate(died) +
-                     u" г. в ",
-                 w.Decoy("town", u"гр. Самоков"_s), u", с последен постоянен адрес: ",
-                 w.Item("address", MakeAddress(r)), u"."},
-                TAlign::Justify, Mm(10), Pt(8));
-    boxes(G(deceased, u"ЕГН на починалия:", u"ЕГН на починалата:"),
-          w.Item("egn", deceased.egn), QString());
+    f.Paragraph(
+        label,
+        {u"Моля да ми бъде издадено удостоверение за наследници на ",
+         w.Item("person", deceased.FullName()),
+         u", " + G(deceased, u"починал", u"починала") + u" на "_s + NumericDate(died) + u" г. в ",
+         w.Decoy("town", u"гр. Самоков"_s), u", с последен постоянен адрес: ",
+         w.Item("address", MakeAddress(r)), u"."},
+        TAlign::Justify, Mm(10), Pt(8));
+    boxes(G(deceased, u"ЕГН на починалия:", u"ЕГН на починалата:"), w.Item("egn", deceased.egn),
+          QString());
     f.Paragraph(label,
                 {u"Удостоверението ми е необходимо за уреждане на наследствени права пред "
                  u"нотариус и пред ",
@@ -741,14 +741,12 @@ void BankLetter(TWriter& w) {
     const TStyle panelBold = Style(sans, 10, true, false, light);
     w.layout.Write(bankName, Mm(20), Mm(14), {w.Decoy("institution", bank.name)});
     w.layout.Write(panelText, Mm(20), Mm(24), {u"Финансов център „Сердика“"});
-    const TPieces clientLine = {u"Клиент: ",
-                                w.Item("person", customer.ShortName().toUpper())};
+    const TPieces clientLine = {u"Клиент: ", w.Item("person", customer.ShortName().toUpper())};
     const TPieces ibanLine = {u"IBAN: ", w.Item("iban", iban)};
     const double right = kPageWidth - Mm(18);
     w.layout.Write(panelBold, right - TLayout::Width(panelBold.font, clientLine), Mm(24),
                    clientLine);
-    w.layout.Write(panelText, right - TLayout::Width(panelText.font, ibanLine), Mm(29.5),
-                   ibanLine);
+    w.layout.Write(panelText, right - TLayout::Width(panelText.font, ibanLine), Mm(29.5), ibanLine);
 
     TFlow f(w.layout, Mm(22), right, Mm(44), kPageHeight - Mm(22));
     f.Paragraph(body,
@@ -763,8 +761,8 @@ void BankLetter(TWriter& w) {
     // The address's two lines are one item with a box on each line.
     f.Paragraph(body, {TPiece(address[0], addressItem.mark), u","}, TAlign::Left, 0, 0);
     f.Paragraph(body, {TPiece(address[1], addressItem.mark)}, TAlign::Left, 0, Pt(16));
-    f.Paragraph(Style(sans, 10, true), {u"Относно: подновяване на дебитна карта"}, TAlign::Left,
-                0, Pt(10));
+    f.Paragraph(Style(sans, 10, true), {u"Относно: подновяване на дебитна карта"}, TAlign::Left, 0,
+                Pt(10));
     f.Paragraph(body,
                 {G(customer, u"Уважаеми господин ", u"Уважаема госпожо "),
                  w.Item("person", customer.family), u","},
@@ -799,12 +797,11 @@ void BankLetter(TWriter& w) {
     TFlow bottom(w.layout, Mm(22), right, kPageHeight - Mm(24), kPageHeight);
     w.layout.Line(QLineF(Mm(22), bottom.y - Pt(4), right, bottom.y - Pt(4)), QColor(150, 150, 150),
                   Pt(0.5));
-    bottom.Paragraph(footer,
-                     {bank.name + u" АД, ЕИК ", w.Item("eik", MakeEik(r)),
-                      u", седалище и адрес на управление: ",
-                      w.Decoy("registered address", MakeRegisteredAddress(r)),
-                      u", BIC "_s + bank.bic},
-                     TAlign::Centre, 0, 0);
+    bottom.Paragraph(
+        footer,
+        {bank.name + u" АД, ЕИК ", w.Item("eik", MakeEik(r)), u", седалище и адрес на управление: ",
+         w.Decoy("registered address", MakeRegisteredAddress(r)), u", BIC "_s + bank.bic},
+        TAlign::Centre, 0, 0);
 }
 
 // ---- E-mail printout ----
@@ -846,19 +843,19 @@ void Email(TWriter& w) {
     f.y = heading + TFlow::LineHeight(Style(sans, 17, true)) + Pt(4);
     w.layout.Line(QLineF(f.Left(), f.y, f.Right(), f.y), QColor(120, 120, 120), Pt(0.7));
     f.Space(Pt(8));
-    f.Paragraph(Style(sans, 13, true),
-                {u"Договор № ", w.Decoy("contract number", contract),
-                 u" за доставка на офис техника"},
-                TAlign::Left, 0, 0);
+    f.Paragraph(
+        Style(sans, 13, true),
+        {u"Договор № ", w.Decoy("contract number", contract), u" за доставка на офис техника"},
+        TAlign::Left, 0, 0);
     f.Paragraph(grey, {u"1 съобщение"}, TAlign::Left, 0, Pt(4));
     w.layout.Line(QLineF(f.Left(), f.y, f.Right(), f.y), QColor(120, 120, 120), Pt(0.7));
     f.Space(Pt(8));
 
     const double from = f.y;
-    f.Paragraph(bold,
-                {w.Item("person", Latin(sender.ShortName())), u" <", w.Item("email", senderMail),
-                 u">"},
-                TAlign::Left, 0, 0);
+    f.Paragraph(
+        bold,
+        {w.Item("person", Latin(sender.ShortName())), u" <", w.Item("email", senderMail), u">"},
+        TAlign::Left, 0, 0);
     w.layout.Write(body, f.Right() - TLayout::Width(body.font, {WordDate(sent) + u" г., " + time}),
                    TFlow::Baseline(bold, from), {WordDate(sent) + u" г., " + time});
     f.Paragraph(grey,
@@ -874,17 +871,16 @@ void Email(TWriter& w) {
                 {G(recipient, u"Здравейте, г-н ", u"Здравейте, г-жо "),
                  w.Item("person", recipient.family), u","},
                 TAlign::Left, 0, Pt(6));
-    f.Paragraph(body,
-                {u"Изпращам Ви подписания договор № "_s + contract + u" от " + NumericDate(sent) +
-                     u" г. и фактура № ",
-                 w.Decoy("invoice number", DecoyDigits(r, 10, 4)),
-                 u". Доставката ще бъде извършена на "_s +
-                     NumericDate(sent.addDays(r.Between(2, 9))) +
-                     u" г. с товарен автомобил с рег. № ",
-                 w.Item("plate", MakePlate(r, false)), u", шофьор ",
-                 w.Item("person", driver.ShortName()), u", тел. ",
-                 w.Item("phone", MakeMobile(r)), u"."},
-                TAlign::Left, 0, Pt(6));
+    f.Paragraph(
+        body,
+        {u"Изпращам Ви подписания договор № "_s + contract + u" от " + NumericDate(sent) +
+             u" г. и фактура № ",
+         w.Decoy("invoice number", DecoyDigits(r, 10, 4)),
+         u". Доставката ще бъде извършена на "_s + NumericDate(sent.addDays(r.Between(2, 9))) +
+             u" г. с товарен автомобил с рег. № ",
+         w.Item("plate", MakePlate(r, false)), u", шофьор ", w.Item("person", driver.ShortName()),
+         u", тел. ", w.Item("phone", MakeMobile(r)), u"."},
+        TAlign::Left, 0, Pt(6));
     f.Paragraph(body,
                 {u"Моля, потвърдете получаването. Ако плащането е с карта, не изпращайте данните "
                  u"ѝ по електронна поща – ще Ви се обадим от офиса."},
@@ -901,10 +897,10 @@ void Email(TWriter& w) {
                  w.Item("person", recipient.ShortName()), u" <", w.Item("email", recipientMail),
                  u"> написа:"},
                 TAlign::Left, 0, Pt(4));
-    f.Paragraph(quoted,
-                {u"> Здравейте, ", G(sender, u"г-н ", u"г-жо "), w.Item("person", sender.family),
-                 u","},
-                TAlign::Left, 0, 0);
+    f.Paragraph(
+        quoted,
+        {u"> Здравейте, ", G(sender, u"г-н ", u"г-жо "), w.Item("person", sender.family), u","},
+        TAlign::Left, 0, 0);
     f.Paragraph(quoted,
                 {u"> Моля, изпратете ни договора и фактурата. Стоката ще приеме "_s +
                      G(colleague, u"колегата ми ", u"колежката ми "),
@@ -939,8 +935,8 @@ void Payroll(TWriter& w) {
     const int month = r.Between(1, 12);
     const int year = r.Chance(0.5) ? 2023 : 2024;
 
-    f.Paragraph(Style(narrow, 11, true),
-                {company.name + u", ЕИК ", w.Item("eik", company.eik)}, TAlign::Left, 0, 0);
+    f.Paragraph(Style(narrow, 11, true), {company.name + u", ЕИК ", w.Item("eik", company.eik)},
+                TAlign::Left, 0, 0);
     f.Paragraph(text, {w.Decoy("registered address", company.seat)}, TAlign::Left, 0, Pt(14));
     Line(f, Style(narrow, 14, true), {u"ВЕДОМОСТ"}, TAlign::Centre);
     Line(f, text,
@@ -958,8 +954,7 @@ void Payroll(TWriter& w) {
         const double deduction = std::round(pay * 22.78) / 100;
         gross += pay;
         held += deduction;
-        const QString name =
-            r.Chance(0.25) ? person.FullName().toUpper() : person.FullName();
+        const QString name = r.Chance(0.25) ? person.FullName().toUpper() : person.FullName();
         rows.push_back({{QString::number(k + 1)},
                         {w.Item("person", name)},
                         {w.Item("egn", person.egn)},
@@ -968,14 +963,28 @@ void Payroll(TWriter& w) {
                         {Amount(deduction)},
                         {Amount(pay - deduction)}});
     }
-    rows.push_back({{}, {u"Общо"}, {}, {}, {Amount(gross)}, {Amount(held)},
+    rows.push_back({{},
+                    {u"Общо"},
+                    {},
+                    {},
+                    {Amount(gross)},
+                    {Amount(held)},
                     {w.Decoy("amount", Amount(gross - held))}});
-    const std::vector<TFlow::TColumn> columns = {
-        {Mm(7), TAlign::Centre}, {Mm(50)}, {Mm(21)}, {Mm(44)},
-        {Mm(18), TAlign::Right}, {Mm(18), TAlign::Right}, {Mm(22), TAlign::Right}};
+    const std::vector<TFlow::TColumn> columns = {{Mm(7), TAlign::Centre},
+                                                 {Mm(50)},
+                                                 {Mm(21)},
+                                                 {Mm(44)},
+                                                 {Mm(18), TAlign::Right},
+                                                 {Mm(18), TAlign::Right},
+                                                 {Mm(22), TAlign::Right}};
     f.Table(columns,
-            {{u"№"}, {u"Име, презиме, фамилия"}, {u"ЕГН"}, {u"IBAN"}, {u"Брутно, лв."},
-             {u"Удръжки, лв."}, {u"За получаване, лв."}},
+            {{u"№"},
+             {u"Име, презиме, фамилия"},
+             {u"ЕГН"},
+             {u"IBAN"},
+             {u"Брутно, лв."},
+             {u"Удръжки, лв."},
+             {u"За получаване, лв."}},
             rows, head, cell, Pt(2.5));
     f.Space(Mm(14));
     f.Room(3 * TFlow::LineHeight(text));

@@ -102,39 +102,38 @@ struct TGivenMale {
 
 // Common names first, some rarer ones after.
 const TGivenMale kMaleNames[] = {
-    {u"Иван", u"Иванов"},         {u"Петър", u"Петров"},         {u"Георги", u"Георгиев"},
-    {u"Димитър", u"Димитров"},    {u"Никола", u"Николов"},       {u"Стоян", u"Стоянов"},
-    {u"Христо", u"Христов"},      {u"Тодор", u"Тодоров"},        {u"Илия", u"Илиев"},
-    {u"Атанас", u"Атанасов"},     {u"Васил", u"Василев"},        {u"Ангел", u"Ангелов"},
-    {u"Йордан", u"Йорданов"},     {u"Стефан", u"Стефанов"},      {u"Михаил", u"Михайлов"},
-    {u"Костадин", u"Костадинов"}, {u"Красимир", u"Красимиров"},  {u"Любомир", u"Любомиров"},
-    {u"Пламен", u"Пламенов"},     {u"Цветан", u"Цветанов"},      {u"Борислав", u"Бориславов"},
-    {u"Веселин", u"Веселинов"},   {u"Николай", u"Николаев"},     {u"Емил", u"Емилов"},
-    {u"Калоян", u"Калоянов"},     {u"Кирил", u"Кирилов"},        {u"Павел", u"Павлов"},
-    {u"Асен", u"Асенов"},         {u"Румен", u"Руменов"},        {u"Симеон", u"Симеонов"},
-    {u"Велизар", u"Велизаров"},   {u"Огнян", u"Огнянов"},        {u"Чавдар", u"Чавдаров"},
-    {u"Жеко", u"Жеков"},          {u"Ставри", u"Ставрев"},       {u"Благой", u"Благоев"},
-    {u"Добромир", u"Добромиров"}, {u"Трифон", u"Трифонов"},      {u"Щерьо", u"Щерев"},
+    {u"Иван", u"Иванов"},         {u"Петър", u"Петров"},        {u"Георги", u"Георгиев"},
+    {u"Димитър", u"Димитров"},    {u"Никола", u"Николов"},      {u"Стоян", u"Стоянов"},
+    {u"Христо", u"Христов"},      {u"Тодор", u"Тодоров"},       {u"Илия", u"Илиев"},
+    {u"Атанас", u"Атанасов"},     {u"Васил", u"Василев"},       {u"Ангел", u"Ангелов"},
+    {u"Йордан", u"Йорданов"},     {u"Стефан", u"Стефанов"},     {u"Михаил", u"Михайлов"},
+    {u"Костадин", u"Костадинов"}, {u"Красимир", u"Красимиров"}, {u"Любомир", u"Любомиров"},
+    {u"Пламен", u"Пламенов"},     {u"Цветан", u"Цветанов"},     {u"Борислав", u"Бориславов"},
+    {u"Веселин", u"Веселинов"},   {u"Николай", u"Николаев"},    {u"Емил", u"Емилов"},
+    {u"Калоян", u"Калоянов"},     {u"Кирил", u"Кирилов"},       {u"Павел", u"Павлов"},
+    {u"Асен", u"Асенов"},         {u"Румен", u"Руменов"},       {u"Симеон", u"Симеонов"},
+    {u"Велизар", u"Велизаров"},   {u"Огнян", u"Огнянов"},       {u"Чавдар", u"Чавдаров"},
+    {u"Жеко", u"Жеков"},          {u"Ставри", u"Ставрев"},      {u"Благой", u"Благоев"},
+    {u"Добромир", u"Добромиров"}, {u"Трифон", u"Трифонов"},     {u"Щерьо", u"Щерев"},
     {u"Радослав", u"Радославов"},
 };
 
 const char16_t* const kFemaleNames[] = {
-    u"Мария",     u"Елена",   u"Иванка",    u"Йорданка",   u"Петя",      u"Десислава",
-    u"Гергана",   u"Николина", u"Даниела",  u"Силвия",     u"Радослава", u"Снежана",
-    u"Цветелина", u"Виолета", u"Милена",    u"Теодора",    u"Невена",    u"Анелия",
-    u"Весела",    u"Галина",  u"Боряна",    u"Здравка",    u"Величка",   u"Стоянка",
-    u"Евдокия",   u"Златомира", u"Ралица",  u"Добринка",   u"Мирослава", u"Юлияна",
+    u"Мария",     u"Елена",     u"Иванка",  u"Йорданка", u"Петя",      u"Десислава",
+    u"Гергана",   u"Николина",  u"Даниела", u"Силвия",   u"Радослава", u"Снежана",
+    u"Цветелина", u"Виолета",   u"Милена",  u"Теодора",  u"Невена",    u"Анелия",
+    u"Весела",    u"Галина",    u"Боряна",  u"Здравка",  u"Величка",   u"Стоянка",
+    u"Евдокия",   u"Златомира", u"Ралица",  u"Добринка", u"Мирослава", u"Юлияна",
 };
 
 // Family names in the masculine form: -ов/-ев, some -ски/-цки, one that is not declined.
 const char16_t* const kFamilies[] = {
-    u"Петров",    u"Иванов",    u"Георгиев",  u"Димитров",   u"Николов",   u"Стоянов",
-    u"Христов",   u"Тодоров",   u"Илиев",     u"Атанасов",   u"Василев",   u"Петков",
-    u"Ангелов",   u"Маринов",   u"Колев",     u"Йорданов",   u"Стефанов",  u"Попов",
-    u"Михайлов",  u"Костадинов", u"Кирилов",  u"Павлов",     u"Янев",      u"Славов",
-    u"Вълчанов",  u"Цонев",     u"Гърдев",    u"Шопов",      u"Бахнев",    u"Мечкаров",
-    u"Джамбазов", u"Калфов",    u"Ганчев",    u"Делчев",     u"Лазаров",   u"Бояджиев",
-    u"Каменски",  u"Загорски",  u"Смилевски", u"Радевски",   u"Белодушки", u"Шишман",
+    u"Петров",   u"Иванов",   u"Георгиев",  u"Димитров",  u"Николов",  u"Стоянов",    u"Христов",
+    u"Тодоров",  u"Илиев",    u"Атанасов",  u"Василев",   u"Петков",   u"Ангелов",    u"Маринов",
+    u"Колев",    u"Йорданов", u"Стефанов",  u"Попов",     u"Михайлов", u"Костадинов", u"Кирилов",
+    u"Павлов",   u"Янев",     u"Славов",    u"Вълчанов",  u"Цонев",    u"Гърдев",     u"Шопов",
+    u"Бахнев",   u"Мечкаров", u"Джамбазов", u"Калфов",    u"Ганчев",   u"Делчев",     u"Лазаров",
+    u"Бояджиев", u"Каменски", u"Загорски",  u"Смилевски", u"Радевски", u"Белодушки",  u"Шишман",
 };
 
 bool EndsWithAny(const QString& word, std::initializer_list<const char16_t*> endings) {
@@ -187,12 +186,18 @@ const TCity kCities[] = {
 };
 
 const char16_t* const kStreets[] = {
-    u"ул. „Шипка“",        u"ул. „Граф Игнатиев“", u"ул. „Г. С. Раковски“", u"ул. „Цар Самуил“",
-    u"ул. „Оборище“",      u"ул. „Хан Аспарух“",   u"ул. „Гурко“",          u"ул. „Кракра“",
-    u"ул. „Стара планина“", u"ул. „Дунав“",        u"ул. „Родопи“",         u"ул. „Опълченска“",
-    u"ул. „Пиротска“",     u"ул. „Солунска“",      u"ул. „Преспа“",         u"ул. „Вежен“",
-    u"ул. „Драгоман“",     u"ул. „Княз Борис I“",  u"бул. „България“",      u"бул. „Македония“",
-    u"бул. „Христо Ботев“", u"бул. „Никола Вапцаров“", u"ул. „Иван Вазов“", u"ул. „Тинтява“",
+    u"ул. „Шипка“",          u"ул. „Граф Игнатиев“",
+    u"ул. „Г. С. Раковски“", u"ул. „Цар Самуил“",
+    u"ул. „Оборище“",        u"ул. „Хан Аспарух“",
+    u"ул. „Гурко“",          u"ул. „Кракра“",
+    u"ул. „Стара планина“",  u"ул. „Дунав“",
+    u"ул. „Родопи“",         u"ул. „Опълченска“",
+    u"ул. „Пиротска“",       u"ул. „Солунска“",
+    u"ул. „Преспа“",         u"ул. „Вежен“",
+    u"ул. „Драгоман“",       u"ул. „Княз Борис I“",
+    u"бул. „България“",      u"бул. „Македония“",
+    u"бул. „Христо Ботев“",  u"бул. „Никола Вапцаров“",
+    u"ул. „Иван Вазов“",     u"ул. „Тинтява“",
 };
 
 struct TVillage {
@@ -202,9 +207,9 @@ struct TVillage {
 };
 
 const TVillage kVillages[] = {
-    {u"Бистрица", u"Столична", u"София"},  {u"Марково", u"Родопи", u"Пловдив"},
-    {u"Кранево", u"Балчик", u"Добрич"},    {u"Равда", u"Несебър", u"Бургас"},
-    {u"Лозен", u"Столична", u"София"},     {u"Арбанаси", u"Велико Търново", u"Велико Търново"},
+    {u"Бистрица", u"Столична", u"София"},   {u"Марково", u"Родопи", u"Пловдив"},
+    {u"Кранево", u"Балчик", u"Добрич"},     {u"Равда", u"Несебър", u"Бургас"},
+    {u"Лозен", u"Столична", u"София"},      {u"Арбанаси", u"Велико Търново", u"Велико Търново"},
     {u"Брестовица", u"Родопи", u"Пловдив"}, {u"Ягодово", u"Родопи", u"Пловдив"},
 };
 
@@ -253,18 +258,18 @@ TAddressParts MakeAddressParts(TRandom& random) {
         const TCity& city = PickCity(random);
         const QString complex = QString::fromUtf16(city.complexes[std::size_t(random.Below(3))]);
         return {QStringLiteral("ж.к. „%1“, %2").arg(complex, Block(random)),
-                QStringLiteral("гр. %1 %2").arg(QString::fromUtf16(city.name),
-                                                QString::fromUtf16(city.postcodes[std::size_t(
-                                                    random.Below(3))]))};
+                QStringLiteral("гр. %1 %2")
+                    .arg(QString::fromUtf16(city.name),
+                         QString::fromUtf16(city.postcodes[std::size_t(random.Below(3))]))};
     }
     if (form < 8) {
         const TCity& city = PickCity(random);
         QString street = PickStreet(random) + u' ' + StreetNumber(random);
         if (random.Chance(0.6))
             street += QStringLiteral(", ") + Floor(random);
-        return {street, QStringLiteral("гр. %1 %2").arg(QString::fromUtf16(city.name),
-                                                       QString::fromUtf16(city.postcodes[std::size_t(
-                                                           random.Below(3))]))};
+        return {street, QStringLiteral("гр. %1 %2")
+                            .arg(QString::fromUtf16(city.name),
+                                 QString::fromUtf16(city.postcodes[std::size_t(random.Below(3))]))};
     }
     const TVillage& village = kVillages[random.Below(int(std::size(kVillages)))];
     return {PickStreet(random).replace(QStringLiteral("бул."), QStringLiteral("ул.")) + u' ' +
@@ -276,18 +281,18 @@ TAddressParts MakeAddressParts(TRandom& random) {
 
 // ---- Words for dates ----
 
-const char16_t* const kMonths[] = {u"януари", u"февруари", u"март",      u"април",
-                                   u"май",    u"юни",      u"юли",       u"август",
+const char16_t* const kMonths[] = {u"януари",    u"февруари", u"март",    u"април",
+                                   u"май",       u"юни",      u"юли",     u"август",
                                    u"септември", u"октомври", u"ноември", u"декември"};
 
 const char16_t* const kDayOrdinals[] = {
-    u"първи",          u"втори",          u"трети",          u"четвърти",       u"пети",
-    u"шести",          u"седми",          u"осми",           u"девети",         u"десети",
-    u"единадесети",    u"дванадесети",    u"тринадесети",    u"четиринадесети", u"петнадесети",
-    u"шестнадесети",   u"седемнадесети",  u"осемнадесети",   u"деветнадесети",  u"двадесети"};
+    u"първи",        u"втори",         u"трети",        u"четвърти",       u"пети",
+    u"шести",        u"седми",         u"осми",         u"девети",         u"десети",
+    u"единадесети",  u"дванадесети",   u"тринадесети",  u"четиринадесети", u"петнадесети",
+    u"шестнадесети", u"седемнадесети", u"осемнадесети", u"деветнадесети",  u"двадесети"};
 
 const char16_t* const kFeminineOrdinals[] = {u"първа", u"втора", u"трета", u"четвърта", u"пета",
-                                            u"шеста", u"седма", u"осма",  u"девета"};
+                                             u"шеста", u"седма", u"осма",  u"девета"};
 
 QString DayOrdinal(int day) {
     if (day <= 20)
@@ -299,10 +304,9 @@ QString DayOrdinal(int day) {
 
 // "двадесет и четвърта" for 24, "двадесета" for 20, "десета" ... the year's last two digits.
 QString YearOrdinal(int rest) {
-    static const char16_t* const teens[] = {u"десета",         u"единадесета",   u"дванадесета",
-                                            u"тринадесета",    u"четиринадесета", u"петнадесета",
-                                            u"шестнадесета",   u"седемнадесета", u"осемнадесета",
-                                            u"деветнадесета"};
+    static const char16_t* const teens[] = {
+        u"десета",      u"единадесета",  u"дванадесета",   u"тринадесета",  u"четиринадесета",
+        u"петнадесета", u"шестнадесета", u"седемнадесета", u"осемнадесета", u"деветнадесета"};
     if (rest >= 10 && rest < 20)
         return QString::fromUtf16(teens[rest - 10]);
     if (rest == 20)
@@ -353,9 +357,9 @@ QString MakeIban(TRandom& random, const QString& bank) {
 }
 
 QString MakeCard(TRandom& random) {
-    QString fifteen = random.Chance(0.6) ? QStringLiteral("4") + random.Digits(14)
-                                         : QStringLiteral("5") + QChar(u'1' + random.Below(5)) +
-                                               random.Digits(13);
+    QString fifteen = random.Chance(0.6)
+                          ? QStringLiteral("4") + random.Digits(14)
+                          : QStringLiteral("5") + QChar(u'1' + random.Below(5)) + random.Digits(13);
     const int sum = LuhnSum(fifteen + u'0');
     return fifteen + QChar(u'0' + (10 - sum % 10) % 10);
 }
@@ -417,8 +421,8 @@ QString MakePlate(TRandom& random, bool latin) {
         QStringLiteral("Т"),  QStringLiteral("ТХ"), QStringLiteral("Х"),  QStringLiteral("У"),
         QStringLiteral("ЕН"), QStringLiteral("ВР"), QStringLiteral("СМ")};
     static const QString series = QStringLiteral("АВЕКМНОРСТУХ");
-    QString plate = regions[random.Below(int(std::size(regions)))] + u' ' + random.Digits(4) + u' ' +
-                    series[random.Below(12)] + series[random.Below(12)];
+    QString plate = regions[random.Below(int(std::size(regions)))] + u' ' + random.Digits(4) +
+                    u' ' + series[random.Below(12)] + series[random.Below(12)];
     if (latin) {
         static const QString latinSeries = QStringLiteral("ABEKMHOPCTYX");
         for (QChar& c : plate) {
@@ -431,11 +435,10 @@ QString MakePlate(TRandom& random, bool latin) {
 }
 
 QString MakeVin(TRandom& random) {
-    static const QString makers[] = {QStringLiteral("WVW"), QStringLiteral("WBA"),
-                                     QStringLiteral("VF1"), QStringLiteral("TMB"),
-                                     QStringLiteral("ZFA"), QStringLiteral("WDD"),
-                                     QStringLiteral("JTD"), QStringLiteral("VF3"),
-                                     QStringLiteral("WAU"), QStringLiteral("UU1")};
+    static const QString makers[] = {
+        QStringLiteral("WVW"), QStringLiteral("WBA"), QStringLiteral("VF1"), QStringLiteral("TMB"),
+        QStringLiteral("ZFA"), QStringLiteral("WDD"), QStringLiteral("JTD"), QStringLiteral("VF3"),
+        QStringLiteral("WAU"), QStringLiteral("UU1")};
     static const QString alphabet = QStringLiteral("ABCDEFGHJKLMNPRSTUVWXYZ0123456789");
     QString vin = makers[random.Below(int(std::size(makers)))];
     for (int k = 0; k < 5; ++k)
@@ -458,8 +461,8 @@ QString GroupByFour(const QString& compact) {
 
 QString DecoyDigits(TRandom& random, int count, int zeros) {
     for (;;) {
-        const QString digits = QString(zeros, u'0') + QChar(u'1' + random.Below(9)) +
-                               random.Digits(count - zeros - 1);
+        const QString digits =
+            QString(zeros, u'0') + QChar(u'1' + random.Below(9)) + random.Digits(count - zeros - 1);
         if (!AnyIdentifierAccepts(digits))
             return digits;
     }
@@ -536,8 +539,8 @@ bool AnyIdentifierAccepts(QStringView digits) {
     // A phone number's shape: 0 and a landline's 8 digits, or 0 and a mobile's 9.
     if (n == 9 && digits[0] == u'0')
         return true;
-    if (n == 10 && (digits.startsWith(u"087") || digits.startsWith(u"088") ||
-                    digits.startsWith(u"089")))
+    if (n == 10 &&
+        (digits.startsWith(u"087") || digits.startsWith(u"088") || digits.startsWith(u"089")))
         return true;
     if (n == 9 || n == 13)
         if (EikValid(digits))
@@ -614,10 +617,10 @@ TPerson MakePerson(TRandom& random, int sex, const QStringList& avoid) {
     }
     // A given name already taken is drawn again, like a family name.
     for (int tries = 0; avoid.contains(person.given) && tries < 50; ++tries)
-        person.given = person.male ? QString::fromUtf16(kMaleNames[random.Below(
-                                         int(std::size(kMaleNames)))].name)
-                                   : QString::fromUtf16(kFemaleNames[random.Below(
-                                         int(std::size(kFemaleNames)))]);
+        person.given =
+            person.male
+                ? QString::fromUtf16(kMaleNames[random.Below(int(std::size(kMaleNames)))].name)
+                : QString::fromUtf16(kFemaleNames[random.Below(int(std::size(kFemaleNames)))]);
     QString masculine;
     do {
         masculine = QString::fromUtf16(kFamilies[random.Below(int(std::size(kFamilies)))]);
@@ -641,10 +644,9 @@ QString MasculineFamily(const TPerson& person) {
 }
 
 QString Latin(const QString& cyrillic) {
-    static const char* const table[] = {"a", "b",  "v",  "g",   "d", "e",  "zh", "z",
-                                        "i", "y",  "k",  "l",   "m", "n",  "o",  "p",
-                                        "r", "s",  "t",  "u",   "f", "h",  "ts", "ch",
-                                        "sh", "sht", "a", "",   "y", "e",  "yu", "ya"};
+    static const char* const table[] = {
+        "a", "b", "v", "g", "d", "e", "zh", "z",  "i",  "y",   "k", "l", "m", "n", "o",  "p",
+        "r", "s", "t", "u", "f", "h", "ts", "ch", "sh", "sht", "a", "",  "y", "e", "yu", "ya"};
     QString latin;
     for (qsizetype k = 0; k < cyrillic.size(); ++k) {
         const QChar c = cyrillic[k];
@@ -713,11 +715,11 @@ TBank MakeBank(TRandom& random) {
 }
 
 TCompany MakeCompany(TRandom& random, const QStringList& avoid) {
-    static const char16_t* const names[] = {
-        u"„Техносвят“ ЕООД",     u"„Балкан Консулт“ ООД", u"„Родопа Трейд“ ЕООД",
-        u"„Дунав Логистик“ ООД", u"„Витоша Софт“ ЕООД",   u"„Странджа Агро“ ООД",
-        u"„Пирин Строй“ АД",     u"„Искър Инженеринг“ ООД", u"„Арда Фуудс“ ЕООД",
-        u"„Марица Електрик“ ООД"};
+    static const char16_t* const names[] = {u"„Техносвят“ ЕООД",    u"„Балкан Консулт“ ООД",
+                                            u"„Родопа Трейд“ ЕООД", u"„Дунав Логистик“ ООД",
+                                            u"„Витоша Софт“ ЕООД",  u"„Странджа Агро“ ООД",
+                                            u"„Пирин Строй“ АД",    u"„Искър Инженеринг“ ООД",
+                                            u"„Арда Фуудс“ ЕООД",   u"„Марица Електрик“ ООД"};
     TCompany company;
     do {
         company.name = QString::fromUtf16(names[random.Below(int(std::size(names)))]);

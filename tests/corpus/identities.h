@@ -134,13 +134,13 @@ struct TBank {
 TBank MakeBank(TRandom& random);
 
 struct TCompany {
-    QString name;     // „Техносвят“ ЕООД
-    QString eik;      // 9 digits
-    QString seat;     // registered address: not personal data
-    TPerson manager;  // its manager (управител, МОЛ)
-    QString bank;     // "Банка ДСК"
-    QString iban;     // compact
-    QString bic;      // "STSABGSF"
+    QString name;    // „Техносвят“ ЕООД
+    QString eik;     // 9 digits
+    QString seat;    // registered address: not personal data
+    TPerson manager; // its manager (управител, МОЛ)
+    QString bank;    // "Банка ДСК"
+    QString iban;    // compact
+    QString bic;     // "STSABGSF"
 };
 
 TCompany MakeCompany(TRandom& random, const QStringList& avoid = {});

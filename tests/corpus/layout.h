@@ -56,6 +56,14 @@ struct TPiece {
 };
 using TPieces = std::vector<TPiece>;
 
+// The pieces' words, the runs between spaces, each as pieces of their marks ("Петров" of a
+// name, then a plain ",").
+std::vector<TPieces> Words(const TPieces& pieces);
+// A word's text.
+QString WordText(const TPieces& word);
+// Words from..to as pieces again, single spaces between them.
+TPieces JoinWords(const std::vector<TPieces>& words, std::size_t from, std::size_t to);
+
 struct TStyle {
     QFont font;
     QColor colour = Qt::black;
@@ -67,11 +75,11 @@ struct TDrawing {
     enum class Kind { Text, Fill, Frame, Line };
     Kind kind = Kind::Text;
     QColor colour;
-    QFont font;      // text
-    QPointF origin;  // text: the left end of its baseline
-    QString text;    // text
-    QRectF rect;     // fill, frame
-    QLineF line;     // line
+    QFont font;       // text
+    QPointF origin;   // text: the left end of its baseline
+    QString text;     // text
+    QRectF rect;      // fill, frame
+    QLineF line;      // line
     double width = 0; // frame, line: the pen's width
 };
 
@@ -92,8 +100,7 @@ public:
     TLayout();
 
     // The family at the size in points, unhinted so that its measures hold at every scale.
-    static QFont Font(const QString& family, double points, bool bold = false,
-                      bool italic = false);
+    static QFont Font(const QString& family, double points, bool bold = false, bool italic = false);
 
     // A marked stretch of text, to be written as a piece of a paragraph or a line.
     TPiece Item(const QString& kind, const QString& text);
@@ -131,59 +138,6 @@ private:
     std::vector<TMark> FMarks;
     std::vector<int> FMarkLine; // the line of each mark's last box
     int FLines = 0;
-};
-
-enum class TAlign { Left, Centre, Right, Justify };
-
-// Text flowing down the pages between margins: paragraphs wrapped into lines and kept whole
-// on a page, tables row by row.
-class TFlow {
-public:
-    TFlow(TLayout& layout, double left, double right, double top, double bottom);
-
-    TLayout& Layout() { return FLayout; }
-    double Left() const { return FLeft; }
-    double Right() const { return FRight; }
-    // The top of the next line.
-    double y = 0;
-
-    // The pieces wrapped within the margins (indent: more on the left of every line, first:
-    // more on the first line). A justified paragraph's last line is left-aligned.
-    void Paragraph(const TStyle& style, const TPieces& pieces, TAlign align = TAlign::Justify,
-                   double first = 0, double after = Pt(4), double indent = 0);
-    // Lines of one paragraph as they would be broken, with no drawing.
-    std::vector<TPieces> Break(const QFont& font, const TPieces& pieces, double width) const;
-    // The height of a line of the style.
-    static double LineHeight(const TStyle& style);
-    // The baseline of a line of the style whose top is at top.
-    static double Baseline(const TStyle& style, double top);
-
-    void Space(double height) { y += height; }
-    // A new page unless the height still fits on this one.
-    void Room(double height);
-    void NewPage();
-
-    struct TColumn {
-        double width;
-        TAlign align = TAlign::Left;
-    };
-    // A table with a grid: a header row on a tint, then the rows; a cell's text wraps within
-    // its column. A row that does not fit starts a new page, the header repeated.
-    void Table(const std::vector<TColumn>& columns, const std::vector<TPieces>& header,
-               const std::vector<std::vector<TPieces>>& rows, const TStyle& headStyle,
-               const TStyle& style, double padding = Pt(3));
-
-private:
-    double RowHeight(const std::vector<TColumn>& columns, const std::vector<TPieces>& cells,
-                     const TStyle& style, double padding) const;
-    void Row(const std::vector<TColumn>& columns, const std::vector<TPieces>& cells,
-             const TStyle& style, double padding, const QColor& tint);
-
-    TLayout& FLayout;
-    double FLeft;
-    double FRight;
-    double FTop;
-    double FBottom;
 };
 
 // Draws the page's drawings in layout units through the painter's transform.
