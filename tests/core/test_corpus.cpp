@@ -1,7 +1,8 @@
 // The corpus of Bulgarian documents the personal-data search is measured on: its identifiers
 // pass the program's own checks and its decoys none, every document plants what it promises,
-// and its files open in the page document with each truth box lying on the planted text (the
-// text PDF's own text layer spells the item inside its boxes; every variant has ink there).
+// and its files open in the page document as their truth has them (a turned photo turned at
+// intake), each truth box lying on the planted text (the text PDF's own text layer spells the
+// item inside its boxes; every variant has ink there).
 
 #include "corpus.h"
 #include "documents.h"
@@ -333,15 +334,6 @@ std::ostream& operator<<(std::ostream& stream, const TFileCase& c) {
                   << Utf8(corpus::VariantName(c.variant));
 }
 
-// The page as viewers show it: a photo whose pixels are stored turned is turned back when the
-// page document holds them as stored.
-QImage PageAsShown(TMyMagic& document, int page, const TCorpusFile& file) {
-    QImage image = document.GetPixels(page, QRect(QPoint(0, 0), document.GetPageSize(page)));
-    if (image.size() != file.pageSizes[std::size_t(page)] && file.orientation != 1)
-        image = image.transformed(QTransform().rotate(file.orientation == 6 ? 90 : -90));
-    return image;
-}
-
 int Grey(const QImage& image, int x, int y) {
     return qGray(image.pixel(x, y));
 }
@@ -413,11 +405,13 @@ TEST_P(CorpusFiles, OpenInThePageDocumentWithTruthBoxesOnThePlantedText) {
         ASSERT_EQ(std::size_t(document.GetPageCount()), file.pageSizes.size());
         std::vector<QImage> pages;
         for (int page = 0; page < document.GetPageCount(); ++page) {
-            pages.push_back(PageAsShown(document, page, file));
-            ASSERT_EQ(pages.back().size(), file.pageSizes[std::size_t(page)]);
+            // A photo stored turned is held as viewers show it, as its truth is.
+            ASSERT_EQ(document.GetPageSize(page), file.pageSizes[std::size_t(page)]);
+            pages.push_back(
+                document.GetPixels(page, QRect(QPoint(0, 0), document.GetPageSize(page))));
         }
         if (file.orientation != 1) {
-            // Viewers turn the stored pixels as the truth has them.
+            // Viewers turn the stored pixels the same way.
             QImageReader reader(file.path);
             reader.setAutoTransform(true);
             EXPECT_EQ(reader.read().size(), file.pageSizes.front());

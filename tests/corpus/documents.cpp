@@ -506,7 +506,8 @@ void Contract(TWriter& w) {
 
     const TPerson seller = w.Person();
     const TPerson buyer = w.Person();
-    const QDate signedOn = w.Day({2023, 9, 1}, {2024, 6, 20});
+    const TPerson proxy = w.Person(); // a foreigner acting for the buyer
+    const QDate signedOn = w.Day({2024, 9, 2}, {2024, 12, 20});
     const QDate issued = w.Day({2015, 1, 10}, {2023, 6, 30});
     const QString town = MakeTown(r);
     const QString sellerMail =
@@ -536,11 +537,16 @@ void Contract(TWriter& w) {
                 TAlign::Justify, Mm(10));
     f.Paragraph(
         body,
-        {u"2. ", w.Item("person", buyer.FullName()),
-         u", " + G(buyer, u"гражданин", u"гражданка") + u" на Република Северна Македония, ЛНЧ ",
+        {u"2. ", w.Item("person", buyer.FullName()), u", ЕГН ", w.Item("egn", buyer.egn),
+         u", " + G(buyer, u"притежаващ", u"притежаваща") + u" лична карта № ",
+         w.Item("idcard", MakeIdCardNumber(r, true)),
+         u", издадена на "_s + NumericDate(w.Day({2024, 6, 3}, {2024, 8, 30})) + u" г. от МВР – " +
+             MakeTown(r).mid(4) + u", с постоянен адрес: ",
+         w.Item("address", MakeAddress(r)), u", тел. ", w.Item("phone", MakeMobile(r)),
+         u", e-mail: ", w.Item("email", buyerMail), u", чрез пълномощника си ",
+         w.Item("person", proxy.FullName()),
+         u", " + G(proxy, u"гражданин", u"гражданка") + u" на Република Северна Македония, ЛНЧ ",
          w.Item("lnch", MakeLnch(r)), u", паспорт № ", w.Item("document", MakeDocumentNumber(r)),
-         u", с настоящ адрес: ", w.Item("address", MakeAddress(r)), u", тел. ",
-         w.Item("phone", MakeMobile(r)), u", e-mail: ", w.Item("email", buyerMail),
          u", " + G(buyer, u"наричан", u"наричана") + u" по-долу за краткост КУПУВАЧ,"},
         TAlign::Justify, Mm(10));
     f.Paragraph(body, {u"се сключи настоящият договор за следното:"}, TAlign::Justify, Mm(10),
