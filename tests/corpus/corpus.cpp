@@ -485,6 +485,9 @@ std::vector<TCorpusFile> WriteDocument(TDocumentKind document, TVariant variant,
                 stored = photo.transformed(QTransform().rotate(-90));
             else if (orientation == 8)
                 stored = photo.transformed(QTransform().rotate(90));
+            // A phone names no paper size: 96 dpi, what viewers take when a file says nothing.
+            stored.setDotsPerMeterX(3780);
+            stored.setDotsPerMeterY(3780);
             WriteBytes(file.path, JpegWithOrientation(stored, orientation));
             file.orientation = orientation;
             file.pageSizes.push_back(photo.size());
