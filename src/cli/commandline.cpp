@@ -350,7 +350,8 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
                                 option->option == Option::Help ||
                                 option->option == Option::FindText ||
                                 option->option == Option::FindRegex ||
-                                option->option == Option::FindPattern;
+                                option->option == Option::FindPattern ||
+                                option->option == Option::Keep;
         if (!given.insert(option->option).second && !repeatable) {
             Refuse(QStringLiteral("%1 is given more than once").arg(name));
         }

@@ -525,7 +525,8 @@ TEST_F(CliTest, RedactLabelsTheBoxesAndReportsKindsWithoutTheirText) {
     const std::string out = Path("out.pdf");
     const std::string report = Path("report.json");
     const Outcome run = RunCli({"redact", "-o", out, "--find-text", "secret", "--find-regex", "TH.RD",
-                                "--keep", "Third", "--label", "заличено", "--report", report,
+                                "--keep", "Third", "--keep", "nothing of the kind", "--label",
+                                "заличено", "--report", report,
                                 fixtures.threePages});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err, "inkveil-cli: hits burned: 1 (текст 1)\n");

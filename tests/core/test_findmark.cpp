@@ -184,6 +184,24 @@ TEST(FindHits, AHitAcrossLinesHasABoxOnEach) {
     EXPECT_EQ(hits[0].boxes[1], QRect(100, 140, 120, 20));
 }
 
+// OCR can give a word without a box (text it could not place): it is no hit, and a box
+// without area burns nothing, not even a stray pixel at the page's corner.
+TEST(FindHits, WordsWithoutABoxMarkNothing) {
+    TPageText page;
+    page.fromOcr = true;
+    page.lines.emplace_back();
+    AppendWord(page.lines.back(), QStringLiteral("ЕГН"), QRectF(100, 100, 30, 20));
+    AppendWord(page.lines.back(), QStringLiteral("6101047500"), QRectF(0, 0, 0, 0));
+    TFindSettings settings;
+    settings.identifiers = {TIdentifier::Egn};
+    EXPECT_TRUE(FindHits({page}, settings).empty());
+
+    TFindHit hit;
+    hit.boxes = {QRect(0, 0, 0, 0), QRect(10, 10, 5, 5)};
+    EXPECT_EQ(MarkRects({hit}, {QSize(100, 100)}),
+              (std::vector<std::pair<int, QRect>>{{0, QRect(9, 9, 7, 7)}}));
+}
+
 TEST(FindHits, OneHitForOneStretchFoundTwice) {
     const std::vector<TPageText> pages = {GridPage({QStringLiteral("ЕГН 6101047500 на лицето")})};
     TFindSettings settings;

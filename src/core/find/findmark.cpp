@@ -213,11 +213,16 @@ struct TPageHits {
         TFindHit hit;
         hit.page = index;
         std::vector<int> lines;
-        hit.boxes = MarksForSpan(page, search, span.start, span.length, &lines);
+        const std::vector<QRect> boxes = MarksForSpan(page, search, span.start, span.length, &lines);
+        // Glyphs without area (OCR's boxes of text it could not place) give no box to burn.
+        for (std::size_t b = 0; b < boxes.size(); ++b) {
+            if (boxes[b].isEmpty())
+                continue;
+            hit.boxes.push_back(boxes[b]);
+            hit.bands.push_back(BandOf(page.lines[std::size_t(lines[b])]));
+        }
         if (hit.boxes.empty())
             return;
-        for (int line : lines)
-            hit.bands.push_back(BandOf(page.lines[std::size_t(line)]));
         for (const auto& other : hits)
             if (std::get<2>(other).boxes == hit.boxes)
                 return;

@@ -99,6 +99,9 @@ std::vector<TMark> MarksOf(const std::vector<TFindHit>& hits, const std::vector<
         const QRect page(QPoint(0, 0), pageSizes[std::size_t(hit.page)]);
         const std::size_t first = marks.size();
         for (const QRect& box : hit.boxes) {
+            // A box without area marks nothing: padding it would burn a stray pixel.
+            if (box.isEmpty())
+                continue;
             const QRect mark =
                 box.adjusted(-MarkPaddingX, -MarkPaddingY, MarkPaddingX, MarkPaddingY) & page;
             if (!mark.isEmpty())
