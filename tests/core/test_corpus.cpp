@@ -13,7 +13,6 @@
 #include "pdftext.h"
 
 #include <QFile>
-#include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
 #include <QJsonArray>
@@ -40,18 +39,6 @@ using corpus::TVariant;
 
 std::string Utf8(const QString& text) {
     return text.toStdString();
-}
-
-// Drawing text needs the application object of Qt Gui, made once and kept to the end.
-void MakeGuiApplication() {
-    if (QCoreApplication::instance())
-        return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "core_tests";
-    static char* argv[] = {name, nullptr};
-    new QGuiApplication(argc, argv);
 }
 
 // ---- Identifiers and decoys ----
@@ -170,7 +157,7 @@ std::set<std::string> KindsOf(const std::vector<TTruthMark>& marks) {
 
 class CorpusTruth : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { MakeGuiApplication(); }
+    static void SetUpTestSuite() { corpus::MakeGuiApplication(); }
     QTemporaryDir folder;
 };
 
@@ -389,7 +376,7 @@ QString GlyphsInside(const TPageText& page, const std::vector<QRectF>& boxes) {
 
 class CorpusFiles : public ::testing::TestWithParam<TFileCase> {
 protected:
-    static void SetUpTestSuite() { MakeGuiApplication(); }
+    static void SetUpTestSuite() { corpus::MakeGuiApplication(); }
     QTemporaryDir folder;
 };
 

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QImageWriter>
 #include <QJsonArray>
@@ -383,6 +384,17 @@ TRandom PixelRandom(TDocumentKind document, TVariant variant, std::uint64_t seed
 }
 
 } // namespace
+
+void MakeGuiApplication() {
+    if (QCoreApplication::instance())
+        return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "inkveil-corpus";
+    static char* argv[] = {name, nullptr};
+    new QGuiApplication(argc, argv);
+}
 
 QString DocumentName(TDocumentKind document) {
     for (const TNames& names : kDocumentNames)

@@ -85,6 +85,10 @@ struct TCorpusFile {
     QStringList keep; // the names a run passes with --keep
 };
 
+// Makes the application object of Qt Gui that drawing text needs, unless there is one, and keeps
+// it to the end of the process (offscreen when no platform is named).
+void MakeGuiApplication();
+
 // Writes the document in the variant into the folder (created when missing): one file, or
 // for a photo of a two-page document one file per page, each with its truth. Files are named
 // after the document, the seed and the variant ("court-act-1.text.pdf",
