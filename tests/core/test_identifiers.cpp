@@ -546,10 +546,7 @@ TEST(RecognisedIdentifierSearch, IbansAndAddressesAsOcrReadsThem) {
         {TIdentifier::Iban, u"8882 IORT 7390 1500 218Y T5", {u"8882 IORT 7390 1500 218Y T5"}, {}},
         {TIdentifier::Iban, u"8583 IORT 7390 1500 218Y T5", {}, {}}, // mod 97
         {TIdentifier::Iban, u"BG82 IORT 7390.1500 218Y T5", {u"BG82 IORT 7390.1500 218Y T5"}, {}},
-        {TIdentifier::Iban,
-         u"BG82 IORT 7390 1500. 218Y T5",
-         {u"BG82 IORT 7390 1500. 218Y T5"},
-         {}},
+        {TIdentifier::Iban, u"BG82 IORT 7390 1500. 218Y T5", {u"BG82 IORT 7390 1500. 218Y T5"}, {}},
         {TIdentifier::Iban,
          u"BG82 IORT 7390 1500 218Y T5. Следва",
          {u"BG82 IORT 7390 1500 218Y T5"},
@@ -565,6 +562,12 @@ TEST(RecognisedIdentifierSearch, IbansAndAddressesAsOcrReadsThem) {
         {TIdentifier::Email, u"пише на ivan@abv. Той", {}, {}},
         {TIdentifier::Email, u"ivan@abv. The end, ivan @abv.bg", {}, {}},
         {TIdentifier::Email, u"ivan. p@abv.bg", {u"p@abv.bg"}, {u"p@abv.bg"}},
+        // A local part of one character after a Latin word: OCR split it where it lost a "_".
+        {TIdentifier::Email, u"e-mail: nioloy k@dir. bg, наричан", {u"nioloy k@dir. bg"}, {}},
+        {TIdentifier::Email, u"e-mail: k@dir.bg", {u"k@dir.bg"}, {u"k@dir.bg"}},
+        {TIdentifier::Email, u"пише на k@dir.bg", {u"k@dir.bg"}, {u"k@dir.bg"}},
+        {TIdentifier::Email, u"write to ab@dir.bg", {u"ab@dir.bg"}, {u"ab@dir.bg"}},
+        {TIdentifier::Email, u"Иванov k@dir.bg", {u"k@dir.bg"}, {u"k@dir.bg"}},
     });
 }
 

@@ -673,6 +673,25 @@ QString ForgiveEmail(QStringView text) {
     return forgiven;
 }
 
+// Where a local part of one character really starts: OCR splits a local part at the "_" it
+// loses ("nioloy k@dir.bg" for "nikolov_k@dir.bg"), and an address's local part is seldom one
+// character, so a Latin word of three or more right before it, a space apart, is its head.
+qsizetype SplitLocalPartStart(QStringView text, qsizetype start) {
+    // A word that ends in a dot ends a sentence.
+    if (start < 2 || text[start - 1] != u' ' || text[start - 2] == u'.')
+        return start;
+    qsizetype head = start - 1;
+    while (head > 0 && text[head - 1].unicode() < 128 &&
+           (text[head - 1].isLetterOrNumber() || text[head - 1] == u'_' || text[head - 1] == u'.' ||
+            text[head - 1] == u'-'))
+        --head;
+    if (start - 1 - head < 3 || !text[head].isLetterOrNumber())
+        return start;
+    if (head > 0 && IsWordCharacter(CodePointAt(text, head - 1)))
+        return start;
+    return head;
+}
+
 bool IsAscii(QStringView text) {
     return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 128; });
 }
@@ -703,11 +722,14 @@ std::vector<TTextSpan> FindEmails(QStringView given, bool recognised) {
     THits hits(given);
     for (QRegularExpressionMatchIterator it = found.globalMatch(text); it.hasNext();) {
         const QRegularExpressionMatch match = it.next();
-        const qsizetype start = match.capturedStart();
+        qsizetype start = match.capturedStart();
+        const qsizetype end = match.capturedEnd();
         const qsizetype at = text.indexOf(u'@', start);
         if (given[at] != u'@' && !IsAscii(given.mid(start, at - start)))
             continue;
-        hits.Take({start, match.capturedLength()});
+        if (recognised && at - start == 1)
+            start = SplitLocalPartStart(given, start);
+        hits.Take(Span(start, end));
     }
     return std::move(hits).Spans();
 }
