@@ -522,6 +522,55 @@ TEST(RecognisedIdentifierSearch, MisreadDigitsAreForgivenThenChecked) {
     });
 }
 
+// An account part holds letters and digits alike: what OCR reads for either is tried as
+// both once a letter is read there. The IBANs were made for these tests.
+TEST(RecognisedIdentifierSearch, IbansAndAddressesAsOcrReadsThem) {
+    ExpectOcrHits({
+        // BG58 BNBG 9661 1020 G0P5 67 and BG69 BNBG 9661 1020 2XO1 34 with G, O and S read
+        // as digits.
+        {TIdentifier::Iban,
+         u"IBAN: BG58 BNBG 9661 1020 60P5 67",
+         {u"BG58 BNBG 9661 1020 60P5 67"},
+         {}},
+        {TIdentifier::Iban, u"BG58 BNBG 9661 1020 60PS 67", {u"BG58 BNBG 9661 1020 60PS 67"}, {}},
+        {TIdentifier::Iban, u"BG69 BNBG 9661 1020 2X01 34", {u"BG69 BNBG 9661 1020 2X01 34"}, {}},
+        {TIdentifier::Iban,
+         u"BG58 BNBG 9661 1020 G0P5 67",
+         {u"BG58 BNBG 9661 1020 G0P5 67"},
+         {u"BG58 BNBG 9661 1020 G0P5 67"}},
+        {TIdentifier::Iban, u"BG58 BNBG 9661 1020 60P6 67", {}, {}}, // mod 97
+        // An account of digits alone is read as digits: the G of G0P5 is not read into it.
+        {TIdentifier::Iban, u"BG58 BNBG 9661 1020 6005 67", {}, {}},
+        // "BG" read further off before a bank code, and what is read between groups.
+        {TIdentifier::Iban, u"8582 IORT 7390 1500 218Y T5", {u"8582 IORT 7390 1500 218Y T5"}, {}},
+        {TIdentifier::Iban, u"8882 IORT 7390 1500 218Y T5", {u"8882 IORT 7390 1500 218Y T5"}, {}},
+        {TIdentifier::Iban, u"8583 IORT 7390 1500 218Y T5", {}, {}}, // mod 97
+        {TIdentifier::Iban, u"BG82 IORT 7390.1500 218Y T5", {u"BG82 IORT 7390.1500 218Y T5"}, {}},
+        {TIdentifier::Iban, u"BG82 IORT 7390 1500. 218Y T5", {u"BG82 IORT 7390 1500. 218Y T5"}, {}},
+        {TIdentifier::Iban,
+         u"BG82 IORT 7390 1500 218Y T5. Следва",
+         {u"BG82 IORT 7390 1500 218Y T5"},
+         {u"BG82 IORT 7390 1500 218Y T5"}},
+        {TIdentifier::Iban, u"BG82 !ORT7390 1500 218Y T5", {u"BG82 !ORT7390 1500 218Y T5"}, {}},
+        {TIdentifier::Iban, u"BG82 ВРВ!7390 1500 218Y T6", {}, {}}, // mod 97
+        // Bulgaria's ".бг" read in Latin letters, and addresses OCR splits into words.
+        {TIdentifier::Email, u"<ivan.petrov@npumep.6r>", {u"ivan.petrov@npumep.6r"}, {}},
+        {TIdentifier::Email, u"ivan@пример.бr", {u"ivan@пример.бr"}, {u"ivan@пример.бr"}},
+        {TIdentifier::Email, u"e-mail: ivan_p@abv. bg, наричан", {u"ivan_p@abv. bg"}, {}},
+        {TIdentifier::Email, u"ivan_ p@dir.bg за", {u"ivan_ p@dir.bg"}, {u"p@dir.bg"}},
+        {TIdentifier::Email, u"ivan_ p@dir. bg за", {u"ivan_ p@dir. bg"}, {}},
+        {TIdentifier::Email, u"пише на ivan@abv. Той", {}, {}},
+        {TIdentifier::Email, u"ivan@abv. The end, ivan @abv.bg", {}, {}},
+        {TIdentifier::Email, u"ivan. p@abv.bg", {u"p@abv.bg"}, {u"p@abv.bg"}},
+        // A local part of one character after a Latin word: OCR split it where it lost a "_".
+        {TIdentifier::Email, u"e-mail: nioloy k@dir. bg, наричан", {u"nioloy k@dir. bg"}, {}},
+        {TIdentifier::Email, u"e-mail: k@dir.bg", {u"k@dir.bg"}, {u"k@dir.bg"}},
+        {TIdentifier::Email, u"пише на k@dir.bg", {u"k@dir.bg"}, {u"k@dir.bg"}},
+        {TIdentifier::Email, u"write to ab@dir.bg", {u"ab@dir.bg"}, {u"ab@dir.bg"}},
+        {TIdentifier::Email, u"Иванov k@dir.bg", {u"k@dir.bg"}, {u"k@dir.bg"}},
+    });
+}
+
 TEST(RecognisedIdentifierSearch, IdentityCardWordsAreMatchedAsRead) {
     ExpectOcrHits({
         // Its words, in both scripts' letters, whatever the number's reading.
@@ -624,6 +673,8 @@ TEST(RecognisedIdentifierSearch, LookalikeLettersDoNotMakeRandomNumbersHits) {
         u"Copyright © 2024 Firm.bg, офис ф abv.bg, Wordфирма",
         u"Лот l2 | 3 | 4 | S | 6 | 7 | 8 | 9 | l0 | ll",
         u"Nokia 6300, No 12, NoSOS, ЛК-сектор 12",
+        u"8588 BOSS 1234 5678 9O12 34, 8583 IORT 7390 1500 218Y T5",
+        u"сметка 1611.1541 2G02 P0, код 85 12 ABCD, пише на ivan. The end",
     };
     const TIdentifier identifiers[] = {TIdentifier::Egn,   TIdentifier::Lnch, TIdentifier::Eik,
                                        TIdentifier::Vat,   TIdentifier::Iban, TIdentifier::Email,

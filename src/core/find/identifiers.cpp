@@ -491,39 +491,101 @@ std::vector<TTextSpan> FindVat(QStringView given, bool recognised) {
     return std::move(hits).Spans();
 }
 
-// An IBAN read by OCR, one compact candidate, as its layout reads it: the check digits and a
-// Bulgarian one's branch and account type are digits, its bank code capitals. The rest is read
-// twice, once with its capitals kept and once with every letter that looks like a digit made
-// one; the check modulo 97 chooses.
-std::vector<QString> ForgivenIbans(QStringView compact) {
+// What a character OCR gave in an IBAN may stand for: a digit, a Latin capital, or either
+// (a null QChar where it cannot be that). The "!" is the I of a bank code, a 1 among digits.
+struct TIbanReading {
+    QChar digit;
+    QChar capital;
+};
+
+TIbanReading IbanReading(QChar c) {
+    if (c == u'!')
+        return {u'1', u'I'};
+    return {DigitLookalike(c), IsCapital(c) ? c : LetterLookalike(c)};
+}
+
+// Some reading of an IBAN as OCR gave it, its compact characters one for one, is a valid IBAN.
+// The layout fixes what most places are: the check digits and a Bulgarian one's branch and
+// account type are digits, its bank code capitals. The account itself may hold both: a capital
+// there is tried as itself and as the digit it looks like. When the account as read holds a
+// capital that looks like no digit ("2602 PO" for "2G02 P0"), one of its digits, or what is
+// read for one, may be a capital as well; one at most, since each more would let the check
+// modulo 97 pass by chance far more often. The remainders of all readings are followed at once.
+bool IsForgivenIban(QStringView compact) {
+    const qsizetype size = compact.size();
+    if (size < kShortestIban || !IsCapital(compact[0]) || !IsCapital(compact[1]))
+        return false;
+    const std::optional<int> known = IbanLength(compact.left(2));
+    if (!known || size != *known)
+        return false;
     const bool bulgarian = compact.startsWith(u"BG");
-    QString kept = compact.toString();
-    QString digits = kept;
-    for (qsizetype k = 2; k < compact.size(); ++k) {
-        const QChar c = compact[k];
-        const QChar digit = DigitLookalike(c).isNull() ? c : DigitLookalike(c);
-        if (k < 4 || (bulgarian && k >= 8 && k < 14)) {
-            kept[k] = digits[k] = digit;
+    const qsizetype account = bulgarian ? 14 : 4;
+    bool mixed = false;
+    for (qsizetype k = account; k < size; ++k)
+        mixed = mixed || (IsCapital(compact[k]) && DigitLookalike(compact[k]).isNull());
+    const QChar first = IbanReading(compact[2]).digit;
+    const QChar second = IbanReading(compact[3]).digit;
+    if (first.isNull() || second.isNull())
+        return false;
+    const int check = (first.unicode() - u'0') * 10 + second.unicode() - u'0';
+    if (check < 2 || check > 98)
+        return false;
+    // reached[f][r]: some reading so far leaves the remainder r, with f digits read as capitals.
+    using TReached = std::array<std::array<bool, 97>, 2>;
+    TReached reached{};
+    reached[0][0] = true;
+    for (qsizetype n = 0; n < size; ++n) {
+        const qsizetype k = (n + 4) % size;
+        const TIbanReading reading = IbanReading(compact[k]);
+        QChar digit = reading.digit;
+        QChar capital = reading.capital;
+        bool flip = false; // the capital reading is a digit read as a capital
+        if (k < 2) {
+            digit = QChar();
+            capital = compact[k];
+        } else if (k < 4 || (bulgarian && k >= 8 && k < account)) {
+            capital = QChar();
         } else if (bulgarian && k < 8) {
-            kept[k] = digits[k] = LetterLookalike(c).isNull() ? c : LetterLookalike(c);
-        } else {
-            kept[k] = IsCapital(c) ? c : digit;
-            digits[k] = digit;
+            digit = QChar();
+        } else if (!IsCapital(compact[k]) && !digit.isNull()) {
+            flip = true;
+            if (!mixed)
+                capital = QChar();
         }
+        TReached next{};
+        bool any = false;
+        for (int f = 0; f < 2; ++f) {
+            for (int remainder = 0; remainder < 97; ++remainder) {
+                if (!reached[f][remainder])
+                    continue;
+                if (!digit.isNull()) {
+                    next[f][(remainder * 10 + digit.unicode() - u'0') % 97] = true;
+                    any = true;
+                }
+                if (!capital.isNull() && f + (flip ? 1 : 0) < 2) {
+                    next[f + (flip ? 1 : 0)]
+                        [(remainder * 100 + capital.unicode() - u'A' + 10) % 97] = true;
+                    any = true;
+                }
+            }
+        }
+        if (!any)
+            return false;
+        reached = next;
     }
-    if (kept == digits)
-        return {kept};
-    return {kept, digits};
+    return reached[0][1] || reached[1][1];
 }
 
 // Takes the longest IBAN starting at `at`: compact or a single space or line break after each
 // group of four, the country's length where known. False when there is none. In recognised
-// text the IBAN of a country whose length is known may hold what OCR reads for its digits.
+// text the IBAN of a country whose length is known may hold what OCR reads for its digits and
+// capitals, and a dot OCR reads between two groups ("1611.1541", "0058. 7913").
 bool TakeIban(QStringView text, qsizetype at, THits& hits, bool recognised) {
     const std::optional<int> known = IbanLength(text.mid(at, 2));
     const bool forgive = recognised && known;
     const auto part = [forgive](QChar c) {
-        return IsCapital(c) || IsDigit(c) || (forgive && !DigitLookalike(c).isNull());
+        return IsCapital(c) || IsDigit(c) ||
+               (forgive && (!DigitLookalike(c).isNull() || c == u'!'));
     };
     QString compact;
     std::vector<qsizetype> ends; // ends[k - 1]: where the text is after k characters
@@ -532,36 +594,45 @@ bool TakeIban(QStringView text, qsizetype at, THits& hits, bool recognised) {
         if (part(c)) {
             compact += c;
             ends.push_back(++i);
-        } else if ((c == u' ' || c == u'\n') && compact.size() % 4 == 0 && i + 1 < text.size() &&
-                   part(text[i + 1])) {
-            ++i;
-        } else {
-            break;
+            continue;
         }
+        if (compact.size() % 4 != 0)
+            break;
+        qsizetype next = i;
+        if (forgive && text[next] == u'.')
+            ++next;
+        if (next < text.size() && (text[next] == u' ' || text[next] == u'\n'))
+            ++next;
+        if (next == i || next >= text.size() || !part(text[next]))
+            break;
+        i = next;
     }
     for (qsizetype k = compact.size(); k >= kShortestIban; --k) {
         const qsizetype end = ends[k - 1];
         if (known && k != *known)
             continue;
         const QStringView candidate = QStringView(compact).left(k);
-        const std::vector<QString> readings =
-            forgive ? ForgivenIbans(candidate) : std::vector<QString>{candidate.toString()};
-        for (const QString& reading : readings) {
-            if (IsValidIban(reading) && hits.Take(Span(at, end)))
-                return true;
-        }
+        const bool valid = forgive ? IsForgivenIban(candidate) : IsValidIban(candidate);
+        if (valid && hits.Take(Span(at, end)))
+            return true;
     }
     return false;
 }
 
 // In recognised text an IBAN may start with a misread "BG" ("ВС57", "8626") or check digit
-// ("BGS9", "BGO9"); one of the check digits must be a digit as read.
+// ("BGS9", "BGO9"); one of the check digits must be a digit as read. Before what reads as a
+// bank code its "BG" may be read further off ("8586 FINV", "8863 CECB"): the check decides.
 std::vector<TTextSpan> FindIbans(QStringView given, bool recognised) {
     static const QRegularExpression start(uR"((?<![\p{L}\p{N}])[A-Z]{2}[0-9]{2})"_qs, kUnicode);
     static const QRegularExpression misreadStart(
         uR"((?<![\p{L}\p{N}])[A-Z]{2}(?:[0-9][0-9OoDlI|іЗSЅsбGB]|[OoDlI|іЗSЅsбGB][0-9]))"_qs,
         kUnicode);
-    const QString forgiven = recognised ? ForgiveBg(LatinLookalikes(given.toString())) : QString();
+    static const QRegularExpression bankBg(
+        uR"((?<![\p{L}\p{N}])[B8][GC6S58](?=[0-9OoDlI|іЗSЅsбGB]{2}[ \n]?[A-Z][A-Z!|]{3}))"_qs,
+        kUnicode);
+    QString forgiven = recognised ? ForgiveBg(LatinLookalikes(given.toString())) : QString();
+    for (QRegularExpressionMatchIterator it = bankBg.globalMatch(forgiven); it.hasNext();)
+        forgiven.replace(it.next().capturedStart(), 2, QStringLiteral("BG"));
     const QStringView text = recognised ? QStringView(forgiven) : given;
     const QRegularExpression& shape = recognised ? misreadStart : start;
     THits hits(text);
@@ -581,21 +652,44 @@ bool EndsLatinLocalPart(QChar c) {
 }
 
 // What OCR makes of an address, made the address again: the "@" read as "©" or "ф" between a
-// Latin local part and the domain, and Bulgaria's Cyrillic top-level domain ".бг" read as ".6г".
+// Latin local part and the domain, and Bulgaria's Cyrillic top-level domain ".бг" read as ".6г",
+// ".6r" or ".бr".
 QString ForgiveEmail(QStringView text) {
     QString forgiven = text.toString();
     for (qsizetype i = 1; i + 1 < text.size(); ++i) {
         const QChar c = text[i];
+        const QChar after = text[i + 1];
         if ((c == u'©' || c == u'ф') && EndsLatinLocalPart(text[i - 1]) &&
-            text[i + 1].isLetterOrNumber()) {
+            after.isLetterOrNumber()) {
             forgiven[i] = u'@';
-        } else if (c == u'6' && text[i - 1] == u'.' &&
-                   (text[i + 1] == u'г' || text[i + 1] == u'Г') &&
+        } else if ((c == u'6' || c == u'б') && text[i - 1] == u'.' &&
+                   (after == u'г' || after == u'Г' || after == u'r') &&
+                   (c == u'6' || after == u'r') &&
                    (i + 2 == text.size() || !IsWordCharacter(CodePointAt(text, i + 2)))) {
-            forgiven[i] = text[i + 1] == u'г' ? u'б' : u'Б';
+            forgiven[i] = after == u'Г' ? u'Б' : u'б';
+            forgiven[i + 1] = after == u'Г' ? u'Г' : u'г';
         }
     }
     return forgiven;
+}
+
+// Where a local part of one character really starts: OCR splits a local part at the "_" it
+// loses ("nioloy k@dir.bg" for "nikolov_k@dir.bg"), and an address's local part is seldom one
+// character, so a Latin word of three or more right before it, a space apart, is its head.
+qsizetype SplitLocalPartStart(QStringView text, qsizetype start) {
+    // A word that ends in a dot ends a sentence.
+    if (start < 2 || text[start - 1] != u' ' || text[start - 2] == u'.')
+        return start;
+    qsizetype head = start - 1;
+    while (head > 0 && text[head - 1].unicode() < 128 &&
+           (text[head - 1].isLetterOrNumber() || text[head - 1] == u'_' || text[head - 1] == u'.' ||
+            text[head - 1] == u'-'))
+        --head;
+    if (start - 1 - head < 3 || !text[head].isLetterOrNumber())
+        return start;
+    if (head > 0 && IsWordCharacter(CodePointAt(text, head - 1)))
+        return start;
+    return head;
 }
 
 bool IsAscii(QStringView text) {
@@ -611,17 +705,31 @@ std::vector<TTextSpan> FindEmails(QStringView given, bool recognised) {
         uR"(@(?:[\p{L}\p{N}\p{M}](?:[\p{L}\p{N}\p{M}-]*[\p{L}\p{N}\p{M}])?\.)+)"
         uR"((?:\p{L}[\p{L}\p{M}]+|xn--[a-z0-9-]+)(?![\p{L}\p{N}\p{M}-]))"_qs,
         kUnicode | QRegularExpression::CaseInsensitiveOption);
+    // OCR splits an address into words after an underscore and after the domain's last dot
+    // ("nikolov_ k@dir. bg"); the word after that dot must then be a top-level domain in lower
+    // case, so that a sentence that starts after an address stays apart from it.
+    static const QRegularExpression recognisedShape(
+        uR"((?<![\p{L}\p{N}\p{M}_%+-])[\p{L}\p{N}\p{M}_%+-]+)"
+        uR"((?:(?:\.|(?<=_) )[\p{L}\p{N}\p{M}_%+-]+)*)"
+        uR"(@(?:[\p{L}\p{N}\p{M}](?:[\p{L}\p{N}\p{M}-]*[\p{L}\p{N}\p{M}])?\.)+)"
+        uR"((?: (?=(?-i:[a-z]{2,6}|бг)(?![\p{L}\p{N}\p{M}-])))?)"
+        uR"((?:\p{L}[\p{L}\p{M}]+|xn--[a-z0-9-]+)(?![\p{L}\p{N}\p{M}-]))"_qs,
+        kUnicode | QRegularExpression::CaseInsensitiveOption);
     const QString forgiven = recognised ? ForgiveEmail(given) : QString();
     const QStringView text = recognised ? QStringView(forgiven) : given;
+    const QRegularExpression& found = recognised ? recognisedShape : shape;
     // What touches an address is judged as read: a letter before a forgiven @ is a word's.
     THits hits(given);
-    for (QRegularExpressionMatchIterator it = shape.globalMatch(text); it.hasNext();) {
+    for (QRegularExpressionMatchIterator it = found.globalMatch(text); it.hasNext();) {
         const QRegularExpressionMatch match = it.next();
-        const qsizetype start = match.capturedStart();
+        qsizetype start = match.capturedStart();
+        const qsizetype end = match.capturedEnd();
         const qsizetype at = text.indexOf(u'@', start);
         if (given[at] != u'@' && !IsAscii(given.mid(start, at - start)))
             continue;
-        hits.Take({start, match.capturedLength()});
+        if (recognised && at - start == 1)
+            start = SplitLocalPartStart(given, start);
+        hits.Take(Span(start, end));
     }
     return std::move(hits).Spans();
 }
