@@ -232,6 +232,8 @@ TEST(NamesOcr, MixedScriptWordsReadAsCyrillic) {
         {u"ИВАН П\u0045ТРОВ", {u"ИВАН П\u0045ТРОВ"}},                     // Latin E
         {u"И\u0042\u0041\u0048 ПЕТРОВ", {u"И\u0042\u0041\u0048 ПЕТРОВ"}}, // "ИBAH"
         {u"\u004dария Ив\u0061нова", {u"\u004dария Ив\u0061нова"}},       // Latin M and a
+        // A Latin name in capitals whose surname OCR read in Cyrillic lookalikes.
+        {u"изписано на картата така: MILENA САМСНЕМА.", {u"MILENA САМСНЕМА"}},
     });
     if (HasDictionary()) {
         const TNameLexicon& lexicon = TNameLexicon::Shared();

@@ -960,8 +960,10 @@ struct TPart {
     // surname or a shortened patronymic.
     bool commonFeminine = false;
     bool feminine = false; // ends in -а/-я, as a woman's names do
-    bool cyrillic = false; // read as Cyrillic, lookalikes and all
-    bool latin = false;    // no Cyrillic letter, and a Latin one that looks like none ("IBAN")
+    // The script a word is printed in, where a letter that has no lookalike in the other says
+    // so: "ГАНЧЕВА" is Cyrillic, "IBAN" Latin, an OCR's "САМСНЕМА" for "GANCHEVA" neither.
+    bool cyrillic = false;
+    bool latin = false;
 };
 
 // The two parts are printed in different scripts: a name's words are printed in one.
@@ -980,10 +982,13 @@ TPart PartOf(QStringView text, const std::vector<TAtom>& atoms, int first, int l
     part.initial = atoms[std::size_t(first)].initial;
     part.abbreviation = atoms[std::size_t(first)].abbreviation;
     const QStringView printed = text.mid(part.start, part.end - part.start);
-    part.cyrillic = ReadsCyrillic(printed);
-    part.latin = !part.cyrillic && std::any_of(printed.begin(), printed.end(), [](QChar c) {
-        return IsLatin(c) && CyrillicLookalike(c).isNull();
-    });
+    static const QStringView twins = u"АВСЕНКМОРТХУасекорху";
+    part.cyrillic = std::any_of(printed.begin(), printed.end(),
+                                [](QChar c) { return IsCyrillic(c) && !twins.contains(c); });
+    part.latin = std::none_of(printed.begin(), printed.end(), IsCyrillic) &&
+                 std::any_of(printed.begin(), printed.end(), [](QChar c) {
+                     return IsLatin(c) && CyrillicLookalike(c).isNull();
+                 });
     if (part.initial || part.abbreviation)
         return part;
     bool given = false;
