@@ -156,6 +156,10 @@ TEST(NamesFound, FormsTheDictionaryTells) {
         {u"секретар ВЕСЕЛА Б. ДАНЧЕВА, Светла Иванова и Мила Петрова",
          {u"ВЕСЕЛА Б. ДАНЧЕВА", u"Светла Иванова", u"Мила Петрова"}},
         {u"Същата Петрова каза. Самата Иванова подписа.", {}},
+        // Her patronymic too, in a table's row between its number and the next cell.
+        {u"6 Весела Трифонова Калфова 5010254819 BG21", {u"Весела Трифонова Калфова"}},
+        // Lines joined: a name at one line's end, the next one's at the next line's start.
+        {u"МОЛ: Жеко Стоянов Невена Бояджиева", {u"Жеко Стоянов", u"Невена Бояджиева"}},
     });
 }
 
@@ -210,6 +214,15 @@ TEST(NamesDecoys, NothingThatIsNoPerson) {
         {u"Пишете на ivan.petrov@abv.bg или Ivan.Petrov@gmail.com", {}},
         // A word that introduces a person does not make a firm or a court one.
         {u"ответник Петров ООД, ответник Софийски районен съд", {}},
+        // "№" is "No" in the searched text; Latin abbreviations are no part of a Cyrillic name.
+        {u"Фактура No 0000012345 от 5.5.2024, No: 7", {}},
+        {u"Титуляр: МИЛЕНА ГАНЧЕВА IBAN BG80 BNBG 9661 1020 3456 78", {u"МИЛЕНА ГАНЧЕВА"}},
+        {u"МОЛ: Жеко Стоянов No 5, IBAN: BG80 BNBG 9661 1020 3456 78", {u"Жеко Стоянов"}},
+        // A country's name, though a person's identifier follows it.
+        {u"гражданин на Република Северна Македония, ЛНЧ 1001234567", {}},
+        // A street's name in straight quotes; one OCR left open ends at the next label.
+        {u"ул. \"Иван Вазов\" 5", {}},
+        {u"ул. „Цар Борис III\" No 18 МОЛ: Жеко Стоянов", {u"Жеко Стоянов"}},
     });
 }
 
@@ -219,6 +232,8 @@ TEST(NamesOcr, MixedScriptWordsReadAsCyrillic) {
         {u"ИВАН П\u0045ТРОВ", {u"ИВАН П\u0045ТРОВ"}},                     // Latin E
         {u"И\u0042\u0041\u0048 ПЕТРОВ", {u"И\u0042\u0041\u0048 ПЕТРОВ"}}, // "ИBAH"
         {u"\u004dария Ив\u0061нова", {u"\u004dария Ив\u0061нова"}},       // Latin M and a
+        // A Latin name in capitals whose surname OCR read in Cyrillic lookalikes.
+        {u"изписано на картата така: MILENA САМСНЕМА.", {u"MILENA САМСНЕМА"}},
     });
     if (HasDictionary()) {
         const TNameLexicon& lexicon = TNameLexicon::Shared();

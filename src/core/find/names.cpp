@@ -802,7 +802,8 @@ bool MarkerBefore(QStringView text, qsizetype position) {
         uR"(|район|улица|булевард|площад|квартал|местност|свети|света|цар|хан|княз|епископ)"
         uR"(|митрополит|патриарх|ЕТ|училище|читалище|гимназия|университет|академия|институт)"
         uR"(|колеж|библиотека|болница|музей|театър|кино|стадион|зала|парк|дружество)"
-        uR"(|сдружение|фондация|фирма|клуб|хотел|храм|църква|манастир)\s?[„“"«‘']?)"
+        uR"(|сдружение|фондация|фирма|клуб|хотел|храм|църква|манастир|република|кралство)"
+        uR"()\s?[„“"«‘']?)"
         uR"(|\p{Lu}{2,5}\s?[„“"«])\s?$)"_qs,
         kUnicodeCaseless);
     const qsizetype from = std::max<qsizetype>(0, position - 24);
@@ -817,9 +818,12 @@ bool NamesAPlaceBefore(QStringView text, qsizetype start) {
         return true;
     for (qsizetype k = start - 1; k >= 0 && k >= start - 48; --k) {
         const QChar c = text[k];
-        if (c == u'“' || c == u'”' || c == u'»')
+        // A label's colon ends a quoted name; a straight quote after a word closes one.
+        const bool closingStraight =
+            c == u'"' && k > 0 && (text[k - 1].isLetter() || text[k - 1].isDigit());
+        if (c == u'“' || c == u'”' || c == u'»' || c == u':' || closingStraight)
             return false;
-        if (c == u'„' || c == u'«')
+        if (c == u'„' || c == u'«' || c == u'"')
             return MarkerBefore(text, k + 1);
     }
     return false;
@@ -884,8 +888,9 @@ bool NamesAPlaceOrFirm(QStringView text, qsizetype start, qsizetype end,
     return NamesAPlaceBefore(text, start) || NamesAFirmAfter(text, end, lexicon);
 }
 
-// Capitalised words that are never a person's name: months, weekdays, forms of firms, and the
-// small words of English.
+// Capitalised words that are never a person's name: months, weekdays, forms of firms, the
+// small words of English and the Latin abbreviations of bank details and forms ("IBAN", "No",
+// which is what "№" becomes in the searched text).
 bool IsNeverAName(const QString& key) {
     static const QSet<QString> words = [] {
         QSet<QString> set;
@@ -903,7 +908,9 @@ bool IsNeverAName(const QString& key) {
               u"the",     u"a",         u"an",       u"of",       u"and",      u"in",
               u"on",      u"at",        u"to",       u"by",       u"for",      u"with",
               u"from",    u"mr",        u"mrs",      u"ms",       u"dr",       u"dear",
-              u"sir",     u"madam",     u"ltd",      u"inc",      u"llc"})
+              u"sir",     u"madam",     u"ltd",      u"inc",      u"llc",      u"iban",
+              u"bic",     u"swift",     u"no",       u"nr",       u"tel",      u"fax",
+              u"vat",     u"eur",       u"bgn",      u"usd",      u"email",    u"id"})
             set << QString::fromUtf16(word);
         return set;
     }();
@@ -953,7 +960,16 @@ struct TPart {
     // surname or a shortened patronymic.
     bool commonFeminine = false;
     bool feminine = false; // ends in -а/-я, as a woman's names do
+    // The script a word is printed in, where a letter that has no lookalike in the other says
+    // so: "ГАНЧЕВА" is Cyrillic, "IBAN" Latin, an OCR's "САМСНЕМА" for "GANCHEVA" neither.
+    bool cyrillic = false;
+    bool latin = false;
 };
+
+// The two parts are printed in different scripts: a name's words are printed in one.
+bool ScriptsDiffer(const TPart& a, const TPart& b) {
+    return (a.cyrillic && b.latin) || (a.latin && b.cyrillic);
+}
 
 TPart PartOf(QStringView text, const std::vector<TAtom>& atoms, int first, int last,
              const TNameLexicon& lexicon) {
@@ -965,6 +981,14 @@ TPart PartOf(QStringView text, const std::vector<TAtom>& atoms, int first, int l
     part.gap = atoms[std::size_t(first)].gap;
     part.initial = atoms[std::size_t(first)].initial;
     part.abbreviation = atoms[std::size_t(first)].abbreviation;
+    const QStringView printed = text.mid(part.start, part.end - part.start);
+    static const QStringView twins = u"АВСЕНКМОРТХУасекорху";
+    part.cyrillic = std::any_of(printed.begin(), printed.end(),
+                                [](QChar c) { return IsCyrillic(c) && !twins.contains(c); });
+    part.latin = std::none_of(printed.begin(), printed.end(), IsCyrillic) &&
+                 std::any_of(printed.begin(), printed.end(), [](QChar c) {
+                     return IsLatin(c) && CyrillicLookalike(c).isNull();
+                 });
     if (part.initial || part.abbreviation)
         return part;
     bool given = false;
@@ -1080,9 +1104,15 @@ int NameAt(QStringView text, const std::vector<TPart>& parts, std::size_t i,
     };
 
     if (part.commonFeminine) {
+        // Her patronymic and surname, or her surname alone: "Весела Трифонова Калфова".
         const std::size_t next = i + 1;
-        if (next < parts.size() && Follows(parts[next]) && parts[next].surname &&
-            parts[next].feminine && apart(next + 1))
+        const auto herSurname = [&](std::size_t k) {
+            return k < parts.size() && Follows(parts[k]) && parts[k].surname &&
+                   parts[k].feminine && !ScriptsDiffer(part, parts[k]);
+        };
+        if (herSurname(next) && herSurname(next + 1) && apart(next + 2))
+            return 3;
+        if (herSurname(next) && apart(next + 1))
             return 2;
         return shortenedPatronymic();
     }
@@ -1094,6 +1124,7 @@ int NameAt(QStringView text, const std::vector<TPart>& parts, std::size_t i,
     std::size_t run = 1;
     while (
         run < 3 && i + run < parts.size() && Follows(parts[i + run]) &&
+        !ScriptsDiffer(parts[i + run - 1], parts[i + run]) &&
         (parts[i + run].nameLike || (parts[i + run].commonSurname && parts[i + run - 1].given))) {
         ++run;
         if (!parts[i + run - 1].nameLike)
@@ -1135,8 +1166,10 @@ int NameAt(QStringView text, const std::vector<TPart>& parts, std::size_t i,
         // The surname first, as lists print it: "Петров Иван".
         else if (n == 2 && first.surname && last.given)
             name = true;
-        // A known given name with a surname that is not Bulgarian: "Мария Уилсън".
-        else if (first.given && !anyPlace)
+        // A known given name with a surname that is not Bulgarian: "Мария Уилсън"; a given
+        // name after a surname begins the next person's name ("МОЛ: Жеко Стоянов" at a line's
+        // end, "Невена Бояджиева" on the next).
+        else if (first.given && !anyPlace && !(n >= 3 && last.given && !last.surname))
             name = true;
         // Words the text itself says are a person's name: "ищецът Джон Уилсън", "Джон Уилсън, ЕГН"
         // (the dictionary takes many a foreign name for a place).
