@@ -314,7 +314,8 @@ const QString& PlaceName() {
 // The words that introduce a part, abbreviated or whole, then the spaces after them. "с." is
 // a village only in lower case: "С." is an initial ("И. С. Петров"). "№" is read as "No" in
 // the searched text (NFKC), and OCR gives "Ne", "Мо", "Хо" or "N°" for it; "гр." comes as
-// "rp." or "тр.", "ап." as "an.", an abbreviation's full stop as a colon.
+// "rp." or "тр.", "ап." as "an.", an abbreviation's full stop as a colon or none before its
+// number ("вх 2").
 const QRegularExpression& PartMarker() {
     static const QRegularExpression shape(
         uR"((?<![\p{L}\p{N}])(?:)"
@@ -323,9 +324,10 @@ const QRegularExpression& PartMarker() {
         uR"(|(?<street>(?i:ул\.|улица(?!\p{L})|бул\.|булевард(?!\p{L})|пл\.|площад(?!\p{L}))"
         uR"(|ж\.\s?к\.?|жк(?:\.|(?!\p{L}))|жилищен\s+комплекс(?!\p{L})|кв\.|квартал(?!\p{L}))"
         uR"(|к-с|комплекс(?!\p{L}))))"
-        uR"(|(?<block>(?i:бл[.:]|блок(?!\p{L}))))"
-        uR"(|(?<entrance>(?i:вх[.:]|вход(?!\p{L}))))"
-        uR"(|(?<unit>(?i:ет[.:]|етаж(?!\p{L})|ап[.:]|апартамент(?!\p{L}))|an\.))"
+        uR"(|(?<block>(?i:бл(?:[.:]|(?=\s?[0-9]))|блок(?!\p{L}))))"
+        uR"(|(?<entrance>(?i:вх(?:[.:]|(?=\s?[0-9]))|вход(?!\p{L}))))"
+        uR"(|(?<unit>(?i:ет(?:[.:]|(?=\s?[0-9]))|етаж(?!\p{L})|ап(?:[.:]|(?=\s?[0-9])))"
+        uR"(|апартамент(?!\p{L}))|an\.))"
         uR"(|(?<sign>№|(?:No|NO|Ne|N°|Мо|МО|Хо)(?![\p{L}])\.?))"
         uR"(|(?<post>(?i:п\.\s?к\.|пк(?!\p{L})|пощенски\s+код(?!\p{L}))))"
         uR"()\s*)"_qs,
@@ -447,7 +449,9 @@ constexpr qsizetype kOwnerReach = 150;
 
 // True when the address at `start` is an institution's: a court, a bank, a ministry or a
 // company ("ООД", "ЕАД") names its owner just before it, with nothing between but its name,
-// its ЕИК and the words that introduce a seat ("със седалище и адрес на управление").
+// its ЕИК and the words that introduce a seat ("със седалище и адрес на управление"). An ЕГН or
+// ЛНЧ among them names a person, whose address it is ("Районен съд ... ОСЪЖДА ИВАН ПЕТРОВ,
+// ЕГН ..., с адрес: ...").
 bool BelongsToInstitution(QStringView text, qsizetype start) {
     static const QRegularExpression owner(
         uR"((?i:седалище(?:то)?(?:\s+и\s+адрес\s+на\s+управление(?:то)?)?)"
@@ -470,10 +474,11 @@ bool BelongsToInstitution(QStringView text, qsizetype start) {
         --from;
     const QStringView before = text.sliced(from, start - from);
     const qsizetype reach = std::max<qsizetype>(0, start - kOwnerReach) - from;
+    static const QRegularExpression person(uR"((?<![\p{L}])(?:ЕГН|ЛНЧ)(?![\p{L}]))"_qs, kUnicode);
     for (QRegularExpressionMatchIterator it = owner.globalMatch(before, reach); it.hasNext();) {
-        const qsizetype end = it.next().capturedEnd();
-        if (between.match(before.sliced(end)).hasMatch())
-            return true;
+        const QStringView gap = before.sliced(it.next().capturedEnd());
+        if (between.match(gap).hasMatch())
+            return !person.match(gap).hasMatch();
     }
     return false;
 }
