@@ -303,10 +303,11 @@ constexpr QStringView kLetter = uR"((?:\p{L}(?![\p{L}\p{N}])))";
 
 // The name of a place or street: capitalised words ("Велико Търново", "Христо Ботев", "ЦАР
 // БОРИС III"), an abbreviated title first ("Св. Георги", "Ген. Гурко"), "шосе" among them; or
-// an ordinal and a month ("6-ти септември").
+// an ordinal and a month ("6-ти септември"). An opening quote OCR left without its closing one
+// goes with it ("с. „Брестовица, общ. Родопи").
 const QString& PlaceName() {
     static const QString name =
-        Pattern({uR"((?:(?:\p{Lu}\p{Ll}{0,2}\.\s?)?)", kFirstWord, uR"((?:\s(?:)", kWord,
+        Pattern({uR"((?:(?:„|,,)?(?:\p{Lu}\p{Ll}{0,2}\.\s?)?)", kFirstWord, uR"((?:\s(?:)", kWord,
                  uR"(|шосе)){0,3}|[0-9]{1,2}-(?:ти|ви|ри|ми)\s\p{Ll}+))"});
     return name;
 }
