@@ -287,8 +287,7 @@ QString Pattern(std::initializer_list<QStringView> pieces) {
 
 // A name in quotes: „Шипка“, "Шипка", «Шипка», “Шипка”; as OCR reads them too, the opening
 // quote as ",," or '"' and either closing one for the other ("Шипка“, ,,Шипка").
-constexpr QStringView kQuoted =
-    uR"((?:(?:„|,,|")[^„“”"]{1,60}[“”"]|«[^«»]{1,60}»|“[^“”]{1,60}”))";
+constexpr QStringView kQuoted = uR"((?:(?:„|,,|")[^„“”"]{1,60}[“”"]|«[^«»]{1,60}»|“[^“”]{1,60}”))";
 // A capitalised word, hyphenated parts too ("София-град"); the first of a name has two letters
 // at least, so that an initial ("гр. Д.") is none.
 constexpr QStringView kWord = uR"((?:\p{Lu}[\p{L}\p{M}]*(?:-\p{L}+)*))";
