@@ -123,8 +123,8 @@ bool Exists(const TDate& date) {
            date.day >= 1 && date.day <= DaysInMonth(date.year, date.month);
 }
 
-// A date as printed: 12.03.1985, 12/03/1985, 12-03-1985, 1985-03-12, 1 март 1985, 12.III.1985;
-// with its "г." or "год." when one follows.
+// A date as printed: 12.03.1985, 12/03/1985, 12-03-1985, 1985-03-12, 1 март 1985, 12.III.1985,
+// a form's digit per box "1 2 . 0 3 . 1 9 8 5"; with its "г." or "год." when one follows.
 const QRegularExpression& DateShape() {
     static const QRegularExpression shape(
         uR"((?<![\p{L}\p{N}])(?<![0-9][./-])(?:)"
@@ -133,6 +133,8 @@ const QRegularExpression& DateShape() {
         uR"(|(?<d3>[0-9]{1,2})\s(?<m3>(?i:януари|февруари|март|април|май|юни|юли|август)"
         uR"(|септември|октомври|ноември|декември))\s(?<y3>[0-9]{4}))"
         uR"(|(?<d4>[0-9]{1,2})\.\s?(?<m4>XII|XI|X|IX|VIII|VII|VI|V|IV|III|II|I)\.\s?(?<y4>[0-9]{4}))"
+        uR"(|(?<d5>[0-9]\s[0-9])\s?(?<s5>[./-])\s?(?<m5>[0-9]\s[0-9])\s?\k<s5>\s?)"
+        uR"((?<y5>[0-9]\s[0-9]\s[0-9]\s[0-9]))"
         uR"()(?![0-9]|[./-][0-9])(?:\s?(?:год\.|г\.|г(?![\p{L}\p{N}])))?)"_qs,
         kUnicode);
     return shape;
@@ -161,6 +163,16 @@ int MonthOfRoman(QStringView roman) {
     return 0;
 }
 
+// A number printed a digit per box: "1 9 8 5".
+int BoxedNumber(QStringView boxed) {
+    int number = 0;
+    for (QChar c : boxed) {
+        if (IsAsciiDigit(c))
+            number = number * 10 + (c.unicode() - u'0');
+    }
+    return number;
+}
+
 struct TPrintedDate {
     TTextSpan span;
     TDate date;
@@ -181,6 +193,9 @@ std::vector<TPrintedDate> PrintedDates(QStringView text) {
         else if (m.hasCaptured(u"y3"))
             date = {m.captured(u"y3").toInt(), MonthOfName(m.capturedView(u"m3")),
                     m.captured(u"d3").toInt()};
+        else if (m.hasCaptured(u"y5"))
+            date = {BoxedNumber(m.capturedView(u"y5")), BoxedNumber(m.capturedView(u"m5")),
+                    BoxedNumber(m.capturedView(u"d5"))};
         else
             date = {m.captured(u"y4").toInt(), MonthOfRoman(m.capturedView(u"m4")),
                     m.captured(u"d4").toInt()};
@@ -270,9 +285,9 @@ QString Pattern(std::initializer_list<QStringView> pieces) {
     return pattern;
 }
 
-// A name in quotes: „Шипка“, "Шипка", «Шипка», “Шипка”.
-constexpr QStringView kQuoted =
-    uR"((?:„[^„“”"]{1,60}[“”"]|"[^"]{1,60}"|«[^«»]{1,60}»|“[^“”]{1,60}”))";
+// A name in quotes: „Шипка“, "Шипка", «Шипка», “Шипка”; as OCR reads them too, the opening
+// quote as ",," or '"' and either closing one for the other ("Шипка“, ,,Шипка").
+constexpr QStringView kQuoted = uR"((?:(?:„|,,|")[^„“”"]{1,60}[“”"]|«[^«»]{1,60}»|“[^“”]{1,60}”))";
 // A capitalised word, hyphenated parts too ("София-град"); the first of a name has two letters
 // at least, so that an initial ("гр. Д.") is none.
 constexpr QStringView kWord = uR"((?:\p{Lu}[\p{L}\p{M}]*(?:-\p{L}+)*))";
@@ -282,32 +297,38 @@ constexpr QStringView kFirstWord = uR"((?:\p{Lu}[\p{L}\p{M}]+(?:-\p{L}+)*))";
 constexpr QStringView kNumber =
     uR"((?:[0-9]{1,4}(?:\s?[\x{2013}-]\s?[0-9]{1,4})?(?:\p{L}(?!\p{L}))?(?![0-9]|[.,/:][0-9])))";
 constexpr QStringView kPostCode = uR"((?:[1-9][0-9]{3}(?![0-9]|[.,/:-][0-9])))";
-// A single capital: "вх. А".
-constexpr QStringView kLetter = uR"((?:\p{Lu}(?![\p{L}\p{N}])))";
+// A single letter: "вх. А", and as OCR may read it, "вх. b".
+constexpr QStringView kLetter = uR"((?:\p{L}(?![\p{L}\p{N}])))";
 
 // The name of a place or street: capitalised words ("Велико Търново", "Христо Ботев", "ЦАР
 // БОРИС III"), an abbreviated title first ("Св. Георги", "Ген. Гурко"), "шосе" among them; or
-// an ordinal and a month ("6-ти септември").
+// an ordinal and a month ("6-ти септември"). An opening quote OCR left without its closing one
+// goes with it ("с. „Брестовица, общ. Родопи").
 const QString& PlaceName() {
     static const QString name =
-        Pattern({uR"((?:(?:\p{Lu}\p{Ll}{0,2}\.\s?)?)", kFirstWord, uR"((?:\s(?:)", kWord,
+        Pattern({uR"((?:(?:„|,,)?(?:\p{Lu}\p{Ll}{0,2}\.\s?)?)", kFirstWord, uR"((?:\s(?:)", kWord,
                  uR"(|шосе)){0,3}|[0-9]{1,2}-(?:ти|ви|ри|ми)\s\p{Ll}+))"});
     return name;
 }
 
 // The words that introduce a part, abbreviated or whole, then the spaces after them. "с." is
-// a village only in lower case: "С." is an initial ("И. С. Петров").
+// a village only in lower case: "С." is an initial ("И. С. Петров"). "№" is read as "No" in
+// the searched text (NFKC), and OCR gives "Ne", "Мо", "Хо" or "N°" for it; "гр." comes as
+// "rp." or "тр.", "ап." as "an.", an abbreviation's full stop as a colon or none before its
+// number ("вх 2").
 const QRegularExpression& PartMarker() {
     static const QRegularExpression shape(
         uR"((?<![\p{L}\p{N}])(?:)"
-        uR"((?<town>(?i:гр\.|град(?!\p{L})|село(?!\p{L}))|с\.))"
+        uR"((?<town>(?i:гр\.|град(?!\p{L})|село(?!\p{L}))|с\.|rp\.|тр\.))"
         uR"(|(?<region>(?i:общ\.|община(?!\p{L})|обл\.|област(?!\p{L})|р-н|район(?!\p{L}))))"
         uR"(|(?<street>(?i:ул\.|улица(?!\p{L})|бул\.|булевард(?!\p{L})|пл\.|площад(?!\p{L}))"
-        uR"(|ж\.\s?к\.?|жк(?!\p{L})|жилищен\s+комплекс(?!\p{L})|кв\.|квартал(?!\p{L}))"
+        uR"(|ж\.\s?к\.?|жк(?:\.|(?!\p{L}))|жилищен\s+комплекс(?!\p{L})|кв\.|квартал(?!\p{L}))"
         uR"(|к-с|комплекс(?!\p{L}))))"
-        uR"(|(?<block>(?i:бл\.|блок(?!\p{L}))))"
-        uR"(|(?<entrance>(?i:вх\.|вход(?!\p{L}))))"
-        uR"(|(?<unit>(?i:ет\.|етаж(?!\p{L})|ап\.|апартамент(?!\p{L}))|№))"
+        uR"(|(?<block>(?i:бл(?:[.:]|(?=\s?[0-9]))|блок(?!\p{L}))))"
+        uR"(|(?<entrance>(?i:вх(?:[.:]|(?=\s?[0-9]))|вход(?!\p{L}))))"
+        uR"(|(?<unit>(?i:ет(?:[.:]|(?=\s?[0-9]))|етаж(?!\p{L})|ап(?:[.:]|(?=\s?[0-9])))"
+        uR"(|апартамент(?!\p{L}))|an\.))"
+        uR"(|(?<sign>№|(?:No|NO|Ne|N°|Мо|МО|Хо)(?![\p{L}])\.?))"
         uR"(|(?<post>(?i:п\.\s?к\.|пк(?!\p{L})|пощенски\s+код(?!\p{L}))))"
         uR"()\s*)"_qs,
         kUnicode);
@@ -382,7 +403,7 @@ std::optional<TAddressPart> PartAt(QStringView text, qsizetype at) {
             kind = TPartKind::Block;
         else if (m.hasCaptured(u"entrance"))
             kind = TPartKind::Entrance;
-        else if (m.hasCaptured(u"unit"))
+        else if (m.hasCaptured(u"unit") || m.hasCaptured(u"sign"))
             kind = TPartKind::Unit;
         const TStretchMatch value = MatchAt(PartValue(kind), text, marker.End());
         if (!value.HasMatch())
@@ -394,17 +415,33 @@ std::optional<TAddressPart> PartAt(QStringView text, qsizetype at) {
     return std::nullopt;
 }
 
+bool IsSpaceAt(QStringView text, qsizetype i) {
+    return Contains(text, i) && text[i].isSpace();
+}
+
 // Parts follow one another with a comma, a space or a line break between them.
 qsizetype NextPartStart(QStringView text, qsizetype end) {
     qsizetype i = end;
-    while (Contains(text, i) && text[i].isSpace())
+    while (IsSpaceAt(text, i))
         ++i;
     if (Contains(text, i) && text[i] == u',') {
         ++i;
-        while (Contains(text, i) && text[i].isSpace())
+        while (IsSpaceAt(text, i))
             ++i;
     }
     return i;
+}
+
+// OCR leaves specks between parts: "5803,. ж.к.", "„бл. 6", "-ап. 28". A single one of them is
+// passed over when a part follows it.
+std::optional<TAddressPart> PartAfterSpeck(QStringView text, qsizetype at) {
+    static const QString specks = u".,-–„\"'‘’‚|"_qs;
+    if (!Contains(text, at) || !specks.contains(text[at]))
+        return std::nullopt;
+    qsizetype i = at + 1;
+    while (IsSpaceAt(text, i))
+        ++i;
+    return PartAt(text, i);
 }
 
 // How far before an address the words naming its owner are looked for.
@@ -412,7 +449,9 @@ constexpr qsizetype kOwnerReach = 150;
 
 // True when the address at `start` is an institution's: a court, a bank, a ministry or a
 // company ("ООД", "ЕАД") names its owner just before it, with nothing between but its name,
-// its ЕИК and the words that introduce a seat ("със седалище и адрес на управление").
+// its ЕИК and the words that introduce a seat ("със седалище и адрес на управление"). An ЕГН or
+// ЛНЧ among them names a person, whose address it is ("Районен съд ... ОСЪЖДА ИВАН ПЕТРОВ,
+// ЕГН ..., с адрес: ...").
 bool BelongsToInstitution(QStringView text, qsizetype start) {
     static const QRegularExpression owner(
         uR"((?i:седалище(?:то)?(?:\s+и\s+адрес\s+на\s+управление(?:то)?)?)"
@@ -424,7 +463,7 @@ bool BelongsToInstitution(QStringView text, qsizetype start) {
         kUnicode);
     // Each piece is taken whole (atomic), so that a gap that does not fit fails at once.
     static const QRegularExpression between(
-        uR"(^(?>[\s,:;\x{2013}\x{2014}„“”"«»()-]|\p{Lu}[\p{L}\p{M}.-]*+|[0-9]++|№)"
+        uR"(^(?>[\s,:;|\x{2013}\x{2014}„“”"«»()-]|\p{Lu}[\p{L}\p{M}.-]*+|[0-9]++\.?|№)"
         uR"(|(?:със|с)\s+седалище(?:то)?(?![\p{L}]))"
         uR"(|(?:с\s+)?адрес(?:ът)?(?:\s+на\s+управление|\s+за\s+кореспонденция)?(?![\p{L}]))"
         uR"(|(?:в|във|клон|офис)(?![\p{L}]))*+$)"_qs,
@@ -435,12 +474,74 @@ bool BelongsToInstitution(QStringView text, qsizetype start) {
         --from;
     const QStringView before = text.sliced(from, start - from);
     const qsizetype reach = std::max<qsizetype>(0, start - kOwnerReach) - from;
+    static const QRegularExpression person(uR"((?<![\p{L}])(?:ЕГН|ЛНЧ)(?![\p{L}]))"_qs, kUnicode);
     for (QRegularExpressionMatchIterator it = owner.globalMatch(before, reach); it.hasNext();) {
-        const qsizetype end = it.next().capturedEnd();
-        if (between.match(before.sliced(end)).hasMatch())
-            return true;
+        const QStringView gap = before.sliced(it.next().capturedEnd());
+        if (between.match(gap).hasMatch())
+            return !person.match(gap).hasMatch();
     }
     return false;
+}
+
+// How far apart the fields of one party's block stand at most.
+constexpr qsizetype kFieldReach = 250;
+
+// An "Адрес:" field whose owner is known: where the label ends, and whether a company's.
+struct TAddressField {
+    qsizetype end;
+    bool company;
+};
+
+// The "Адрес:" fields whose owners are known, in order. Invoices and forms give each party as
+// fields ("Име:", "ЕИК:" or "ЕГН:", "Адрес:"), and two parties side by side come as their
+// lines interleaved ("ЕГН: ... ЕИК: ... Адрес: ... Адрес: ..."): the n-th address of a block
+// belongs to the party of its n-th identifier, a company's by ЕИК or БУЛСТАТ, a person's by
+// ЕГН or ЛНЧ. OCR reads "ЕИК" as "EVK" or "EИK" too.
+std::vector<TAddressField> AddressFields(QStringView text) {
+    static const QRegularExpression field(
+        uR"((?<![\p{L}\p{N}])(?:(?<company>[ЕE][ИVNI][КK]|БУЛСТАТ)|(?<person>ЕГН|ЛНЧ))"
+        uR"(|(?<address>Адрес))\s?:)"_qs,
+        kUnicode);
+    std::vector<TAddressField> fields;
+    std::vector<bool> owners; // true for a company, in the order their identifiers come
+    size_t taken = 0;
+    qsizetype last = -kFieldReach - 1;
+    for (QRegularExpressionMatchIterator it = field.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.capturedStart() - last > kFieldReach) {
+            owners.clear();
+            taken = 0;
+        }
+        last = m.capturedEnd();
+        if (!m.hasCaptured(u"address"))
+            owners.push_back(m.hasCaptured(u"company"));
+        else if (taken < owners.size())
+            fields.push_back({m.capturedEnd(), owners[taken++]});
+    }
+    return fields;
+}
+
+// The field whose value the address at `start` is, if its owner is known.
+const TAddressField* FieldOf(const std::vector<TAddressField>& fields, QStringView text,
+                             qsizetype start) {
+    const auto after =
+        std::upper_bound(fields.begin(), fields.end(), start,
+                         [](qsizetype at, const TAddressField& field) { return at < field.end; });
+    if (after == fields.begin())
+        return nullptr;
+    const TAddressField& field = *(after - 1);
+    const bool value = std::all_of(text.begin() + field.end, text.begin() + start,
+                                   [](QChar c) { return c.isSpace(); });
+    return value ? &field : nullptr;
+}
+
+// True when the address at `start` is a company's or an institution's: its field's owner when
+// that is known, else the words before it.
+bool OwnedByInstitution(const std::vector<TAddressField>& fields, QStringView text,
+                        qsizetype start) {
+    if (const TAddressField* field = FieldOf(fields, text, start))
+        return field->company;
+    return BelongsToInstitution(text, start);
 }
 
 // ---- Identity documents
@@ -632,6 +733,11 @@ std::optional<qsizetype> PlateEnd(QStringView text, qsizetype at, bool recognise
         if (Contains(text, i) && IsPlateGap(text[i]))
             ++i;
         for (qsizetype seriesLength = 2; seriesLength >= 1; --seriesLength) {
+            // A letter, four digits and a letter written solid is a model's or part's code
+            // ("Dell P2422H"); plates of single letters are written with their groups apart.
+            const bool solid = i - at == regionLength + 4;
+            if (regionLength == 1 && seriesLength == 1 && solid)
+                continue;
             if (ReadPlateLetters(text, i, seriesLength, recognised, letters) &&
                 StandsApart(text, at, i + seriesLength))
                 return i + seriesLength;
@@ -645,16 +751,20 @@ std::optional<qsizetype> PlateEnd(QStringView text, qsizetype at, bool recognise
 std::vector<TTextSpan> FindAddresses(QStringView text) {
     std::vector<TTextSpan> spans;
     qsizetype from = 0; // where the last run of parts ends, taken or not
+    const std::vector<TAddressField> fields = AddressFields(text);
     for (QRegularExpressionMatchIterator it = AddressStart().globalMatch(text); it.hasNext();) {
-        const qsizetype begin = it.next().capturedStart();
+        const QRegularExpressionMatch start = it.next();
+        const qsizetype begin = start.capturedStart();
         // "№" numbers decisions, invoices and cases too: it goes on an address, never starts one.
-        if (begin < from || text[begin] == u'№')
+        if (begin < from || start.hasCaptured(u"sign"))
             continue;
         int parts = 0;
         bool streetLevel = false;
         qsizetype end = begin;
         for (qsizetype at = begin;;) {
-            const std::optional<TAddressPart> part = PartAt(text, at);
+            std::optional<TAddressPart> part = PartAt(text, at);
+            if (!part && at != begin)
+                part = PartAfterSpeck(text, at);
             if (!part)
                 break;
             // A post code locates a town; it does not make the town an address.
@@ -667,7 +777,7 @@ std::vector<TTextSpan> FindAddresses(QStringView text) {
         }
         if (end == begin)
             continue;
-        if ((parts >= 2 || streetLevel) && !BelongsToInstitution(text, begin))
+        if ((parts >= 2 || streetLevel) && !OwnedByInstitution(fields, text, begin))
             spans.push_back(Span(begin, end));
         from = end;
     }
