@@ -240,17 +240,6 @@ private:
     std::size_t len_ = 0;
 };
 
-// Ghostscript's options that render the series: a range, or a list of pages in order.
-QStringList PageSelection(const PageSeries& pages) {
-    if (pages.step == 1)
-        return {QStringLiteral("-dFirstPage=%1").arg(pages.first),
-                QStringLiteral("-dLastPage=%1").arg(pages.last)};
-    QString list;
-    for (int i = 0; i < pages.Count(); ++i)
-        list += (i ? QStringLiteral(",") : QString()) + QString::number(pages.Page(i));
-    return {QStringLiteral("-sPageList=") + list};
-}
-
 } // namespace
 
 void SetPageTimeout(int seconds) {
@@ -261,13 +250,73 @@ int PageTimeout() {
     return pageTimeoutSeconds;
 }
 
+int PageSeries::Count() const {
+    if (last < first)
+        return 0;
+    const int span = last - first + 1;
+    return span / step * block + std::min(span % step, block);
+}
+
+namespace {
+
+// The pages of the series as Ghostscript's list: "2,4,6" or "1-3,7-9,13".
+QString PageList(const PageSeries& pages) {
+    QString list;
+    for (int start = pages.first; start <= pages.last; start += pages.step) {
+        const int end = std::min(start + pages.block - 1, pages.last);
+        if (!list.isEmpty())
+            list += QLatin1Char(',');
+        list += end > start ? QStringLiteral("%1-%2").arg(start).arg(end) : QString::number(start);
+    }
+    return list;
+}
+
+// A block's pages as text: "7" or "7-9".
+std::string BlockText(const PageSeries& pages, int start) {
+    const int end = std::min(start + pages.block - 1, pages.last);
+    return end > start ? std::to_string(start) + "-" + std::to_string(end) : std::to_string(start);
+}
+
+} // namespace
+
 std::string PageSeries::Text() const {
-    if (step == 1 || Count() <= 1)
+    if (step <= block || Count() <= 1)
         return "pages " + std::to_string(first) + "-" + std::to_string(last);
-    std::string text = "pages " + std::to_string(first);
-    if (Count() > 2)
-        text += ", " + std::to_string(Page(1)) + (Count() > 3 ? ", ..." : "");
-    return text + ", " + std::to_string(Page(Count() - 1));
+    const int blocks = (Count() + block - 1) / block;
+    std::string text = "pages " + BlockText(*this, first);
+    if (blocks > 2)
+        text += ", " + BlockText(*this, first + step) + (blocks > 3 ? ", ..." : "");
+    return text + ", " + BlockText(*this, first + (blocks - 1) * step);
+}
+
+QStringList PageSelection(const PageSeries& pages) {
+    if (pages.step <= pages.block)
+        return {QStringLiteral("-dFirstPage=%1").arg(pages.first),
+                QStringLiteral("-dLastPage=%1").arg(pages.last)};
+    return {QStringLiteral("-sPageList=") + PageList(pages)};
+}
+
+std::vector<PageSeries> InterleavedSeries(int count, int lanes) {
+    lanes = std::clamp(lanes, 1, std::max(count, 1));
+    // Each lane's list has about count / (lanes block) entries: the block grows until the
+    // longest list fits.
+    for (int block = 1;; block = block < 8 ? block + 1 : block * 5 / 4) {
+        std::vector<PageSeries> series;
+        bool fits = true;
+        for (int lane = 0; lane < lanes && fits; ++lane) {
+            series.push_back(PageSeries{1 + lane * block, count, lanes * block, block});
+            if (series.back().Count() == 0) {
+                series.pop_back();
+                break;
+            }
+            const QStringList selection = PageSelection(series.back());
+            fits = std::all_of(selection.begin(), selection.end(), [](const QString& option) {
+                return option.size() <= MaxPageListLength;
+            });
+        }
+        if (fits)
+            return series;
+    }
 }
 
 RasterResult RasterisePdfPages(const QString& path, const PageSeries& pages, int dpi, QSize maxSize,

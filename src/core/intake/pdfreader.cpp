@@ -3,8 +3,8 @@
 #include "errors.h"
 #include "filenames.h"
 #include "ghostscript.h"
-#include "parallel.h"
 #include "pagepixels.h"
+#include "parallel.h"
 #include "progress.h"
 #include "resources.h"
 #include "wandptr.h"
@@ -97,7 +97,8 @@ std::vector<int> PagesWithFilledFields(const QString& fileName) {
         pdf.processFile(QFile::encodeName(fileName).constData());
         const std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
         for (std::size_t k = 0; k < pages.size(); ++k) {
-            QPDFObjectHandle annots = QPDFPageObjectHelper(pages[k]).getObjectHandle().getKey("/Annots");
+            QPDFObjectHandle annots =
+                QPDFPageObjectHelper(pages[k]).getObjectHandle().getKey("/Annots");
             if (!annots.isArray())
                 continue;
             for (QPDFObjectHandle annot : annots.aitems()) {
@@ -105,8 +106,7 @@ std::vector<int> PagesWithFilledFields(const QString& fileName) {
                     continue;
                 QPDFObjectHandle type = Inherited(annot, "/FT");
                 QPDFObjectHandle value = Inherited(annot, "/V");
-                const bool showsText =
-                    type.isNameAndEquals("/Tx") || type.isNameAndEquals("/Ch");
+                const bool showsText = type.isNameAndEquals("/Tx") || type.isNameAndEquals("/Ch");
                 const bool hasValue = (value.isString() && !value.getUTF8Value().empty()) ||
                                       (value.isArray() && value.getArrayNItems() > 0);
                 if (showsText && hasValue) {
@@ -143,13 +143,15 @@ QStringList ReadPdfPages(_MagickWand* into, const QString& fileName, int dpi, in
         RaiseError(Utf8(fileName) + ": " + std::to_string(count) + " pages, more than the " +
                    std::to_string(std::max(maxPages, 0)) + " the document can still take");
 
-    // Each process renders every n-th page, so that whatever the pages cost (text, colour,
-    // scans) the processes finish together; the pages are put back in order afterwards.
-    const int processes = std::clamp(
-        std::min(CoreCount(), count / PagesPerProcess), 1, 8);
-    std::vector<PageRun> runs(static_cast<std::size_t>(processes));
-    for (int i = 0; i < processes; ++i)
-        runs[std::size_t(i)].pages = PageSeries{1 + i, count, processes};
+    // Each process renders every n-th page (every n-th block of pages in a long document,
+    // whose list of single pages Ghostscript would refuse), so that whatever the pages cost
+    // (text, colour, scans) the processes finish together; the pages are put back in order
+    // afterwards.
+    const int processes = std::clamp(std::min(CoreCount(), count / PagesPerProcess), 1, 8);
+    const std::vector<PageSeries> series = InterleavedSeries(count, processes);
+    std::vector<PageRun> runs(series.size());
+    for (std::size_t i = 0; i < series.size(); ++i)
+        runs[i].pages = series[i];
     std::vector<ImagePtr> rendered(static_cast<std::size_t>(count));
     // The image library's own limits on a page's width and height.
     const QSize maxSize(
@@ -159,26 +161,29 @@ QStringList ReadPdfPages(_MagickWand* into, const QString& fileName, int dpi, in
     std::atomic<int> delivered{0};
     if (progress)
         progress->Report(0, count);
-    ParallelFor(processes, progress, [&](int i, const TStopQuery& stopping) {
-        PageRun& run = runs[std::size_t(i)];
-        try {
-            run.result = RasterisePdfPages(
-                path, run.pages, dpi, maxSize,
-                [&](int index, const RgbPage& page) {
-                    rendered[std::size_t(run.pages.Page(index) - 1)] = NewRgbPage(page, dpi);
-                    if (progress)
-                        progress->Report(++delivered, count);
-                },
-                [&stopping] { return stopping(); });
-        } catch (const TCancelled&) {
-            throw;
-        } catch (const std::bad_alloc&) {
-            RaiseError(Utf8(fileName) + ": not enough memory to hold its pages");
-        } catch (const std::exception& e) {
-            // Said about the user's file, not the private copy Ghostscript read.
-            RaiseError(Utf8(fileName) + ": " + DescriptionOf(e));
-        }
-    }, processes);
+    ParallelFor(
+        processes, progress,
+        [&](int i, const TStopQuery& stopping) {
+            PageRun& run = runs[std::size_t(i)];
+            try {
+                run.result = RasterisePdfPages(
+                    path, run.pages, dpi, maxSize,
+                    [&](int index, const RgbPage& page) {
+                        rendered[std::size_t(run.pages.Page(index) - 1)] = NewRgbPage(page, dpi);
+                        if (progress)
+                            progress->Report(++delivered, count);
+                    },
+                    [&stopping] { return stopping(); });
+            } catch (const TCancelled&) {
+                throw;
+            } catch (const std::bad_alloc&) {
+                RaiseError(Utf8(fileName) + ": not enough memory to hold its pages");
+            } catch (const std::exception& e) {
+                // Said about the user's file, not the private copy Ghostscript read.
+                RaiseError(Utf8(fileName) + ": " + DescriptionOf(e));
+            }
+        },
+        processes);
 
     for (const PageRun& run : runs) {
         if (run.result.delivered < run.pages.Count()) {
