@@ -18,6 +18,7 @@
 #include <QThread>
 #include <QtEndian>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <random>
@@ -384,49 +385,91 @@ TEST_F(HostileTest, FullDiskSaysSo) {
     }
 }
 
+// The command-line tool started on a PDF that takes long to render, its private folder below
+// cache (as XDG_CACHE_HOME), the runtime folder given too; returns once Ghostscript runs.
+class TSlowRead {
+public:
+    TSlowRead(const QString& slow, const QString& cache, const QString& runtime) {
+        for (const QString& folder : {cache, runtime}) {
+            QDir().mkpath(folder);
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_CACHE_HOME", cache);
+        environment.insert("XDG_RUNTIME_DIR", runtime);
+        marker = cache.toUtf8();
+        cli.setProcessEnvironment(environment);
+        cli.start(INKVEIL_CLI, {"info", slow});
+        EXPECT_TRUE(cli.waitForStarted());
+        QElapsedTimer clock;
+        clock.start();
+        while (fixtures::GhostscriptProcesses(marker) == 0 && clock.elapsed() < 20000)
+            QThread::msleep(50);
+    }
+    // Waits up to five seconds for the Ghostscript processes of the run to end.
+    int GhostscriptLeft() const {
+        QElapsedTimer clock;
+        clock.start();
+        while (fixtures::GhostscriptProcesses(marker) > 0 && clock.elapsed() < 5000)
+            QThread::msleep(50);
+        return fixtures::GhostscriptProcesses(marker);
+    }
+    QProcessEnvironment environment;
+    QByteArray marker;
+    QProcess cli;
+};
+
 // Killed in the middle of a read, the command-line tool leaves no Ghostscript running;
-// its private folder, with the copy Ghostscript was reading, goes at the next start.
+// its private folder, on disk below the user's cache folder and never in the RAM-backed
+// runtime folder, with the copy Ghostscript was reading, goes at the next start.
 TEST_F(HostileTest, KilledProgramLeavesNoGhostscriptAndNoFiles) {
     const QString slow = Path("slow.pdf");
     fixtures::WriteAll(slow, fixtures::RawPdf({{612, 792, ManyLines(200000)}}));
-    const QString runtime = Path("runtime");
-    QDir().mkpath(runtime);
-    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("XDG_RUNTIME_DIR", runtime);
-
-    QProcess cli;
-    cli.setProcessEnvironment(environment);
-    cli.start(INKVEIL_CLI, {"info", slow});
-    ASSERT_TRUE(cli.waitForStarted());
-    const QByteArray marker = runtime.toUtf8();
-    QElapsedTimer clock;
-    clock.start();
-    while (fixtures::GhostscriptProcesses(marker) == 0 && clock.elapsed() < 20000)
-        QThread::msleep(50);
-    ASSERT_EQ(fixtures::GhostscriptProcesses(marker), 1) << "Ghostscript never started";
-    const QString runs = runtime + QString("/inkveil-%1").arg(getuid());
+    const QString runs = Path("cache") + "/inkveil";
+    TSlowRead read(slow, Path("cache"), Path("runtime"));
+    ASSERT_EQ(fixtures::GhostscriptProcesses(read.marker), 1) << "Ghostscript never started";
     const QStringList folders = QDir(runs).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     ASSERT_EQ(folders.size(), 1) << "the program's folder";
     EXPECT_EQ(QFileInfo(runs + "/" + folders.front()).permissions() & 0x0077, 0)
         << "only its owner may look in";
     EXPECT_FALSE(QDir(runs + "/" + folders.front()).entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(QDir(Path("runtime")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList());
 
-    cli.kill(); // SIGKILL: nothing of the program runs any more
-    ASSERT_TRUE(cli.waitForFinished());
-    clock.restart();
-    while (fixtures::GhostscriptProcesses(marker) > 0 && clock.elapsed() < 5000)
-        QThread::msleep(50);
-    EXPECT_EQ(fixtures::GhostscriptProcesses(marker), 0);
+    read.cli.kill(); // SIGKILL: nothing of the program runs any more
+    ASSERT_TRUE(read.cli.waitForFinished());
+    EXPECT_EQ(read.GhostscriptLeft(), 0);
 
     QProcess next;
-    next.setProcessEnvironment(environment);
+    next.setProcessEnvironment(read.environment);
     next.start(INKVEIL_CLI, {"info", fixtures::DataFile("photo.jpg")});
     ASSERT_TRUE(next.waitForFinished());
     EXPECT_EQ(next.exitCode(), 0);
     EXPECT_EQ(QDir(runs).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
               QStringList())
         << "nothing of either run is left";
+}
+
+// Ended by a signal that lets it clean up (the desktop's end, Ctrl+C, a closed terminal), the
+// command-line tool removes its private folder at once and ends as the signal ends a program.
+TEST_F(HostileTest, EndSignalRemovesThePrivateFolder) {
+    const QString slow = Path("slow.pdf");
+    fixtures::WriteAll(slow, fixtures::RawPdf({{612, 792, ManyLines(200000)}}));
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        const QString cache = Path(QString("cache-%1").arg(signal));
+        TSlowRead read(slow, cache, Path("runtime"));
+        ASSERT_EQ(fixtures::GhostscriptProcesses(read.marker), 1) << "Ghostscript never started";
+        const QString runs = cache + "/inkveil";
+        ASSERT_EQ(QDir(runs).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
+
+        ::kill(pid_t(read.cli.processId()), signal);
+        ASSERT_TRUE(read.cli.waitForFinished(10000));
+        EXPECT_EQ(read.cli.exitStatus(), QProcess::CrashExit) << "ended by the signal";
+        EXPECT_EQ(read.GhostscriptLeft(), 0);
+        EXPECT_EQ(QDir(runs).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  QStringList());
+    }
 }
 
 } // namespace

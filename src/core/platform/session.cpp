@@ -68,6 +68,7 @@ void InitMagick() {
     // Pixel-cache files hold page pixels: they go to the program's private folder, which
     // no run leaves behind.
     RemoveAbandonedWorkFolders();
+    RemoveWorkFolderOnEnd();
     try {
         qputenv("MAGICK_TEMPORARY_PATH", QFile::encodeName(WorkFolder()));
     } catch (const std::exception&) {

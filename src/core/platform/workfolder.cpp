@@ -6,14 +6,22 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMutex>
+#include <QRegularExpression>
+#include <QSysInfo>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
 namespace inkveil {
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -24,16 +32,46 @@ qint64 ProcessId() {
     return QCoreApplication::applicationPid();
 }
 
-// The folder that holds the folders of every run of this user.
-QString RunsFolder() {
-    QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (base.isEmpty() || !QFileInfo(base).isDir() || !QFileInfo(base).isWritable())
-        base = QDir::tempPath();
+bool MakePrivate(const QString& path);
+
+// The folders that may hold the folders of every run of this user, the first that can be
+// made private taken: on disk, since a run can hold gigabytes of page pixels there, which the
+// RAM-backed runtime folder of a desktop session would take from memory. The user's cache
+// folder ($XDG_CACHE_HOME, else ~/.cache), else /var/tmp, else the temporary folder.
+QStringList RunsFolderCandidates() {
+    QStringList candidates;
+    QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
+    if (!QDir::isAbsolutePath(cache)) {
+        const QString home = QDir::homePath();
+        cache = home.isEmpty() || home == QDir::rootPath() ? QString() : home + "/.cache"_L1;
+    }
+    if (!cache.isEmpty())
+        candidates << cache + "/inkveil"_L1;
 #ifdef Q_OS_UNIX
-    return base + QStringLiteral("/inkveil-%1").arg(::getuid());
+    const QString own = QStringLiteral("/inkveil-%1").arg(::getuid());
+    candidates << "/var/tmp"_L1 + own << QDir::tempPath() + own;
 #else
-    return base + QStringLiteral("/inkveil");
+    candidates << QDir::tempPath() + "/inkveil"_L1;
 #endif
+    return candidates;
+}
+
+// The folder that holds the folders of every run of this user: the first candidate that is,
+// or can be made, the user's own and private.
+QString RunsFolder() {
+    const QStringList candidates = RunsFolderCandidates();
+    for (const QString& candidate : candidates)
+        if (MakePrivate(candidate))
+            return candidate;
+    return candidates.last();
+}
+
+// A run's folder is named by the machine and the process, so that runs on several machines
+// sharing one home folder never take each other's folders for abandoned ones.
+QString HostPrefix() {
+    QString host = QSysInfo::machineHostName();
+    host.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9._]")), QStringLiteral("_"));
+    return (host.isEmpty() ? QStringLiteral("host") : host) + u'-';
 }
 
 bool MakePrivate(const QString& path) {
@@ -64,7 +102,7 @@ QString WorkFolder() {
     QMutexLocker lock(&folderLock);
     if (folder.isEmpty()) {
         const QString runs = RunsFolder();
-        const QString own = runs + QStringLiteral("/%1").arg(ProcessId());
+        const QString own = runs + u'/' + HostPrefix() + QString::number(ProcessId());
         if (!MakePrivate(runs) || !MakePrivate(own))
             RaiseError(QFile::encodeName(own).toStdString() +
                        ": cannot make the program's private folder");
@@ -90,12 +128,75 @@ void RemoveAbandonedWorkFolders() {
     if (info.ownerId() != ::getuid())
         return;
 #endif
+    const QString prefix = HostPrefix();
     for (const QString& entry : runs.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (!entry.startsWith(prefix))
+            continue;
         bool isNumber = false;
-        const qint64 pid = entry.toLongLong(&isNumber);
+        const qint64 pid = entry.mid(prefix.size()).toLongLong(&isNumber);
         if (isNumber && pid != ProcessId() && !IsRunning(pid))
             QDir(runs.filePath(entry)).removeRecursively();
     }
+}
+
+#ifdef Q_OS_UNIX
+namespace {
+
+// The write end of the pipe that the end signals' handler writes the signal to; the read end
+// is watched by a thread of its own.
+int signalPipe[2] = {-1, -1};
+
+extern "C" void OnEndSignal(int signal) {
+    const int saved = errno;
+    const unsigned char number = static_cast<unsigned char>(signal);
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &number, 1);
+    errno = saved;
+}
+
+// Waits for an end signal, removes the private folder, and ends the program as the signal
+// would have ended it. Not in the handler itself: removing files is not safe there.
+void WatchEndSignals() {
+    unsigned char number = 0;
+    for (;;) {
+        const ssize_t got = ::read(signalPipe[0], &number, 1);
+        if (got == 1)
+            break;
+        if (got < 0 && errno == EINTR)
+            continue;
+        return;
+    }
+    RemoveWorkFolder();
+    ::signal(number, SIG_DFL);
+    ::raise(number);
+    ::_exit(128 + number);
+}
+
+} // namespace
+#endif
+
+void RemoveWorkFolderOnEnd() {
+    static std::once_flag installed;
+    std::call_once(installed, [] {
+        // The program ended by exit() (a lost display connection ends the window so) leaves
+        // nothing behind either.
+        std::atexit([] { RemoveWorkFolder(); });
+#ifdef Q_OS_UNIX
+        if (::pipe2(signalPipe, O_CLOEXEC) != 0)
+            return;
+        std::thread(WatchEndSignals).detach();
+        struct sigaction action = {};
+        action.sa_handler = OnEndSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+            // A signal the program was started to ignore (nohup) stays ignored.
+            struct sigaction previous = {};
+            if (::sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN)
+                continue;
+            ::sigaction(signal, &action, nullptr);
+        }
+#endif
+    });
 }
 
 } // namespace inkveil
