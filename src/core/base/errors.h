@@ -37,4 +37,9 @@ std::string ErrorMessage(const std::string& description);
 // The description of the program's error, or the whole message of any other exception.
 std::string DescriptionOf(const std::exception& error);
 
+// What the image library said, in words the user can act on: without the names of its own
+// temporary files and the places in its source ("@ error/jpeg.c/..."), and its refusal of a
+// format by the security policy said as a format that is not supported.
+std::string LibraryWords(const std::string& said);
+
 } // namespace inkveil

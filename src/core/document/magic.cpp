@@ -29,9 +29,7 @@ void TWandDeleter::operator()(_MagickWand* wand) const noexcept {
     DestroyMagickWand(reinterpret_cast<MagickWand*>(wand));
 }
 
-
 namespace {
-
 
 // Reads a raster image file from the open file with its format given explicitly, so that
 // nothing in the file's name can choose a coder or reach another file. Returns what the
@@ -57,6 +55,16 @@ QStringList ReadImageFile(MagickWand* into, const QString& fileName, FileKind ki
                 const double width = double(MagickGetImageWidth(ping.get()));
                 const double height = double(MagickGetImageHeight(ping.get()));
                 bytes += width * height * double(sizeof(PixelPacket));
+                // Said with its size before the reader gives up on it in words of its own.
+                const double maxWidth = double(GetMagickResourceLimit(WidthResource));
+                const double maxHeight = double(GetMagickResourceLimit(HeightResource));
+                if (width > maxWidth || height > maxHeight)
+                    RaiseError(Utf8(fileName) + ": a page of " +
+                               std::to_string(std::int64_t(width)) + " x " +
+                               std::to_string(std::int64_t(height)) +
+                               " pixels is larger than the " +
+                               std::to_string(std::int64_t(maxWidth)) + " x " +
+                               std::to_string(std::int64_t(maxHeight)) + " pixels a page may have");
                 // Deflate packs at most 1032 bytes into one: a PNG smaller than its rows
                 // of one bit a pixel could be cannot hold the pixels it declares.
                 if (kind == FileKind::Png && height * (std::ceil(width / 8) + 1) > fileSize * 1032)
@@ -75,14 +83,14 @@ QStringList ReadImageFile(MagickWand* into, const QString& fileName, FileKind ki
         ExceptionType severity = UndefinedException;
         MagickTextPtr reason(MagickGetException(into, &severity));
         RaiseError(Utf8(fileName) + ": " +
-                   (reason && *reason ? std::string(reason.get())
+                   (reason && *reason ? LibraryWords(reason.get())
                                       : "the file is damaged or incomplete: the " +
                                             std::string(MagickFormatOf(kind)) +
                                             " reader found no picture in it"));
     }
     ExceptionType severity = UndefinedException;
     MagickTextPtr recorded(MagickGetException(into, &severity));
-    const std::string said = recorded && *recorded ? recorded.get() : "";
+    const std::string said = recorded && *recorded ? LibraryWords(recorded.get()) : "";
     if (severity >= ErrorException)
         RaiseError(Utf8(fileName) + ": " + (said.empty() ? "read error" : said));
     MagickClearException(into);

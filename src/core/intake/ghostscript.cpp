@@ -136,6 +136,11 @@ public:
         FProcess.waitForFinished(5000);
     }
 
+    // The signal that ended Ghostscript, 0 when it ended by itself.
+    int Signal() const {
+        return FProcess.exitStatus() == QProcess::CrashExit ? FProcess.exitCode() : 0;
+    }
+
     std::string Messages() const {
         return Trimmed(FMessages.toStdString());
     }
@@ -364,6 +369,10 @@ RasterResult RasterisePdfPages(const QString& path, const PageSeries& pages, int
     }
     if (!gs.Finish()) {
         const std::string text = gs.Messages();
+        if (const int signal = gs.Signal())
+            RaiseError("Ghostscript stopped with signal " + std::to_string(signal) + " (" +
+                       ::strsignal(signal) + ") while rendering " + pages.Text() +
+                       (text.empty() ? "" : ": " + text));
         RaiseError("Ghostscript could not render " + pages.Text() +
                    (text.empty() ? "" : ": " + text));
     }

@@ -181,7 +181,7 @@ void TPagePixels::RgbRow(int y, std::uint8_t* out) {
 std::string WandErrorText(MagickWand* wand) {
     ExceptionType severity = UndefinedException;
     MagickTextPtr description(MagickGetException(wand, &severity));
-    std::string text = description ? description.get() : "";
+    std::string text = description ? LibraryWords(description.get()) : "";
     return text.empty() ? "unknown image-library error" : text;
 }
 

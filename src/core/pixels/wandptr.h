@@ -3,6 +3,7 @@
 // Private to the core's .cpp files: owning handles for the image library's objects. No
 // Destroy... call is written anywhere else.
 
+#include "errors.h"
 
 #include <clocale>
 #include <memory>
@@ -43,7 +44,7 @@ inline std::string ReasonOf(const ExceptionInfo* exception, const char* fallback
         std::string text = exception->reason;
         if (exception->description && *exception->description)
             text += std::string(" (") + exception->description + ')';
-        return text;
+        return LibraryWords(text);
     }
     return fallback;
 }
