@@ -2,10 +2,13 @@
 // always be stopped: by the page time limit, by a failing page range, by the program's
 // death.
 
+#include "errors.h"
 #include "fixtures.h"
 #include "ghostscript.h"
+#include "intake.h"
 #include "magic.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -202,6 +205,50 @@ TEST_F(HostileTest, ManyPagesAreWalkedOnceAndLimited) {
     }
     EXPECT_EQ(limited.GetPageCount(), 6000);
     inkveil::SetPageLimit(saved);
+}
+
+// The frames of a GIF are counted by a walk of its blocks before any is decoded: 200,000
+// frames of one pixel in 3 MB are refused at once, not after every frame was pinged.
+TEST_F(HostileTest, GifFramesAreCountedBeforeAnyIsDecoded) {
+    const auto count = [](const QByteArray& gif, int most) {
+        QBuffer buffer;
+        buffer.setData(gif);
+        buffer.open(QIODevice::ReadOnly);
+        return inkveil::CountGifFrames(buffer, most);
+    };
+    QByteArray extended = FramesGif(3);
+    // A comment extension and a frame with a local colour table of two entries.
+    extended.insert(13 + 6, QByteArray("\x21\xfe\x03"
+                                       "abc\x00",
+                                       7));
+    extended.chop(1);
+    extended += QByteArray("\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x80", 10) +
+                QByteArray("\x00\x00\x00\xff\xff\xff", 6) + QByteArray("\x02\x02\x44\x01\x00;", 6);
+    struct Case {
+        QByteArray gif;
+        int most;
+        int counted;
+    };
+    for (const Case& c : {Case{FramesGif(1), 10, 1}, Case{FramesGif(6000), 10000, 6000},
+                          Case{FramesGif(6000), 100, 101}, Case{extended, 10, 4},
+                          Case{FramesGif(5).chopped(1), 10, 5}, // no trailer
+                          Case{FramesGif(5).left(40), 10, -1},  // cut inside a frame
+                          Case{QByteArray("GIF89a"), 10, -1}, Case{QByteArray("PNG"), 10, -1}}) {
+        EXPECT_EQ(count(c.gif, c.most), c.counted) << c.gif.left(20).toHex().toStdString();
+    }
+
+    const QString many = Path("many.gif");
+    fixtures::WriteAll(many, FramesGif(200000));
+    TMyMagic doc;
+    doc.AddFile(fixtures::DataFile("photo.jpg"));
+    try {
+        doc.AddFile(many);
+        ADD_FAILURE() << "200,000 frames taken";
+    } catch (const inkveil::TError& e) {
+        EXPECT_NE(e.Description().find("many.gif: more than the 9999 pages"), std::string::npos)
+            << e.Description();
+    }
+    EXPECT_EQ(doc.GetPageCount(), 1);
 }
 
 // Damage a reader can read past gives pages and a warning that names the file; damage it

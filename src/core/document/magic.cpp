@@ -34,13 +34,33 @@ namespace {
 // Reads a raster image file from the open file with its format given explicitly, so that
 // nothing in the file's name can choose a coder or reach another file. Returns what the
 // reader warned of (damaged data it read past), in its own words.
-QStringList ReadImageFile(MagickWand* into, const QString& fileName, FileKind kind) {
+QStringList ReadImageFile(MagickWand* into, const QString& fileName, FileKind kind, int maxFrames) {
     const TCNumbers numbers;
     // Read from the open file: a file can be far larger than what its pages need.
     const std::unique_ptr<FILE, int (*)(FILE*)> file(
         std::fopen(QFile::encodeName(fileName).constData(), "rb"), &std::fclose);
     if (!file)
         RaiseError(Utf8(fileName) + ": " + std::strerror(errno));
+
+    // A file of more frames than the document can take is refused at the first frame too
+    // many, not once every frame was pinged: a small GIF can declare hundreds of thousands.
+    SetMagickResourceLimit(ListLengthResource, MagickSizeType(std::max(maxFrames, 0)));
+    const auto refuseTooMany = [&] {
+        RaiseError(Utf8(fileName) + ": more than the " + std::to_string(std::max(maxFrames, 0)) +
+                   " pages the document can still take (" + std::to_string(PageLimit()) +
+                   " at most)");
+    };
+    const auto tooMany = [&](const std::string& said) {
+        if (said.find("ListLengthExceedsLimit") != std::string::npos ||
+            said.find("list length exceeds limit") != std::string::npos)
+            refuseTooMany();
+    };
+
+    if (kind == FileKind::Gif) {
+        QFile walked(fileName);
+        if (walked.open(QIODevice::ReadOnly) && CountGifFrames(walked, maxFrames) > maxFrames)
+            refuseTooMany();
+    }
 
     // The pages' size, told by the file before its pixels are read: refused when they
     // cannot be held.
@@ -75,6 +95,10 @@ QStringList ReadImageFile(MagickWand* into, const QString& fileName, FileKind ki
                                std::to_string(std::int64_t(fileSize)) + " bytes can hold");
             }
             CheckRoomForPages(fileName, bytes);
+        } else if (ping) {
+            ExceptionType severity = UndefinedException;
+            MagickTextPtr reason(MagickGetException(ping.get(), &severity));
+            tooMany(reason ? reason.get() : "");
         }
         std::rewind(file.get());
     }
@@ -82,6 +106,7 @@ QStringList ReadImageFile(MagickWand* into, const QString& fileName, FileKind ki
         // Some readers give up on cut-off data without a word.
         ExceptionType severity = UndefinedException;
         MagickTextPtr reason(MagickGetException(into, &severity));
+        tooMany(reason ? reason.get() : "");
         RaiseError(Utf8(fileName) + ": " +
                    (reason && *reason ? LibraryWords(reason.get())
                                       : "the file is damaged or incomplete: the " +
@@ -247,7 +272,7 @@ void TMyMagic::ReadFile(const QString& fileName, TProgress* progress) {
     } else if (kind != FileKind::Unknown) {
         if (progress)
             progress->Report(0, 1);
-        warnings = ReadImageFile(temporary.get(), fileName, kind);
+        warnings = ReadImageFile(temporary.get(), fileName, kind, PageLimit() - FCount);
         const int frames = int(MagickGetNumberImages(temporary.get()));
         if (frames > PageLimit() - FCount)
             RaiseError(Utf8(fileName) + ": " + std::to_string(frames) + " pages, more than the " +

@@ -26,6 +26,82 @@ FileKind SniffFileKind(const QByteArray& head) {
     return FileKind::Unknown;
 }
 
+int CountGifFrames(QIODevice& file, int most) {
+    // Buffered bytes of the file: a GIF is walked byte by byte.
+    QByteArray buffer;
+    qsizetype at = 0;
+    bool ended = false;
+    const auto next = [&]() -> int {
+        if (at == buffer.size()) {
+            if (ended)
+                return -1;
+            buffer = file.read(1 << 16);
+            at = 0;
+            if (buffer.isEmpty()) {
+                ended = true;
+                return -1;
+            }
+        }
+        return uchar(buffer[at++]);
+    };
+    const auto skip = [&](qint64 count) {
+        for (; count > 0; --count)
+            if (next() < 0)
+                return false;
+        return true;
+    };
+    // Data sub-blocks: a length byte and that many bytes, up to a length of 0.
+    const auto skipSubBlocks = [&] {
+        for (;;) {
+            const int length = next();
+            if (length <= 0)
+                return length == 0;
+            if (!skip(length))
+                return false;
+        }
+    };
+
+    QByteArray head;
+    for (int k = 0; k < 13; ++k) {
+        const int c = next();
+        if (c < 0)
+            return -1;
+        head += char(c);
+    }
+    if (!head.startsWith("GIF87a") && !head.startsWith("GIF89a"))
+        return -1;
+    const int flags = uchar(head[10]);
+    if ((flags & 0x80) && !skip(3 << ((flags & 7) + 1)))
+        return -1;
+    int frames = 0;
+    for (;;) {
+        const int block = next();
+        if (block == 0x3b || block < 0) // the trailer, or an end without one, as readers take it
+            return frames;
+        if (block == 0x21) {
+            if (next() < 0 || !skipSubBlocks())
+                return -1;
+        } else if (block == 0x2c) {
+            if (++frames > most)
+                return frames;
+            QByteArray descriptor;
+            for (int k = 0; k < 9; ++k) {
+                const int c = next();
+                if (c < 0)
+                    return -1;
+                descriptor += char(c);
+            }
+            const int local = uchar(descriptor[8]);
+            if ((local & 0x80) && !skip(3 << ((local & 7) + 1)))
+                return -1;
+            if (next() < 0 || !skipSubBlocks()) // the code size, then the image data
+                return -1;
+        } else {
+            return -1;
+        }
+    }
+}
+
 const char* MagickFormatOf(FileKind kind) {
     switch (kind) {
     case FileKind::Png:
