@@ -1,27 +1,16 @@
 #include "ghostscript.h"
+#include "childprocess.h"
 #include "session.h"
 
 #include "errors.h"
 #include "progress.h"
 
-#include <QElapsedTimer>
 #include <QFile>
-#include <QMutex>
-#include <QProcess>
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstring>
 #include <string>
-
-#ifdef Q_OS_UNIX
-#include <csignal>
-#include <fcntl.h>
-#include <unistd.h>
-#endif
-#ifdef Q_OS_LINUX
-#include <sys/prctl.h>
-#endif
 
 namespace inkveil {
 
@@ -29,139 +18,10 @@ namespace {
 
 std::atomic<int> pageTimeoutSeconds{DefaultPageTimeout};
 
-// Ghostscript's messages kept for the error text.
-constexpr qsizetype MessageLimit = 65536;
-
-std::string Trimmed(std::string text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
-        text.pop_back();
-    if (text.size() > 2000)
-        text = text.substr(0, 2000) + "...";
-    return text;
-}
-
-// One run of Ghostscript as a child process: in a process group of its own, ended with the
-// program (on Linux also when the program is killed), and ended at once with its whole
-// group when it is stopped. Its standard output is read through Read; its messages are
-// kept as they come.
-class TGhostscriptProcess {
-public:
-    TGhostscriptProcess(const QString& program, const QStringList& args,
-                        const std::function<bool()>& stop)
-        : FStop(stop) {
-        FProcess.setStandardInputFile(QProcess::nullDevice());
-        FProcess.setProgram(program);
-        FProcess.setArguments(args);
-#ifdef Q_OS_UNIX
-        FProcess.setChildProcessModifier([parent = ::getpid()] {
-            ::setpgid(0, 0);
-#ifdef Q_OS_LINUX
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            if (::getppid() != parent)
-                ::_exit(127); // the program died before this line
-#endif
-#ifdef F_SETPIPE_SZ
-            // A larger pipe lets Ghostscript run ahead while a page is being taken in.
-            ::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
-#endif
-        });
-#endif
-        FProcess.start(QIODevice::ReadOnly);
-        if (!FProcess.waitForStarted(30000))
-            RaiseError("cannot start Ghostscript (" + program.toStdString() +
-                       "): " + FProcess.errorString().toStdString());
-        FSincePage.start();
-    }
-
-    ~TGhostscriptProcess() {
-        End();
-    }
-    TGhostscriptProcess(const TGhostscriptProcess&) = delete;
-    TGhostscriptProcess& operator=(const TGhostscriptProcess&) = delete;
-
-    // Reads up to max bytes of Ghostscript's output, waiting for at least one; 0 at the
-    // end of the output. Throws TCancelled when asked to stop, and the program's error
-    // when no page has come for the page time limit.
-    std::size_t Read(std::uint8_t* out, std::size_t max) {
-        for (;;) {
-            const qint64 got = FProcess.read(reinterpret_cast<char*>(out), qint64(max));
-            TakeMessages();
-            if (got > 0)
-                return std::size_t(got);
-            if (got < 0 || (FProcess.state() == QProcess::NotRunning && !FProcess.bytesAvailable()))
-                return 0;
-            if (FStop && FStop())
-                throw TCancelled();
-            const int limit = PageTimeout();
-            if (limit > 0 && FSincePage.elapsed() > qint64(limit) * 1000) {
-                End();
-                RaiseError("Ghostscript rendered no page for " + std::to_string(limit) +
-                           " seconds, and was stopped" +
-                           (FMessages.isEmpty() ? "" : ": " + Messages()));
-            }
-            FProcess.waitForReadyRead(50);
-        }
-    }
-
-    // A page has arrived: the time limit starts again.
-    void PageArrived() {
-        FSincePage.restart();
-    }
-
-    // Waits for Ghostscript to end; true when it ended with success.
-    bool Finish() {
-        FProcess.closeReadChannel(QProcess::StandardOutput);
-        while (FProcess.state() != QProcess::NotRunning) {
-            if (FStop && FStop()) {
-                End();
-                throw TCancelled();
-            }
-            FProcess.waitForFinished(50);
-            TakeMessages();
-        }
-        TakeMessages();
-        return FProcess.exitStatus() == QProcess::NormalExit && FProcess.exitCode() == 0;
-    }
-
-    // Ends Ghostscript and everything it started, at once.
-    void End() {
-        if (FProcess.state() == QProcess::NotRunning)
-            return;
-#ifdef Q_OS_UNIX
-        const qint64 pid = FProcess.processId();
-        if (pid > 0)
-            ::kill(-pid_t(pid), SIGKILL);
-#endif
-        FProcess.kill();
-        FProcess.waitForFinished(5000);
-    }
-
-    // The signal that ended Ghostscript, 0 when it ended by itself.
-    int Signal() const {
-        return FProcess.exitStatus() == QProcess::CrashExit ? FProcess.exitCode() : 0;
-    }
-
-    std::string Messages() const {
-        return Trimmed(FMessages.toStdString());
-    }
-
-private:
-    void TakeMessages() {
-        const QByteArray said = FProcess.readAllStandardError();
-        if (FMessages.size() < MessageLimit)
-            FMessages += said.left(MessageLimit - FMessages.size());
-    }
-
-    QProcess FProcess;
-    const std::function<bool()>& FStop;
-    QElapsedTimer FSincePage;
-    QByteArray FMessages;
-};
-
 // Buffered reading of the raw PPM stream that Ghostscript writes page after page.
 class PpmReader {
 public:
-    PpmReader(TGhostscriptProcess& source, long maxWidth, long maxHeight)
+    PpmReader(TChildProcess& source, long maxWidth, long maxHeight)
         : source_(source), maxWidth_(maxWidth), maxHeight_(maxHeight) {}
 
     // Reads the next page; false at a clean end of the stream.
@@ -237,7 +97,7 @@ private:
         return len_ > 0;
     }
 
-    TGhostscriptProcess& source_;
+    TChildProcess& source_;
     long maxWidth_;
     long maxHeight_;
     std::array<std::uint8_t, 65536> buffer_{};
@@ -355,8 +215,8 @@ RasterResult RasterisePdfPages(const QString& path, const PageSeries& pages, int
             QStringLiteral("-f"),
             path,
         };
-    const QString program = GhostscriptProgram();
-    TGhostscriptProcess gs(program, args, stop);
+    TChildProcess gs(QStringLiteral("Ghostscript"), GhostscriptProgram(), args, QString(), stop);
+    gs.SetSilenceLimit(PageTimeout(), "rendered no page");
 
     int delivered = 0;
     PpmReader reader(gs, maxSize.width(), maxSize.height());
@@ -364,7 +224,7 @@ RasterResult RasterisePdfPages(const QString& path, const PageSeries& pages, int
     while (reader.Next(page)) {
         if (delivered == pages.Count())
             RaiseError("Ghostscript rendered more pages than " + pages.Text());
-        gs.PageArrived();
+        gs.Progressed();
         sink(delivered++, page);
     }
     if (!gs.Finish()) {

@@ -1,0 +1,147 @@
+#include "childprocess.h"
+
+#include "errors.h"
+#include "progress.h"
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+#ifdef Q_OS_LINUX
+#include <linux/close_range.h>
+#include <sys/prctl.h>
+#endif
+
+namespace inkveil {
+
+namespace {
+
+// What the child wrote to standard error, kept for the error text.
+constexpr qsizetype MessageLimit = 65536;
+
+std::string Trimmed(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+        text.pop_back();
+    if (text.size() > 2000)
+        text = text.substr(0, 2000) + "...";
+    return text;
+}
+
+} // namespace
+
+TChildProcess::TChildProcess(const QString& name, const QString& program, const QStringList& args,
+                             const QString& input, const std::function<bool()>& stop,
+                             const TChildLimits& limits)
+    : FName(name), FStop(stop) {
+    FProcess.setStandardInputFile(input.isEmpty() ? QProcess::nullDevice() : input);
+    FProcess.setProgram(program);
+    FProcess.setArguments(args);
+#ifdef Q_OS_UNIX
+    FProcess.setChildProcessModifier([parent = ::getpid(), limits] {
+        ::setpgid(0, 0);
+#ifdef Q_OS_LINUX
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(127); // the program died before this line
+        // Every other file the program has open is closed at the exec; Qt's own pipe that
+        // tells it whether the exec worked is marked so already.
+        ::syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC);
+#endif
+        if (limits.addressSpace > 0) {
+            const rlimit room{rlim_t(limits.addressSpace), rlim_t(limits.addressSpace)};
+            ::setrlimit(RLIMIT_AS, &room);
+        }
+        if (limits.cpuSeconds > 0) {
+            const rlimit time{rlim_t(limits.cpuSeconds), rlim_t(limits.cpuSeconds) + 5};
+            ::setrlimit(RLIMIT_CPU, &time);
+        }
+#ifdef F_SETPIPE_SZ
+        // A larger pipe lets the child run ahead while a page is being taken in.
+        ::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
+#endif
+    });
+#endif
+    FProcess.start(QIODevice::ReadOnly);
+    if (!FProcess.waitForStarted(30000))
+        RaiseError("cannot start " + FName.toStdString() + " (" + program.toStdString() +
+                   "): " + FProcess.errorString().toStdString());
+    FSinceProgress.start();
+}
+
+TChildProcess::~TChildProcess() {
+    End();
+}
+
+void TChildProcess::SetSilenceLimit(int seconds, const std::string& silent) {
+    FSilenceLimit = seconds;
+    FSilent = silent;
+}
+
+std::size_t TChildProcess::Read(std::uint8_t* out, std::size_t max) {
+    for (;;) {
+        const qint64 got = FProcess.read(reinterpret_cast<char*>(out), qint64(max));
+        TakeMessages();
+        if (got > 0)
+            return std::size_t(got);
+        if (got < 0 || (FProcess.state() == QProcess::NotRunning && !FProcess.bytesAvailable()))
+            return 0;
+        if (FStop && FStop()) {
+            End();
+            throw TCancelled();
+        }
+        if (FSilenceLimit > 0 && FSinceProgress.elapsed() > qint64(FSilenceLimit) * 1000) {
+            End();
+            RaiseError(FName.toStdString() + " " + FSilent + " for " +
+                       std::to_string(FSilenceLimit) + " seconds, and was stopped" +
+                       (FMessages.isEmpty() ? "" : ": " + Messages()));
+        }
+        FProcess.waitForReadyRead(50);
+    }
+}
+
+bool TChildProcess::Finish() {
+    FProcess.closeReadChannel(QProcess::StandardOutput);
+    while (FProcess.state() != QProcess::NotRunning) {
+        if (FStop && FStop()) {
+            End();
+            throw TCancelled();
+        }
+        FProcess.waitForFinished(50);
+        TakeMessages();
+    }
+    TakeMessages();
+    return FProcess.exitStatus() == QProcess::NormalExit && FProcess.exitCode() == 0;
+}
+
+void TChildProcess::End() {
+    if (FProcess.state() == QProcess::NotRunning)
+        return;
+#ifdef Q_OS_UNIX
+    const qint64 pid = FProcess.processId();
+    if (pid > 0)
+        ::kill(-pid_t(pid), SIGKILL);
+#endif
+    FProcess.kill();
+    FProcess.waitForFinished(5000);
+}
+
+int TChildProcess::Signal() const {
+    return FProcess.state() == QProcess::NotRunning && FProcess.exitStatus() == QProcess::CrashExit
+               ? FProcess.exitCode()
+               : 0;
+}
+
+std::string TChildProcess::Messages() const {
+    return Trimmed(FMessages.toStdString());
+}
+
+void TChildProcess::TakeMessages() {
+    const QByteArray said = FProcess.readAllStandardError();
+    if (FMessages.size() < MessageLimit)
+        FMessages += said.left(MessageLimit - FMessages.size());
+}
+
+} // namespace inkveil
