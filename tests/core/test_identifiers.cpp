@@ -470,7 +470,9 @@ TEST(RecognisedIdentifierSearch, MisreadDigitsAreForgivenThenChecked) {
         {TIdentifier::Vat, u"BС175074752", {u"BС175074752"}, {}},
         {TIdentifier::Vat, u"86175074752", {u"86175074752"}, {}},
         {TIdentifier::Vat, u"8C175074752", {u"8C175074752"}, {}},
-        {TIdentifier::Vat, u"ВС175074751", {}, {}}, // check digit
+        {TIdentifier::Vat, u"ВС175074751", {}, {}},                       // check digit
+        {TIdentifier::Vat, u"ДДС No: 8с175074752", {u"8с175074752"}, {}}, // a small Cyrillic с
+        {TIdentifier::Vat, u"8c175074752 и 8с175074751", {u"8c175074752"}, {}},
         {TIdentifier::Vat, u"BG175074752", {u"BG175074752"}, {u"BG175074752"}},
         {TIdentifier::Iban,
          u"IBAN: BGS9 BNBG 9661 1020 3457 65",
