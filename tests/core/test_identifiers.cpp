@@ -555,6 +555,46 @@ TEST(RecognisedIdentifierSearch, IbansAndAddressesAsOcrReadsThem) {
          {u"BG82 IORT 7390 1500 218Y T5"}},
         {TIdentifier::Iban, u"BG82 !ORT7390 1500 218Y T5", {u"BG82 !ORT7390 1500 218Y T5"}, {}},
         {TIdentifier::Iban, u"BG82 ВРВ!7390 1500 218Y T6", {}, {}}, // mod 97
+        // A mark OCR reads on its own between two groups, as where a line ends; one at most.
+        {TIdentifier::Iban,
+         u"BG82 IORT 7390 1500 : 218Y T5",
+         {u"BG82 IORT 7390 1500 : 218Y T5"},
+         {}},
+        {TIdentifier::Iban, u"BG82 IORT 7390 ,1500 218Y T5", {u"BG82 IORT 7390 ,1500 218Y T5"}, {}},
+        {TIdentifier::Iban, u"BG82 IORT 7390 1500 : : 218Y T5", {}, {}},
+        {TIdentifier::Iban, u"BG82 IORT 7390 1500 - 218Y T5", {}, {}},
+        // The G of "BG" read as 0 before a bank code.
+        {TIdentifier::Iban,
+         u"IBAN В082 IORT 7390 1500 218Y T5.",
+         {u"В082 IORT 7390 1500 218Y T5"},
+         {}},
+        {TIdentifier::Iban, u"В083 IORT 7390 1500 218Y T5", {}, {}}, // mod 97
+        {TIdentifier::Iban, u"В082 7390 1500 218Y T5", {}, {}},      // no bank code
+        // Doubts in the account: BG42 BNBG 9661 1020 10U5 67, BG38 BNBG 9661 1020 10D5 67,
+        // DE34 3704 0044 0532 U100 00 and BG78 BNBG 9661 1020 1S05 67 as read with their letter
+        // a digit; BG53 BNBG 9661 1020 3456 7R, BG79 BNBG 9661 1020 345R 67 and BG04 BNBG 9661
+        // 1020 U45R 67 with their R read as К.
+        {TIdentifier::Iban, u"BG42 BNBG 9661 1020 1005 67", {u"BG42 BNBG 9661 1020 1005 67"}, {}},
+        {TIdentifier::Iban, u"BG38 BNBG 9661 1020 1005 67", {u"BG38 BNBG 9661 1020 1005 67"}, {}},
+        {TIdentifier::Iban, u"DE34 3704 0044 0532 0100 00", {}, {}}, // Bulgaria's alone
+        {TIdentifier::Iban, u"BG78 BNBG 9661 1020 1505 67", {}, {}}, // only a 0, in digits alone
+        {TIdentifier::Iban, u"BG53 BNBG 9661 1020 3456 7К", {u"BG53 BNBG 9661 1020 3456 7К"}, {}},
+        {TIdentifier::Iban, u"BG79 BNBG 9661 1020 345K 67", {u"BG79 BNBG 9661 1020 345K 67"}, {}},
+        {TIdentifier::Iban, u"BG04 BNBG 9661 1020 045К 67", {}, {}}, // two doubts
+        // An IBAN found on the page, read again with its bank code past knowing.
+        {TIdentifier::Iban,
+         u"IBAN: BG82 IORT 7390 1500 218Y T5; сметка с IBAN 8582 НММ 7390 1500 218Y T5, от",
+         {u"BG82 IORT 7390 1500 218Y T5", u"8582 НММ 7390 1500 218Y T5"},
+         {u"BG82 IORT 7390 1500 218Y T5"}},
+        {TIdentifier::Iban,
+         u"8582 НММ 7390 1500 218Y T5 и BG82 IORT 7390 1500 218Y T5",
+         {u"8582 НММ 7390 1500 218Y T5", u"BG82 IORT 7390 1500 218Y T5"},
+         {u"BG82 IORT 7390 1500 218Y T5"}},
+        {TIdentifier::Iban,
+         u"BG82 IORT 7390 1500 218Y T5; 8582 НММ 7390 1500 218Y T6; 7390 1500 218Y T5; "
+         u"НММ 7390 1500 218Y T5; 8582 НММ 7390 1500 218Y T57; А8582 НММ 7390 1500 218Y T5",
+         {u"BG82 IORT 7390 1500 218Y T5"},
+         {u"BG82 IORT 7390 1500 218Y T5"}},
         // Bulgaria's ".бг" read in Latin letters, and addresses OCR splits into words.
         {TIdentifier::Email, u"<ivan.petrov@npumep.6r>", {u"ivan.petrov@npumep.6r"}, {}},
         {TIdentifier::Email, u"ivan@пример.бr", {u"ivan@пример.бr"}, {u"ivan@пример.бr"}},
