@@ -610,6 +610,23 @@ TEST(RecognisedIdentifierSearch, IbansAndAddressesAsOcrReadsThem) {
         {TIdentifier::Email, u"пише на k@dir.bg", {u"k@dir.bg"}, {u"k@dir.bg"}},
         {TIdentifier::Email, u"write to ab@dir.bg", {u"ab@dir.bg"}, {u"ab@dir.bg"}},
         {TIdentifier::Email, u"Иванov k@dir.bg", {u"k@dir.bg"}, {u"k@dir.bg"}},
+        // The underscore with a gap before it, or read twice.
+        {TIdentifier::Email,
+         u"e-mail: nikolov _k@yahoo. com, чрез",
+         {u"nikolov _k@yahoo. com"},
+         {}},
+        {TIdentifier::Email,
+         u"поща: ivan_ _s@gmail.com Моля",
+         {u"ivan_ _s@gmail.com"},
+         {u"_s@gmail.com"}},
+        // The domain's last dot lost, or read as a speck: a common top-level domain follows.
+        {TIdentifier::Email, u"поща: ivan_ _s@gmail 5 com Моля", {u"ivan_ _s@gmail 5 com"}, {}},
+        {TIdentifier::Email,
+         u"ivan@abv bg, ivan@mail.abv com.",
+         {u"ivan@abv bg", u"ivan@mail.abv com"},
+         {u"ivan@mail.abv"}},
+        {TIdentifier::Email, u"ivan@abv и той, ivan@host is down, ivan@abv 12 com", {}, {}},
+        {TIdentifier::Email, u"ivan@abv, com; ivan@abv Com; ivan@abv comment", {}, {}},
     });
 }
 

@@ -820,15 +820,21 @@ std::vector<TTextSpan> FindEmails(QStringView given, bool recognised) {
         uR"(@(?:[\p{L}\p{N}\p{M}](?:[\p{L}\p{N}\p{M}-]*[\p{L}\p{N}\p{M}])?\.)+)"
         uR"((?:\p{L}[\p{L}\p{M}]+|xn--[a-z0-9-]+)(?![\p{L}\p{N}\p{M}-]))"_qs,
         kUnicode | QRegularExpression::CaseInsensitiveOption);
-    // OCR splits an address into words after an underscore and after the domain's last dot
-    // ("nikolov_ k@dir. bg"); the word after that dot must then be a top-level domain in lower
-    // case, so that a sentence that starts after an address stays apart from it.
+    // OCR splits an address into words on either side of an underscore, reads it twice
+    // ("nikolov _k@", "ivan_ _s@") and splits it after the domain's last dot ("nikolov_
+    // k@dir. bg"); the word after that dot must then be a top-level domain in lower case, so
+    // that a sentence that starts after an address stays apart from it. The domain's last dot
+    // may be lost, or read as a speck of its own ("@gmail com", "@gmail 5 com"): a common
+    // top-level domain after the gap keeps it an address.
     static const QRegularExpression recognisedShape(
         uR"((?<![\p{L}\p{N}\p{M}_%+-])[\p{L}\p{N}\p{M}_%+-]+)"
-        uR"((?:(?:\.|(?<=_) )[\p{L}\p{N}\p{M}_%+-]+)*)"
-        uR"(@(?:[\p{L}\p{N}\p{M}](?:[\p{L}\p{N}\p{M}-]*[\p{L}\p{N}\p{M}])?\.)+)"
+        uR"((?:(?:\.|(?<=_) | (?=_))[\p{L}\p{N}\p{M}_%+-]+)*@)"
+        uR"((?:(?:[\p{L}\p{N}\p{M}](?:[\p{L}\p{N}\p{M}-]*[\p{L}\p{N}\p{M}])?\.)*)"
+        uR"([\p{L}\p{N}\p{M}](?:[\p{L}\p{N}\p{M}-]*[\p{L}\p{N}\p{M}])? (?:[^\p{L}\s] )?)"
+        uR"((?-i:com|net|org|info|eu|bg|бг))"
+        uR"(|(?:[\p{L}\p{N}\p{M}](?:[\p{L}\p{N}\p{M}-]*[\p{L}\p{N}\p{M}])?\.)+)"
         uR"((?: (?=(?-i:[a-z]{2,6}|бг)(?![\p{L}\p{N}\p{M}-])))?)"
-        uR"((?:\p{L}[\p{L}\p{M}]+|xn--[a-z0-9-]+)(?![\p{L}\p{N}\p{M}-]))"_qs,
+        uR"((?:\p{L}[\p{L}\p{M}]+|xn--[a-z0-9-]+))(?![\p{L}\p{N}\p{M}-]))"_qs,
         kUnicode | QRegularExpression::CaseInsensitiveOption);
     const QString forgiven = recognised ? ForgiveEmail(given) : QString();
     const QStringView text = recognised ? QStringView(forgiven) : given;
