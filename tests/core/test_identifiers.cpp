@@ -627,6 +627,20 @@ TEST(RecognisedIdentifierSearch, IbansAndAddressesAsOcrReadsThem) {
          {u"ivan@mail.abv"}},
         {TIdentifier::Email, u"ivan@abv и той, ivan@host is down, ivan@abv 12 com", {}, {}},
         {TIdentifier::Email, u"ivan@abv, com; ivan@abv Com; ivan@abv comment", {}, {}},
+        // An address found on the page, read again as one word in the other script.
+        {TIdentifier::Email,
+         u"От: <ivan.petrov@npumep.6r> До: иван.реtrovбпример.бг, <ivanфпример.бг>",
+         {u"ivan.petrov@npumep.6r", u"иван.реtrovбпример.бг", u"ivanфпример.бг"},
+         {}},
+        {TIdentifier::Email,
+         u"пкойпа.рамоуабпример.бг и ivan.petrov@пример.бг",
+         {u"пкойпа.рамоуабпример.бг", u"ivan.petrov@пример.бг"},
+         {u"ivan.petrov@пример.бг"}},
+        {TIdentifier::Email,
+         u"ivan@пример.бг; www.пример.бг, бпример.бг, а.бпример.бг, а-бпример.бг, "
+         u"иванпример.бг, иванбпример.бгр, иванбабв.бг",
+         {u"ivan@пример.бг"},
+         {u"ivan@пример.бг"}},
     });
 }
 

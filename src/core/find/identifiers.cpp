@@ -807,6 +807,66 @@ qsizetype SplitLocalPartStart(QStringView text, qsizetype start) {
     return head;
 }
 
+// A domain as two readings of it compare: in lower case, with the Cyrillic letters OCR gives
+// for Latin ones made those ("npumep.6r" and "пример.бг" alike).
+QString DomainKey(QStringView domain) {
+    static const QString cyrillic = QStringLiteral("абвгеикмнопрстух");
+    static const QString latin = QStringLiteral("a6breukmhonpctyx");
+    QString key = domain.toString().toLower();
+    for (QChar& c : key) {
+        const qsizetype k = cyrillic.indexOf(c);
+        if (k >= 0)
+            c = latin[k];
+    }
+    key.remove(u' ');
+    return key;
+}
+
+// An address found on a page is often printed on it again, and OCR may read it there as one
+// word, its "@" a letter and its local part in the other script ("пкойпа.рамоуабпример.бг" for
+// "nikolina.pavlova@пример.бг"). A word that ends in the domain of an address found, a letter
+// OCR reads for "@" right before it and a local part's characters before that, is that
+// address again.
+std::vector<TTextSpan> FindEmailRepeats(QStringView text, const std::vector<QString>& domains) {
+    static const QString opening = QStringLiteral("<([\"„“'");
+    static const QString closing = QStringLiteral(">)],;:.\"“”'");
+    std::vector<TTextSpan> repeats;
+    for (qsizetype i = 0; i < text.size();) {
+        if (IsGroupBreak(text[i])) {
+            ++i;
+            continue;
+        }
+        qsizetype start = i;
+        while (i < text.size() && !IsGroupBreak(text[i]))
+            ++i;
+        qsizetype end = i;
+        while (start < end && opening.contains(text[start]))
+            ++start;
+        while (end > start && closing.contains(text[end - 1]))
+            --end;
+        const QStringView word = text.mid(start, end - start);
+        if (word.contains(u'@'))
+            continue;
+        const QString key = DomainKey(word);
+        for (const QString& domain : domains) {
+            const qsizetype at = word.size() - domain.size() - 1;
+            if (at < 2 || !key.endsWith(domain) || !QStringLiteral("бф©6").contains(word[at]))
+                continue;
+            const QStringView local = word.left(at);
+            const bool localPart =
+                local[0].isLetterOrNumber() && local.back().isLetterOrNumber() &&
+                std::all_of(local.begin(), local.end(), [](QChar c) {
+                    return c.isLetterOrNumber() || c == u'.' || c == u'_' || c == u'-';
+                });
+            if (localPart) {
+                repeats.push_back(Span(start, end));
+                break;
+            }
+        }
+    }
+    return repeats;
+}
+
 bool IsAscii(QStringView text) {
     return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 128; });
 }
@@ -841,6 +901,7 @@ std::vector<TTextSpan> FindEmails(QStringView given, bool recognised) {
     const QRegularExpression& found = recognised ? recognisedShape : shape;
     // What touches an address is judged as read: a letter before a forgiven @ is a word's.
     THits hits(given);
+    std::vector<QString> domains;
     for (QRegularExpressionMatchIterator it = found.globalMatch(text); it.hasNext();) {
         const QRegularExpressionMatch match = it.next();
         qsizetype start = match.capturedStart();
@@ -850,9 +911,13 @@ std::vector<TTextSpan> FindEmails(QStringView given, bool recognised) {
             continue;
         if (recognised && at - start == 1)
             start = SplitLocalPartStart(given, start);
-        hits.Take(Span(start, end));
+        if (hits.Take(Span(start, end)))
+            domains.push_back(DomainKey(text.mid(at + 1, end - at - 1)));
     }
-    return std::move(hits).Spans();
+    std::vector<TTextSpan> spans = std::move(hits).Spans();
+    if (!recognised || domains.empty())
+        return spans;
+    return Merged(std::move(spans), FindEmailRepeats(given, domains));
 }
 
 // The national number after the prefix: 9 digits for mobiles (87, 88, 89), 8 for the rest.
