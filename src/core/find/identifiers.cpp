@@ -911,11 +911,11 @@ std::vector<TTextSpan> FindEmails(QStringView given, bool recognised) {
             continue;
         if (recognised && at - start == 1)
             start = SplitLocalPartStart(given, start);
-        if (hits.Take(Span(start, end)))
+        if (hits.Take(Span(start, end)) && recognised)
             domains.push_back(DomainKey(text.mid(at + 1, end - at - 1)));
     }
     std::vector<TTextSpan> spans = std::move(hits).Spans();
-    if (!recognised || domains.empty())
+    if (domains.empty())
         return spans;
     return Merged(std::move(spans), FindEmailRepeats(given, domains));
 }
