@@ -748,6 +748,8 @@ TEST(RecognisedIdentifierSearch, LookalikeLettersDoNotMakeRandomNumbersHits) {
         u"Nokia 6300, No 12, NoSOS, ЛК-сектор 12",
         u"8588 BOSS 1234 5678 9O12 34, 8583 IORT 7390 1500 218Y T5",
         u"сметка 1611.1541 2G02 P0, код 85 12 ABCD, пише на ivan. The end",
+        u"Сметка B055 UBBS 9914 1046 D162 3C; B0 12 ABCD 1234; код 7390 : 1500 : 218Y",
+        u"www.пример.бг, пример.бг, info abv bg, сайт.бизнесбюро.бг, 8с 12, ДДС 8с",
     };
     const TIdentifier identifiers[] = {TIdentifier::Egn,   TIdentifier::Lnch, TIdentifier::Eik,
                                        TIdentifier::Vat,   TIdentifier::Iban, TIdentifier::Email,
