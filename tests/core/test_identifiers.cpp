@@ -470,7 +470,9 @@ TEST(RecognisedIdentifierSearch, MisreadDigitsAreForgivenThenChecked) {
         {TIdentifier::Vat, u"BС175074752", {u"BС175074752"}, {}},
         {TIdentifier::Vat, u"86175074752", {u"86175074752"}, {}},
         {TIdentifier::Vat, u"8C175074752", {u"8C175074752"}, {}},
-        {TIdentifier::Vat, u"ВС175074751", {}, {}}, // check digit
+        {TIdentifier::Vat, u"ВС175074751", {}, {}},                       // check digit
+        {TIdentifier::Vat, u"ДДС No: 8с175074752", {u"8с175074752"}, {}}, // a small Cyrillic с
+        {TIdentifier::Vat, u"8c175074752 и 8с175074751", {u"8c175074752"}, {}},
         {TIdentifier::Vat, u"BG175074752", {u"BG175074752"}, {u"BG175074752"}},
         {TIdentifier::Iban,
          u"IBAN: BGS9 BNBG 9661 1020 3457 65",
@@ -553,6 +555,46 @@ TEST(RecognisedIdentifierSearch, IbansAndAddressesAsOcrReadsThem) {
          {u"BG82 IORT 7390 1500 218Y T5"}},
         {TIdentifier::Iban, u"BG82 !ORT7390 1500 218Y T5", {u"BG82 !ORT7390 1500 218Y T5"}, {}},
         {TIdentifier::Iban, u"BG82 ВРВ!7390 1500 218Y T6", {}, {}}, // mod 97
+        // A mark OCR reads on its own between two groups, as where a line ends; one at most.
+        {TIdentifier::Iban,
+         u"BG82 IORT 7390 1500 : 218Y T5",
+         {u"BG82 IORT 7390 1500 : 218Y T5"},
+         {}},
+        {TIdentifier::Iban, u"BG82 IORT 7390 ,1500 218Y T5", {u"BG82 IORT 7390 ,1500 218Y T5"}, {}},
+        {TIdentifier::Iban, u"BG82 IORT 7390 1500 : : 218Y T5", {}, {}},
+        {TIdentifier::Iban, u"BG82 IORT 7390 1500 - 218Y T5", {}, {}},
+        // The G of "BG" read as 0 before a bank code.
+        {TIdentifier::Iban,
+         u"IBAN В082 IORT 7390 1500 218Y T5.",
+         {u"В082 IORT 7390 1500 218Y T5"},
+         {}},
+        {TIdentifier::Iban, u"В083 IORT 7390 1500 218Y T5", {}, {}}, // mod 97
+        {TIdentifier::Iban, u"В082 7390 1500 218Y T5", {}, {}},      // no bank code
+        // Doubts in the account: BG42 BNBG 9661 1020 10U5 67, BG38 BNBG 9661 1020 10D5 67,
+        // DE34 3704 0044 0532 U100 00 and BG78 BNBG 9661 1020 1S05 67 as read with their letter
+        // a digit; BG53 BNBG 9661 1020 3456 7R, BG79 BNBG 9661 1020 345R 67 and BG04 BNBG 9661
+        // 1020 U45R 67 with their R read as К.
+        {TIdentifier::Iban, u"BG42 BNBG 9661 1020 1005 67", {u"BG42 BNBG 9661 1020 1005 67"}, {}},
+        {TIdentifier::Iban, u"BG38 BNBG 9661 1020 1005 67", {u"BG38 BNBG 9661 1020 1005 67"}, {}},
+        {TIdentifier::Iban, u"DE34 3704 0044 0532 0100 00", {}, {}}, // Bulgaria's alone
+        {TIdentifier::Iban, u"BG78 BNBG 9661 1020 1505 67", {}, {}}, // only a 0, in digits alone
+        {TIdentifier::Iban, u"BG53 BNBG 9661 1020 3456 7К", {u"BG53 BNBG 9661 1020 3456 7К"}, {}},
+        {TIdentifier::Iban, u"BG79 BNBG 9661 1020 345K 67", {u"BG79 BNBG 9661 1020 345K 67"}, {}},
+        {TIdentifier::Iban, u"BG04 BNBG 9661 1020 045К 67", {}, {}}, // two doubts
+        // An IBAN found on the page, read again with its bank code past knowing.
+        {TIdentifier::Iban,
+         u"IBAN: BG82 IORT 7390 1500 218Y T5; сметка с IBAN 8582 НММ 7390 1500 218Y T5, от",
+         {u"BG82 IORT 7390 1500 218Y T5", u"8582 НММ 7390 1500 218Y T5"},
+         {u"BG82 IORT 7390 1500 218Y T5"}},
+        {TIdentifier::Iban,
+         u"8582 НММ 7390 1500 218Y T5 и BG82 IORT 7390 1500 218Y T5",
+         {u"8582 НММ 7390 1500 218Y T5", u"BG82 IORT 7390 1500 218Y T5"},
+         {u"BG82 IORT 7390 1500 218Y T5"}},
+        {TIdentifier::Iban,
+         u"BG82 IORT 7390 1500 218Y T5; 8582 НММ 7390 1500 218Y T6; 7390 1500 218Y T5; "
+         u"НММ 7390 1500 218Y T5; 8582 НММ 7390 1500 218Y T57; А8582 НММ 7390 1500 218Y T5",
+         {u"BG82 IORT 7390 1500 218Y T5"},
+         {u"BG82 IORT 7390 1500 218Y T5"}},
         // Bulgaria's ".бг" read in Latin letters, and addresses OCR splits into words.
         {TIdentifier::Email, u"<ivan.petrov@npumep.6r>", {u"ivan.petrov@npumep.6r"}, {}},
         {TIdentifier::Email, u"ivan@пример.бr", {u"ivan@пример.бr"}, {u"ivan@пример.бr"}},
@@ -568,6 +610,37 @@ TEST(RecognisedIdentifierSearch, IbansAndAddressesAsOcrReadsThem) {
         {TIdentifier::Email, u"пише на k@dir.bg", {u"k@dir.bg"}, {u"k@dir.bg"}},
         {TIdentifier::Email, u"write to ab@dir.bg", {u"ab@dir.bg"}, {u"ab@dir.bg"}},
         {TIdentifier::Email, u"Иванov k@dir.bg", {u"k@dir.bg"}, {u"k@dir.bg"}},
+        // The underscore with a gap before it, or read twice.
+        {TIdentifier::Email,
+         u"e-mail: nikolov _k@yahoo. com, чрез",
+         {u"nikolov _k@yahoo. com"},
+         {}},
+        {TIdentifier::Email,
+         u"поща: ivan_ _s@gmail.com Моля",
+         {u"ivan_ _s@gmail.com"},
+         {u"_s@gmail.com"}},
+        // The domain's last dot lost, or read as a speck: a common top-level domain follows.
+        {TIdentifier::Email, u"поща: ivan_ _s@gmail 5 com Моля", {u"ivan_ _s@gmail 5 com"}, {}},
+        {TIdentifier::Email,
+         u"ivan@abv bg, ivan@mail.abv com.",
+         {u"ivan@abv bg", u"ivan@mail.abv com"},
+         {u"ivan@mail.abv"}},
+        {TIdentifier::Email, u"ivan@abv и той, ivan@host is down, ivan@abv 12 com", {}, {}},
+        {TIdentifier::Email, u"ivan@abv, com; ivan@abv Com; ivan@abv comment", {}, {}},
+        // An address found on the page, read again as one word in the other script.
+        {TIdentifier::Email,
+         u"От: <ivan.petrov@npumep.6r> До: иван.реtrovбпример.бг, <ivanфпример.бг>",
+         {u"ivan.petrov@npumep.6r", u"иван.реtrovбпример.бг", u"ivanфпример.бг"},
+         {}},
+        {TIdentifier::Email,
+         u"пкойпа.рамоуабпример.бг и ivan.petrov@пример.бг",
+         {u"пкойпа.рамоуабпример.бг", u"ivan.petrov@пример.бг"},
+         {u"ivan.petrov@пример.бг"}},
+        {TIdentifier::Email,
+         u"ivan@пример.бг; www.пример.бг, бпример.бг, а.бпример.бг, а-бпример.бг, "
+         u"иванпример.бг, иванбпример.бгр, иванбабв.бг",
+         {u"ivan@пример.бг"},
+         {u"ivan@пример.бг"}},
     });
 }
 
@@ -675,6 +748,8 @@ TEST(RecognisedIdentifierSearch, LookalikeLettersDoNotMakeRandomNumbersHits) {
         u"Nokia 6300, No 12, NoSOS, ЛК-сектор 12",
         u"8588 BOSS 1234 5678 9O12 34, 8583 IORT 7390 1500 218Y T5",
         u"сметка 1611.1541 2G02 P0, код 85 12 ABCD, пише на ivan. The end",
+        u"Сметка B055 UBBS 9914 1046 D162 3C; B0 12 ABCD 1234; код 7390 : 1500 : 218Y",
+        u"www.пример.бг, пример.бг, info abv bg, сайт.бизнесбюро.бг, 8с 12, ДДС 8с",
     };
     const TIdentifier identifiers[] = {TIdentifier::Egn,   TIdentifier::Lnch, TIdentifier::Eik,
                                        TIdentifier::Vat,   TIdentifier::Iban, TIdentifier::Email,

@@ -504,13 +504,40 @@ TIbanReading IbanReading(QChar c) {
     return {DigitLookalike(c), IsCapital(c) ? c : LetterLookalike(c)};
 }
 
+// The capitals an account's character as read may be besides its plain reading, each a doubt:
+// those OCR reads as the digit that the character is or looks like ("10U5" read "1005",
+// "2G02" read "2602"), and the R that a Bulgarian reading gives as К.
+QString DoubtfulCapitals(QChar c) {
+    if (c == u'K')
+        return QStringLiteral("R");
+    if (IsCapital(c))
+        return {};
+    switch (DigitLookalike(c).unicode()) {
+    case u'0':
+        return QStringLiteral("ODU");
+    case u'1':
+        return QStringLiteral("I");
+    case u'5':
+        return QStringLiteral("S");
+    case u'6':
+        return QStringLiteral("G");
+    case u'8':
+        return QStringLiteral("B");
+    default:
+        return {};
+    }
+}
+
 // Some reading of an IBAN as OCR gave it, its compact characters one for one, is a valid IBAN.
 // The layout fixes what most places are: the check digits and a Bulgarian one's branch and
 // account type are digits, its bank code capitals. The account itself may hold both: a capital
-// there is tried as itself and as the digit it looks like. When the account as read holds a
-// capital that looks like no digit ("2602 PO" for "2G02 P0"), one of its digits, or what is
-// read for one, may be a capital as well; one at most, since each more would let the check
-// modulo 97 pass by chance far more often. The remainders of all readings are followed at once.
+// there that looks like a digit is tried as both. Beyond that one character of the account may
+// be a doubtful reading (a digit read for a capital, "2602 PO" for "2G02 P0"; an R read as К):
+// one at most, and only where the account as read holds a capital that looks like no digit,
+// since each more would let the check modulo 97 pass by chance far more often. The one doubt
+// an account of digits alone is given is a round capital read as 0 ("10U5" read "1005"), and
+// only in a Bulgarian IBAN, whose layout fixes ten of its characters. The remainders of all
+// readings are followed at once.
 bool IsForgivenIban(QStringView compact) {
     const qsizetype size = compact.size();
     if (size < kShortestIban || !IsCapital(compact[0]) || !IsCapital(compact[1]))
@@ -530,7 +557,7 @@ bool IsForgivenIban(QStringView compact) {
     const int check = (first.unicode() - u'0') * 10 + second.unicode() - u'0';
     if (check < 2 || check > 98)
         return false;
-    // reached[f][r]: some reading so far leaves the remainder r, with f digits read as capitals.
+    // reached[d][r]: some reading so far leaves the remainder r, with d doubtful readings.
     using TReached = std::array<std::array<bool, 97>, 2>;
     TReached reached{};
     reached[0][0] = true;
@@ -538,34 +565,38 @@ bool IsForgivenIban(QStringView compact) {
         const qsizetype k = (n + 4) % size;
         const TIbanReading reading = IbanReading(compact[k]);
         QChar digit = reading.digit;
-        QChar capital = reading.capital;
-        bool flip = false; // the capital reading is a digit read as a capital
+        QString capitals = reading.capital.isNull() ? QString() : QString(reading.capital);
+        QString doubtful;
         if (k < 2) {
             digit = QChar();
-            capital = compact[k];
+            capitals = compact[k];
         } else if (k < 4 || (bulgarian && k >= 8 && k < account)) {
-            capital = QChar();
+            capitals.clear();
         } else if (bulgarian && k < 8) {
             digit = QChar();
-        } else if (!IsCapital(compact[k]) && !digit.isNull()) {
-            flip = true;
-            if (!mixed)
-                capital = QChar();
+        } else {
+            if (!IsCapital(compact[k]) && !digit.isNull())
+                capitals.clear(); // a digit as read is a capital only in doubt
+            if (mixed || (bulgarian && reading.digit == u'0'))
+                doubtful = DoubtfulCapitals(compact[k]);
         }
         TReached next{};
         bool any = false;
-        for (int f = 0; f < 2; ++f) {
+        const auto add = [&](int d, int remainder) {
+            next[d][remainder] = true;
+            any = true;
+        };
+        for (int d = 0; d < 2; ++d) {
             for (int remainder = 0; remainder < 97; ++remainder) {
-                if (!reached[f][remainder])
+                if (!reached[d][remainder])
                     continue;
-                if (!digit.isNull()) {
-                    next[f][(remainder * 10 + digit.unicode() - u'0') % 97] = true;
-                    any = true;
-                }
-                if (!capital.isNull() && f + (flip ? 1 : 0) < 2) {
-                    next[f + (flip ? 1 : 0)]
-                        [(remainder * 100 + capital.unicode() - u'A' + 10) % 97] = true;
-                    any = true;
+                if (!digit.isNull())
+                    add(d, (remainder * 10 + digit.unicode() - u'0') % 97);
+                for (QChar capital : capitals)
+                    add(d, (remainder * 100 + capital.unicode() - u'A' + 10) % 97);
+                if (d == 0) {
+                    for (QChar capital : doubtful)
+                        add(1, (remainder * 100 + capital.unicode() - u'A' + 10) % 97);
                 }
             }
         }
@@ -576,10 +607,16 @@ bool IsForgivenIban(QStringView compact) {
     return reached[0][1] || reached[1][1];
 }
 
+// What OCR reads between two groups of an IBAN besides the gap: a mark of its own ("1611.1541",
+// "0058. 7913", "10F2 : 3276" where a line ends).
+bool IsStrayMark(QChar c) {
+    return c == u'.' || c == u',' || c == u':' || c == u';' || c == u'\'' || c == u'|';
+}
+
 // Takes the longest IBAN starting at `at`: compact or a single space or line break after each
 // group of four, the country's length where known. False when there is none. In recognised
 // text the IBAN of a country whose length is known may hold what OCR reads for its digits and
-// capitals, and a dot OCR reads between two groups ("1611.1541", "0058. 7913").
+// capitals, and a mark OCR reads between two groups.
 bool TakeIban(QStringView text, qsizetype at, THits& hits, bool recognised) {
     const std::optional<int> known = IbanLength(text.mid(at, 2));
     const bool forgive = recognised && known;
@@ -599,9 +636,13 @@ bool TakeIban(QStringView text, qsizetype at, THits& hits, bool recognised) {
         if (compact.size() % 4 != 0)
             break;
         qsizetype next = i;
-        if (forgive && text[next] == u'.')
-            ++next;
-        if (next < text.size() && (text[next] == u' ' || text[next] == u'\n'))
+        if (forgive) {
+            if (IsGroupBreak(text[next]) && next + 1 < text.size() && IsStrayMark(text[next + 1]))
+                ++next;
+            if (IsStrayMark(text[next]))
+                ++next;
+        }
+        if (next < text.size() && IsGroupBreak(text[next]))
             ++next;
         if (next == i || next >= text.size() || !part(text[next]))
             break;
@@ -619,16 +660,86 @@ bool TakeIban(QStringView text, qsizetype at, THits& hits, bool recognised) {
     return false;
 }
 
+// A character of an IBAN as the comparison of two readings takes it: a digit's lookalike is
+// the digit.
+QChar IbanKey(QChar c) {
+    const QChar digit = DigitLookalike(c);
+    return digit.isNull() ? c : digit;
+}
+
+// The compact characters of groups printed as an IBAN is, from `at` on, up to `count` of them;
+// `end` is set to where the text is after the last.
+QString IbanCharacters(QStringView text, qsizetype at, qsizetype count, qsizetype& end) {
+    QString compact;
+    qsizetype i = at;
+    while (i < text.size() && compact.size() < count) {
+        if (text[i].isLetterOrNumber() || text[i] == u'|' || text[i] == u'!') {
+            compact += IbanKey(text[i++]);
+            continue;
+        }
+        if (compact.size() % 4 != 0 || !IsGroupBreak(text[i]))
+            break;
+        ++i;
+    }
+    end = i;
+    return compact;
+}
+
+// The word that ends right before `end` (a gap after it), or an empty span when there is none:
+// its start and length.
+TTextSpan WordBefore(QStringView text, qsizetype end) {
+    if (end < 2 || !IsGroupBreak(text[end - 1]))
+        return {};
+    qsizetype start = end - 1;
+    while (start > 0 && text[start - 1].isLetterOrNumber())
+        --start;
+    return Span(start, end - 1);
+}
+
+// An IBAN found on a page is often printed on it again, and OCR may read its bank code past
+// knowing there ("8586 НММ 7788 0067 8914 99" for "BG86 FINV 7788 0067 8914 99"). The rest of it,
+// the same as found after its first two groups, and the two words before it of an IBAN's
+// first two groups' size make it whole: the found one's own check stands for it.
+std::vector<TTextSpan> FindIbanRepeats(QStringView text, const std::vector<TTextSpan>& found) {
+    std::vector<TTextSpan> repeats;
+    for (const TTextSpan& span : found) {
+        qsizetype end = 0;
+        const QString whole = IbanCharacters(text, span.start, kLongestIban, end);
+        if (end != span.start + span.length || whole.size() < kShortestIban)
+            continue;
+        const QString rest = whole.mid(8);
+        for (qsizetype i = 1; i < text.size(); ++i) {
+            if (text[i - 1] != u' ' || IbanKey(text[i]) != rest[0] ||
+                (i >= span.start && i < span.start + span.length))
+                continue;
+            if (IbanCharacters(text, i, rest.size(), end) != rest ||
+                (end < text.size() && IsWordCharacter(CodePointAt(text, end))))
+                continue;
+            const TTextSpan bank = WordBefore(text, i);
+            const TTextSpan head = WordBefore(text, bank.start);
+            if (bank.length < 2 || bank.length > 6 || head.length != 4 ||
+                DigitLookalike(text[head.start + 2]).isNull() ||
+                DigitLookalike(text[head.start + 3]).isNull())
+                continue;
+            if (head.start > 0 && IsWordCharacter(CodePointAt(text, head.start - 1)))
+                continue;
+            repeats.push_back(Span(head.start, end));
+        }
+    }
+    return repeats;
+}
+
 // In recognised text an IBAN may start with a misread "BG" ("ВС57", "8626") or check digit
 // ("BGS9", "BGO9"); one of the check digits must be a digit as read. Before what reads as a
-// bank code its "BG" may be read further off ("8586 FINV", "8863 CECB"): the check decides.
+// bank code its "BG" may be read further off ("8586 FINV", "8863 CECB", "В055 UBBS"): the check
+// decides.
 std::vector<TTextSpan> FindIbans(QStringView given, bool recognised) {
     static const QRegularExpression start(uR"((?<![\p{L}\p{N}])[A-Z]{2}[0-9]{2})"_qs, kUnicode);
     static const QRegularExpression misreadStart(
         uR"((?<![\p{L}\p{N}])[A-Z]{2}(?:[0-9][0-9OoDlI|іЗSЅsбGB]|[OoDlI|іЗSЅsбGB][0-9]))"_qs,
         kUnicode);
     static const QRegularExpression bankBg(
-        uR"((?<![\p{L}\p{N}])[B8][GC6S58](?=[0-9OoDlI|іЗSЅsбGB]{2}[ \n]?[A-Z][A-Z!|]{3}))"_qs,
+        uR"((?<![\p{L}\p{N}])[B8][GCc6S580O](?=[0-9OoDlI|іЗSЅsбGB]{2}[ \n]?[A-Z][A-Z!|]{3}))"_qs,
         kUnicode);
     QString forgiven = recognised ? ForgiveBg(LatinLookalikes(given.toString())) : QString();
     for (QRegularExpressionMatchIterator it = bankBg.globalMatch(forgiven); it.hasNext();)
@@ -643,7 +754,11 @@ std::vector<TTextSpan> FindIbans(QStringView given, bool recognised) {
         const qsizetype at = match.capturedStart();
         from = TakeIban(text, at, hits, recognised) ? hits.End() : at + 1;
     }
-    return std::move(hits).Spans();
+    std::vector<TTextSpan> spans = std::move(hits).Spans();
+    if (!recognised)
+        return spans;
+    const std::vector<TTextSpan> repeats = FindIbanRepeats(text, spans);
+    return Merged(std::move(spans), repeats);
 }
 
 // A character of a Latin address's local part before its @.
@@ -692,6 +807,66 @@ qsizetype SplitLocalPartStart(QStringView text, qsizetype start) {
     return head;
 }
 
+// A domain as two readings of it compare: in lower case, with the Cyrillic letters OCR gives
+// for Latin ones made those ("npumep.6r" and "пример.бг" alike).
+QString DomainKey(QStringView domain) {
+    static const QString cyrillic = QStringLiteral("абвгеикмнопрстух");
+    static const QString latin = QStringLiteral("a6breukmhonpctyx");
+    QString key = domain.toString().toLower();
+    for (QChar& c : key) {
+        const qsizetype k = cyrillic.indexOf(c);
+        if (k >= 0)
+            c = latin[k];
+    }
+    key.remove(u' ');
+    return key;
+}
+
+// An address found on a page is often printed on it again, and OCR may read it there as one
+// word, its "@" a letter and its local part in the other script ("пкойпа.рамоуабпример.бг" for
+// "nikolina.pavlova@пример.бг"). A word that ends in the domain of an address found, a letter
+// OCR reads for "@" right before it and a local part's characters before that, is that
+// address again.
+std::vector<TTextSpan> FindEmailRepeats(QStringView text, const std::vector<QString>& domains) {
+    static const QString opening = QStringLiteral("<([\"„“'");
+    static const QString closing = QStringLiteral(">)],;:.\"“”'");
+    std::vector<TTextSpan> repeats;
+    for (qsizetype i = 0; i < text.size();) {
+        if (IsGroupBreak(text[i])) {
+            ++i;
+            continue;
+        }
+        qsizetype start = i;
+        while (i < text.size() && !IsGroupBreak(text[i]))
+            ++i;
+        qsizetype end = i;
+        while (start < end && opening.contains(text[start]))
+            ++start;
+        while (end > start && closing.contains(text[end - 1]))
+            --end;
+        const QStringView word = text.mid(start, end - start);
+        if (word.contains(u'@'))
+            continue;
+        const QString key = DomainKey(word);
+        for (const QString& domain : domains) {
+            const qsizetype at = word.size() - domain.size() - 1;
+            if (at < 2 || !key.endsWith(domain) || !QStringLiteral("бф©6").contains(word[at]))
+                continue;
+            const QStringView local = word.left(at);
+            const bool localPart =
+                local[0].isLetterOrNumber() && local.back().isLetterOrNumber() &&
+                std::all_of(local.begin(), local.end(), [](QChar c) {
+                    return c.isLetterOrNumber() || c == u'.' || c == u'_' || c == u'-';
+                });
+            if (localPart) {
+                repeats.push_back(Span(start, end));
+                break;
+            }
+        }
+    }
+    return repeats;
+}
+
 bool IsAscii(QStringView text) {
     return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 128; });
 }
@@ -705,21 +880,28 @@ std::vector<TTextSpan> FindEmails(QStringView given, bool recognised) {
         uR"(@(?:[\p{L}\p{N}\p{M}](?:[\p{L}\p{N}\p{M}-]*[\p{L}\p{N}\p{M}])?\.)+)"
         uR"((?:\p{L}[\p{L}\p{M}]+|xn--[a-z0-9-]+)(?![\p{L}\p{N}\p{M}-]))"_qs,
         kUnicode | QRegularExpression::CaseInsensitiveOption);
-    // OCR splits an address into words after an underscore and after the domain's last dot
-    // ("nikolov_ k@dir. bg"); the word after that dot must then be a top-level domain in lower
-    // case, so that a sentence that starts after an address stays apart from it.
+    // OCR splits an address into words on either side of an underscore, reads it twice
+    // ("nikolov _k@", "ivan_ _s@") and splits it after the domain's last dot ("nikolov_
+    // k@dir. bg"); the word after that dot must then be a top-level domain in lower case, so
+    // that a sentence that starts after an address stays apart from it. The domain's last dot
+    // may be lost, or read as a speck of its own ("@gmail com", "@gmail 5 com"): a common
+    // top-level domain after the gap keeps it an address.
     static const QRegularExpression recognisedShape(
         uR"((?<![\p{L}\p{N}\p{M}_%+-])[\p{L}\p{N}\p{M}_%+-]+)"
-        uR"((?:(?:\.|(?<=_) )[\p{L}\p{N}\p{M}_%+-]+)*)"
-        uR"(@(?:[\p{L}\p{N}\p{M}](?:[\p{L}\p{N}\p{M}-]*[\p{L}\p{N}\p{M}])?\.)+)"
+        uR"((?:(?:\.|(?<=_) | (?=_))[\p{L}\p{N}\p{M}_%+-]+)*@)"
+        uR"((?:(?:[\p{L}\p{N}\p{M}](?:[\p{L}\p{N}\p{M}-]*[\p{L}\p{N}\p{M}])?\.)*)"
+        uR"([\p{L}\p{N}\p{M}](?:[\p{L}\p{N}\p{M}-]*[\p{L}\p{N}\p{M}])? (?:[^\p{L}\s] )?)"
+        uR"((?-i:com|net|org|info|eu|bg|бг))"
+        uR"(|(?:[\p{L}\p{N}\p{M}](?:[\p{L}\p{N}\p{M}-]*[\p{L}\p{N}\p{M}])?\.)+)"
         uR"((?: (?=(?-i:[a-z]{2,6}|бг)(?![\p{L}\p{N}\p{M}-])))?)"
-        uR"((?:\p{L}[\p{L}\p{M}]+|xn--[a-z0-9-]+)(?![\p{L}\p{N}\p{M}-]))"_qs,
+        uR"((?:\p{L}[\p{L}\p{M}]+|xn--[a-z0-9-]+))(?![\p{L}\p{N}\p{M}-]))"_qs,
         kUnicode | QRegularExpression::CaseInsensitiveOption);
     const QString forgiven = recognised ? ForgiveEmail(given) : QString();
     const QStringView text = recognised ? QStringView(forgiven) : given;
     const QRegularExpression& found = recognised ? recognisedShape : shape;
     // What touches an address is judged as read: a letter before a forgiven @ is a word's.
     THits hits(given);
+    std::vector<QString> domains;
     for (QRegularExpressionMatchIterator it = found.globalMatch(text); it.hasNext();) {
         const QRegularExpressionMatch match = it.next();
         qsizetype start = match.capturedStart();
@@ -729,9 +911,13 @@ std::vector<TTextSpan> FindEmails(QStringView given, bool recognised) {
             continue;
         if (recognised && at - start == 1)
             start = SplitLocalPartStart(given, start);
-        hits.Take(Span(start, end));
+        if (hits.Take(Span(start, end)) && recognised)
+            domains.push_back(DomainKey(text.mid(at + 1, end - at - 1)));
     }
-    return std::move(hits).Spans();
+    std::vector<TTextSpan> spans = std::move(hits).Spans();
+    if (domains.empty())
+        return spans;
+    return Merged(std::move(spans), FindEmailRepeats(given, domains));
 }
 
 // The national number after the prefix: 9 digits for mobiles (87, 88, 89), 8 for the rest.

@@ -62,7 +62,7 @@ QString ForgiveBg(QString text) {
     // Two digits, or a digit and a letter read for one, as an IBAN's check digits or a VAT
     // number's first two are.
     static const QRegularExpression misread(
-        QStringLiteral("(?<![\\p{L}\\p{N}])[BВ8][GCС6](?= ?(?:[0-9][0-9OОoDlI|іЗSЅsбGBВ]|"
+        QStringLiteral("(?<![\\p{L}\\p{N}])[BВ8][GCСcс6](?= ?(?:[0-9][0-9OОoDlI|іЗSЅsбGBВ]|"
                        "[OОoDlI|іЗSЅsбGBВ][0-9]))"),
         QRegularExpression::UseUnicodePropertiesOption);
     for (QRegularExpressionMatchIterator it = misread.globalMatch(text); it.hasNext();) {

@@ -13,8 +13,8 @@ namespace inkveil {
 QString LatinLookalikes(QString text);
 
 // What OCR makes of the "BG" that starts a VAT number or an IBAN ("ВС", "8G", "B6", "BС", "86",
-// "8C", Cyrillic or Latin) made "BG" again where two digits follow, one of them perhaps read as
-// a letter ("8626", "ВСS9").
+// "8C", "8с", Cyrillic or Latin) made "BG" again where two digits follow, one of them perhaps
+// read as a letter ("8626", "ВСS9").
 QString ForgiveBg(QString text);
 
 // The digit a character read where a digit must stand stands for (O, О, o, D → 0; l, I, |, і
