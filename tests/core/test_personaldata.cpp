@@ -123,6 +123,12 @@ TEST(Addresses, NumberSignAsTheSearchAndOcrReadIt) {
              {u"с. „Брестовица, общ. Родопи, обл. Пловдив, ул. „Македония“ Ne 53"}},
             {u"Постоянен адрес rp. Ямбол 8600, ж.к. „Каргона“, бл. 359, вх 2. ет. 1, ап. 96 Тел",
              {u"rp. Ямбол 8600, ж.к. „Каргона“, бл. 359, вх 2. ет. 1, ап. 96"}},
+            // A speck between a town and its post code, read as a stop and a stray letter; a
+            // comma there as printed.
+            {u"с постоянен. адрес: гр. Таброво. и 5300, ул. „Солунска“ No 1Б, тел. 0883 990 946",
+             {u"гр. Таброво. и 5300, ул. „Солунска“ No 1Б"}},
+            {u"с адрес гр. Габрово, 5300, ул. „Солунска“ № 11Б",
+             {u"гр. Габрово, 5300, ул. „Солунска“ № 11Б"}},
             // The sign of a decision's or an invoice's number starts no address.
             {u"РЕШЕНИЕ No 25104 гр. Самоков, 12.01.2024 г.", {}},
             {u"Фактура Ne 0000239441 от 17.03.2024 г.", {}},
@@ -190,6 +196,9 @@ TEST(Addresses, TownsAloneAndInstitutionsLeft) {
             {u"Районен съд - Самоков, тр. Самоков 2000, ул. „Македония“ Ne 44 РЕШЕНИЕ", {}},
             {u"Име: „Арда Фуудс“ ЕООД EVK: 268410851. „ДДС Мо: BG268410851 Адрес: гр. Петрич "
              u"2850, ул. „Цар Борис HI\" No +8",
+             {}},
+            {u"Първа инвестиционна банка АД, ЕИК 174430932, седалище и адрес на управле ние: гр "
+             u"Петрич 2850, ул. „Цар Борис Ne 18, BIC FINVBGSF",
              {}},
         });
 }
@@ -398,6 +407,12 @@ TEST(Plates, MisreadByOcr) {
                     {u"С8 1234 ВК", {u"С8 1234 ВК"}, kRecognised}, // В read as 8
                     {u"СА 1234 0К", {u"СА 1234 0К"}, kRecognised}, // О read as 0
                     {u"С8 1234 ВК", {}},
+                    // A series' capitals read as small letters; one small letter is a word.
+                    {u"рег; Ne Т 0909 ky, идентификационен", {u"Т 0909 ky"}, kRecognised},
+                    {u"СА 1234 вк", {u"СА 1234 вк"}, kRecognised},
+                    {u"Т 0909 ky", {}},
+                    {u"В 1999 с решение", {}, kRecognised},
+                    {u"СА 1234 вкус", {}, kRecognised},
                     // Most of the four must still be digits, a letter in each letter group.
                     {u"СА ОООО ВК", {}, kRecognised},
                     {u"СА ВОSS ВК", {}, kRecognised},

@@ -340,8 +340,13 @@ const QRegularExpression& PartMarker() {
 // flat's number or letter, a post code and perhaps its town.
 const QRegularExpression& PartValue(TPartKind kind) {
     const QString& name = PlaceName();
+    // A town's post code after its name, a comma or full stop between them too ("Габрово,
+    // 5300"), and what OCR makes of a speck there: a stray small letter after the stop
+    // ("Габрово. и 5300"). A year is no post code ("гр. Пловдив, 2023 г.").
     static const QRegularExpression town(
-        Pattern({u"(?:", kQuoted, u"|", name, u")(?:\\s", kPostCode, u")?"}), kUnicode);
+        Pattern({u"(?:", kQuoted, u"|", name, u")(?:(?:\\s|[.,]\\s(?:\\p{Ll}\\s)?)", kPostCode,
+                 u"(?!\\s?г(?:\\.|од)))?"}),
+        kUnicode);
     static const QRegularExpression region(Pattern({u"(?:", kQuoted, u"|", name, u")"}), kUnicode);
     static const QRegularExpression street(
         Pattern({u"(?:(?:", kQuoted, u"|", name, u")(?:\\s", kNumber, u")?|", kNumber, u")"}),
@@ -453,9 +458,10 @@ constexpr qsizetype kOwnerReach = 150;
 // ЛНЧ among them names a person, whose address it is ("Районен съд ... ОСЪЖДА ИВАН ПЕТРОВ,
 // ЕГН ..., с адрес: ...").
 bool BelongsToInstitution(QStringView text, qsizetype start) {
+    // "управление" as OCR may break it at a syllable ("управле ние").
     static const QRegularExpression owner(
-        uR"((?i:седалище(?:то)?(?:\s+и\s+адрес\s+на\s+управление(?:то)?)?)"
-        uR"(|адрес\s+на\s+управление(?:то)?)"
+        uR"((?i:седалище(?:то)?(?:\s+и\s+адрес\s+на\s+управ\s?ле\s?ние(?:то)?)?)"
+        uR"(|адрес\s+на\s+управ\s?ле\s?ние(?:то)?)"
         uR"(|(?<![\p{L}])съд(?:а|ът)?(?![\p{L}]))"
         uR"(|(?<![\p{L}])банк(?:а|ата)(?![\p{L}]))"
         uR"(|(?<![\p{L}])министерство(?:то)?(?:\s+на(?:\s+\p{Ll}+){1,3})?))"
@@ -466,7 +472,7 @@ bool BelongsToInstitution(QStringView text, qsizetype start) {
         uR"(^(?>[\s,:;|\x{2013}\x{2014}„“”"«»()-]|\p{Lu}[\p{L}\p{M}.-]*+|[0-9]++\.?|№)"
         uR"(|(?:със|с)\s+седалище(?:то)?(?![\p{L}]))"
         uR"(|(?:с\s+)?адрес(?:ът)?(?:\s+на\s+управление|\s+за\s+кореспонденция)?(?![\p{L}]))"
-        uR"(|(?:в|във|клон|офис)(?![\p{L}]))*+$)"_qs,
+        uR"(|(?:в|във|клон|офис|гр|град)(?![\p{L}])\.?)*+$)"_qs,
         kUnicode);
     // A few characters more before the reach, for the cues' look behind.
     qsizetype from = std::max<qsizetype>(0, start - kOwnerReach - 8);
@@ -657,12 +663,18 @@ bool FitsDocumentNumber(QStringView token, unsigned kinds, bool recognised) {
 
 // ---- Plates
 
+// How a plate letter may be printed: as a capital, or, read by OCR, as a small letter too.
+enum class TPlateCase { Capital, AnyCase };
+
 // The twelve letters Cyrillic and Latin share, as plates are written in either script, made
-// Latin; with `recognised`, also the digits OCR gives for two of them. A null QChar for
-// anything else.
-QChar PlateLetter(QChar c, bool recognised) {
+// Latin; with `recognised`, also the digits OCR gives for two of them, and with `AnyCase` the
+// small letters OCR gives for the capitals that look the same but for their size (КУ read as
+// "ky", ВК as "вк"). A null QChar for anything else.
+QChar PlateLetter(QChar c, bool recognised, TPlateCase letterCase = TPlateCase::Capital) {
     static const QString latin = u"ABEKMHOPCTYX"_qs;
     static const QString cyrillic = u"АВЕКМНОРСТУХ"_qs;
+    static const QString smallLatin = u"kopcyx"_qs;
+    static const QString smallCyrillic = u"вкмнорстух"_qs;
     if (latin.contains(c))
         return c;
     if (const qsizetype k = cyrillic.indexOf(c); k >= 0)
@@ -671,6 +683,12 @@ QChar PlateLetter(QChar c, bool recognised) {
         return u'O';
     if (recognised && c == u'8')
         return u'B';
+    if (recognised && letterCase == TPlateCase::AnyCase) {
+        if (smallLatin.contains(c))
+            return c.toUpper();
+        if (const qsizetype k = smallCyrillic.indexOf(c); k >= 0)
+            return u"BKMHOPCTYX"_qs[k];
+    }
     return {};
 }
 
@@ -690,13 +708,13 @@ bool IsPlateGap(QChar c) {
 
 // `count` plate letters from `at`, made Latin into `letters`; at least one read as a letter.
 bool ReadPlateLetters(QStringView text, qsizetype at, qsizetype count, bool recognised,
-                      QString& letters) {
+                      QString& letters, TPlateCase letterCase = TPlateCase::Capital) {
     letters.clear();
     bool anyLetter = false;
     for (qsizetype k = at; k < at + count; ++k) {
         if (!Contains(text, k))
             return false;
-        const QChar letter = PlateLetter(text[k], recognised);
+        const QChar letter = PlateLetter(text[k], recognised, letterCase);
         if (letter.isNull())
             return false;
         anyLetter = anyLetter || text[k].isLetter();
@@ -738,7 +756,11 @@ std::optional<qsizetype> PlateEnd(QStringView text, qsizetype at, bool recognise
             const bool solid = i - at == regionLength + 4;
             if (regionLength == 1 && seriesLength == 1 && solid)
                 continue;
-            if (ReadPlateLetters(text, i, seriesLength, recognised, letters) &&
+            // OCR gives a series' two capitals as small letters at times ("Т 0909 ky"); a
+            // single small letter is as often a word ("В 1999 с решение").
+            const TPlateCase letterCase =
+                seriesLength == 2 ? TPlateCase::AnyCase : TPlateCase::Capital;
+            if (ReadPlateLetters(text, i, seriesLength, recognised, letters, letterCase) &&
                 StandsApart(text, at, i + seriesLength))
                 return i + seriesLength;
         }

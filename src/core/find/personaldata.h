@@ -27,7 +27,8 @@ std::vector<TTextSpan> FindDocumentNumbers(QStringView text, bool recognised = f
 
 // Bulgarian registration plates: a region's one or two letters, four digits, one or two series
 // letters, of the letters plates use, Cyrillic or Latin; a single letter each side only with the
-// groups apart. `recognised`: digits read as letters and letters as digits are forgiven.
+// groups apart. `recognised`: digits read as letters and letters as digits are forgiven, and
+// the series' letters read small.
 std::vector<TTextSpan> FindPlates(QStringView text, bool recognised = false);
 
 // Vehicle identification numbers: 17 digits and capitals without I, O and Q, a letter among
