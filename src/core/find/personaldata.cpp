@@ -286,8 +286,10 @@ QString Pattern(std::initializer_list<QStringView> pieces) {
 }
 
 // A name in quotes: „Шипка“, "Шипка", «Шипка», “Шипка”; as OCR reads them too, the opening
-// quote as ",," or '"' and either closing one for the other ("Шипка“, ,,Шипка").
-constexpr QStringView kQuoted = uR"((?:(?:„|,,|")[^„“”"]{1,60}[“”"]|«[^«»]{1,60}»|“[^“”]{1,60}”))";
+// quote as ",,", a comma against the name's first letter or '"', and either closing one for the
+// other ("Шипка“, ,,Шипка", ,СТРУМСКО").
+constexpr QStringView kQuoted =
+    uR"((?:(?:„|,,|,(?=\p{L})|")[^„“”"]{1,60}[“”"]|«[^«»]{1,60}»|“[^“”]{1,60}”))";
 // A capitalised word, hyphenated parts too ("София-град"); the first of a name has two letters
 // at least, so that an initial ("гр. Д.") is none.
 constexpr QStringView kWord = uR"((?:\p{Lu}[\p{L}\p{M}]*(?:-\p{L}+)*))";
@@ -313,22 +315,23 @@ const QString& PlaceName() {
 
 // The words that introduce a part, abbreviated or whole, then the spaces after them. "с." is
 // a village only in lower case: "С." is an initial ("И. С. Петров"). "№" is read as "No" in
-// the searched text (NFKC), and OCR gives "Ne", "Мо", "Хо" or "N°" for it; "гр." comes as
-// "rp." or "тр.", "ап." as "an.", an abbreviation's full stop as a colon or none before its
-// number ("вх 2").
+// the searched text (NFKC), and OCR gives "Ne", "Мо", "Хо", "Ме", "Ле" or "N°" for it; "гр."
+// comes as "rp." or "тр.", "ап." as "an.", an abbreviation's full stop as a colon or none
+// before its number ("вх 2") or a street's quoted name ("ул „Шипка“").
 const QRegularExpression& PartMarker() {
     static const QRegularExpression shape(
         uR"((?<![\p{L}\p{N}])(?:)"
         uR"((?<town>(?i:гр\.|град(?!\p{L})|село(?!\p{L}))|с\.|rp\.|тр\.))"
         uR"(|(?<region>(?i:общ\.|община(?!\p{L})|обл\.|област(?!\p{L})|р-н|район(?!\p{L}))))"
-        uR"(|(?<street>(?i:ул\.|улица(?!\p{L})|бул\.|булевард(?!\p{L})|пл\.|площад(?!\p{L}))"
+        uR"(|(?<street>(?i:(?:ул|бул)(?:\.|(?=\s?(?:„|,,|"|«)))|улица(?!\p{L})|булевард(?!\p{L}))"
+        uR"(|пл\.|площад(?!\p{L}))"
         uR"(|ж\.\s?к\.?|жк(?:\.|(?!\p{L}))|жилищен\s+комплекс(?!\p{L})|кв\.|квартал(?!\p{L}))"
         uR"(|к-с|комплекс(?!\p{L}))))"
         uR"(|(?<block>(?i:бл(?:[.:]|(?=\s?[0-9]))|блок(?!\p{L}))))"
         uR"(|(?<entrance>(?i:вх(?:[.:]|(?=\s?[0-9]))|вход(?!\p{L}))))"
         uR"(|(?<unit>(?i:ет(?:[.:]|(?=\s?[0-9]))|етаж(?!\p{L})|ап(?:[.:]|(?=\s?[0-9])))"
         uR"(|апартамент(?!\p{L}))|an\.))"
-        uR"(|(?<sign>№|(?:No|NO|Ne|N°|Мо|МО|Хо)(?![\p{L}])\.?))"
+        uR"(|(?<sign>№|(?:No|NO|Ne|N°|Мо|МО|Хо|Ме|Ле)(?![\p{L}])\.?))"
         uR"(|(?<post>(?i:п\.\s?к\.|пк(?!\p{L})|пощенски\s+код(?!\p{L}))))"
         uR"()\s*)"_qs,
         kUnicode);
@@ -447,6 +450,18 @@ std::optional<TAddressPart> PartAfterSpeck(QStringView text, qsizetype at) {
     while (IsSpaceAt(text, i))
         ++i;
     return PartAt(text, i);
+}
+
+// A block's, entrance's, floor's or flat's field whose value OCR lost, or a form left blank
+// ("бл. 359, вх. ет. 1"), is passed over when a part follows it.
+std::optional<TAddressPart> PartAfterBlank(QStringView text, qsizetype at) {
+    const TStretchMatch marker = MatchAt(PartMarker(), text, at);
+    if (!marker.HasMatch())
+        return std::nullopt;
+    const QRegularExpressionMatch& m = marker.match;
+    if (!m.hasCaptured(u"block") && !m.hasCaptured(u"entrance") && !m.hasCaptured(u"unit"))
+        return std::nullopt;
+    return PartAt(text, NextPartStart(text, marker.End()));
 }
 
 // How far before an address the words naming its owner are looked for.
@@ -787,6 +802,8 @@ std::vector<TTextSpan> FindAddresses(QStringView text) {
             std::optional<TAddressPart> part = PartAt(text, at);
             if (!part && at != begin)
                 part = PartAfterSpeck(text, at);
+            if (!part && at != begin)
+                part = PartAfterBlank(text, at);
             if (!part)
                 break;
             // A post code locates a town; it does not make the town an address.
