@@ -268,6 +268,43 @@ bool GapLeadsToBirthDate(TBirthContext context, QStringView gap) {
     return false;
 }
 
+// A form's birth date printed a digit per box, as OCR reads it when it cannot make a date of
+// it: after the field's label (and its hint, "(ден, месец, година)"), short pieces of digits,
+// box lines and the letters OCR gives for digits ("го | з 0 1 а 19 4 8."). Half the pieces at
+// least hold a digit, four digits at least in all; the span runs from the first piece to the
+// last.
+std::optional<TTextSpan> BoxedDigitsAfter(QStringView text, qsizetype end) {
+    static const QRegularExpression lead(
+        uR"(^[\s:\x{2013}\x{2014}-]*(?:\([^()0-9]{0,40}\)[\s:\x{2013}\x{2014}-]*)?)"_qs, kUnicode);
+    static const QRegularExpression piece(uR"(\G([\p{L}0-9|]{1,3}[.,/-]?)(?:\s|$))"_qs, kUnicode);
+    constexpr int kMostPieces = 16;
+    const QStringView after = text.sliced(end, std::min<qsizetype>(text.size() - end, 120));
+    const QRegularExpressionMatch skipped = lead.match(after);
+    qsizetype at = skipped.capturedEnd();
+    const qsizetype first = at;
+    qsizetype last = at;
+    int pieces = 0;
+    int withDigit = 0;
+    int digits = 0;
+    while (pieces < kMostPieces) {
+        const QRegularExpressionMatch m =
+            piece.match(after, at, QRegularExpression::NormalMatch,
+                        QRegularExpression::AnchorAtOffsetMatchOption);
+        if (!m.hasMatch())
+            break;
+        const QStringView token = m.capturedView(1);
+        const auto count = std::count_if(token.begin(), token.end(), IsAsciiDigit);
+        ++pieces;
+        withDigit += count > 0 ? 1 : 0;
+        digits += int(count);
+        last = m.capturedEnd(1);
+        at = m.capturedEnd();
+    }
+    if (digits < 4 || withDigit * 2 < pieces)
+        return std::nullopt;
+    return TTextSpan{end + first, last - first};
+}
+
 // ---- Addresses
 
 enum class TPartKind { Town, Region, Street, Block, Entrance, Unit, PostCode };
@@ -844,6 +881,9 @@ std::vector<TTextSpan> FindBirthDates(QStringView text) {
         if (next != dates.end() &&
             GapLeadsToBirthDate(kind, text.sliced(end, next->span.start - end)))
             spans.push_back(next->span);
+        else if (kind == TBirthContext::Field)
+            if (const std::optional<TTextSpan> boxed = BoxedDigitsAfter(text, end))
+                spans.push_back(*boxed);
     }
     for (const TTextSpan& egn : FindIdentifier(TIdentifier::Egn, text)) {
         const std::optional<TDate> born = BirthDateOfEgn(text.sliced(egn.start, egn.length));
