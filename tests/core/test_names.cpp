@@ -166,6 +166,11 @@ TEST(NamesFound, FormsTheDictionaryTells) {
          u"с. Арбанаси",
          {}},
         {u"свидетелката София, с адрес гр. Пловдив", {u"София"}},
+        // A signatory's surname read in Latin letters, closed by the signature's slash; the
+        // same words without it are two scripts, no name.
+        {u"Управител: /Ралица Павлова/ Радослава Nonosa/",
+         {u"Ралица Павлова", u"Радослава Nonosa"}},
+        {u"Радослава Nonosa е", {}},
     });
 }
 

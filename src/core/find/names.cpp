@@ -1139,6 +1139,14 @@ int NameAt(QStringView text, const std::vector<TPart>& parts, std::size_t i,
             return count;
     }
 
+    // A signatory's name under a signature, closed by a slash ("/Радослава Попова/"): a given
+    // name and the word after it, though OCR read that word in the other script
+    // ("Радослава Nonosa/").
+    if (run == 1 && part.given && !part.place && i + 1 < parts.size() && Follows(parts[i + 1]) &&
+        parts[i + 1].nameLike && parts[i + 1].end < text.size() && text[parts[i + 1].end] == u'/' &&
+        apart(i + 2))
+        return 2;
+
     // A surname with the initials of the given name and the patronymic: "Георгиев И.П.".
     if (run == 1 && (part.surname || part.weak) && i + 1 < parts.size() && parts[i + 1].initial &&
         Follows(parts[i + 1])) {
