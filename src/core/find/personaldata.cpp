@@ -353,13 +353,13 @@ const QString& PlaceName() {
 // The words that introduce a part, abbreviated or whole, then the spaces after them. "с." is
 // a village only in lower case: "С." is an initial ("И. С. Петров"). "№" is read as "No" in
 // the searched text (NFKC), and OCR gives "Ne", "Мо", "Хо", "Ме", "Ле" or "N°" for it; "гр."
-// comes as "rp." or "тр.", "ап." as "an.", an abbreviation's full stop as a colon or none
-// before its number ("вх 2") or a street's quoted name ("ул „Шипка“").
+// comes as "rp." or "тр.", "ап." as "an.", "обл." as "0бл.", an abbreviation's full stop as a
+// colon or none before its number ("вх 2") or a street's quoted name ("ул „Шипка“").
 const QRegularExpression& PartMarker() {
     static const QRegularExpression shape(
         uR"((?<![\p{L}\p{N}])(?:)"
         uR"((?<town>(?i:гр\.|град(?!\p{L})|село(?!\p{L}))|с\.|rp\.|тр\.))"
-        uR"(|(?<region>(?i:общ\.|община(?!\p{L})|обл\.|област(?!\p{L})|р-н|район(?!\p{L}))))"
+        uR"(|(?<region>(?i:[о0]бщ\.|община(?!\p{L})|[о0]бл\.|област(?!\p{L})|р-н|район(?!\p{L}))))"
         uR"(|(?<street>(?i:(?:ул|бул)(?:\.|(?=\s?(?:„|,,|"|«)))|улица(?!\p{L})|булевард(?!\p{L}))"
         uR"(|пл\.|площад(?!\p{L}))"
         uR"(|ж\.\s?к\.?|жк(?:\.|(?!\p{L}))|жилищен\s+комплекс(?!\p{L})|кв\.|квартал(?!\p{L}))"
