@@ -382,6 +382,14 @@ TEST(DocumentNumbers, MisreadByOcr) {
                     // Mostly letters is no number, however OCR may misread.
                     {u"л.к. ОООSSОlll", {}, kRecognised},
                     {u"Фактура Ne 000012345", {}, kRecognised},
+                    // A number OCR could not read, where the document's number stands; words
+                    // there, and the same as printed text, are left.
+                    {u"ЛНЧ 6420117739, паспорт Ne ee наричан по-долу", {u"ee"}, kRecognised},
+                    {u"лична карта № ее, издадена от МВР", {u"ее"}, kRecognised},
+                    {u"паспорт № и лична карта", {}, kRecognised},
+                    {u"лична карта № не е издадена", {}, kRecognised},
+                    {u"паспорт No ee наричан", {}},
+                    {u"Фактура Ne ee", {}, kRecognised},
                 });
 }
 

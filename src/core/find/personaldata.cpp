@@ -1,5 +1,6 @@
 #include "personaldata.h"
 
+#include "names.h"
 #include "ocrforgive.h"
 
 #include <QRegularExpression>
@@ -713,6 +714,19 @@ bool FitsDocumentNumber(QStringView token, unsigned kinds, bool recognised) {
     return false;
 }
 
+// What OCR made of a number it could not read where a document's number stands: right after
+// the words naming the document and its number sign ("паспорт № ee,"), a piece of one to four
+// small letters that is no word. The number is printed there, whatever OCR read of it.
+std::optional<TTextSpan> UnreadNumberAfter(QStringView text, qsizetype end) {
+    static const QRegularExpression piece(
+        uR"(^\s?,?\s?(?:№|No\.?|Ne|N°|Мо|Mo|Хо)\s?(\p{Ll}{1,4})(?![\p{L}\p{N}]))"_qs, kUnicode);
+    const QRegularExpressionMatch m =
+        piece.match(text.sliced(end, std::min<qsizetype>(text.size() - end, 24)));
+    if (!m.hasMatch() || TNameLexicon::Shared().IsCommonWord(m.capturedView(1)))
+        return std::nullopt;
+    return TTextSpan{end + m.capturedStart(1), m.capturedLength(1)};
+}
+
 // ---- Plates
 
 // How a plate letter may be printed: as a capital, or, read by OCR, as a small letter too.
@@ -924,6 +938,13 @@ std::vector<TTextSpan> FindDocumentNumbers(QStringView text, bool recognised) {
         const unsigned kinds = DocumentContextsBefore(text, start, contexts);
         if (kinds != 0 && FitsDocumentNumber(m.capturedView(), kinds, recognised))
             spans.push_back({start, m.capturedLength()});
+    }
+    if (recognised) {
+        for (const TDocumentContext& context : contexts)
+            if (context.kind != kNumberSign)
+                if (const std::optional<TTextSpan> unread = UnreadNumberAfter(text, context.end))
+                    spans.push_back(*unread);
+        spans = InOrderApart(std::move(spans));
     }
     return spans;
 }
