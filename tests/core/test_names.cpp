@@ -160,6 +160,17 @@ TEST(NamesFound, FormsTheDictionaryTells) {
         {u"6 Весела Трифонова Калфова 5010254819 BG21", {u"Весела Трифонова Калфова"}},
         // Lines joined: a name at one line's end, the next one's at the next line's start.
         {u"МОЛ: Жеко Стоянов Невена Бояджиева", {u"Жеко Стоянов", u"Невена Бояджиева"}},
+        // A town spelt as a given name is, before the words that follow a person's name: the
+        // office that issued a card; said to be a person by the words before it, it is one.
+        {u"лична карта № 611562013, издадена на 08.03.2022 г. от МВР - Русе, с постоянен адрес: "
+         u"с. Арбанаси",
+         {}},
+        {u"свидетелката София, с адрес гр. Пловдив", {u"София"}},
+        // A signatory's surname read in Latin letters, closed by the signature's slash; the
+        // same words without it are two scripts, no name.
+        {u"Управител: /Ралица Павлова/ Радослава Nonosa/",
+         {u"Ралица Павлова", u"Радослава Nonosa"}},
+        {u"Радослава Nonosa е", {}},
     });
 }
 

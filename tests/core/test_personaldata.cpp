@@ -123,6 +123,23 @@ TEST(Addresses, NumberSignAsTheSearchAndOcrReadIt) {
              {u"с. „Брестовица, общ. Родопи, обл. Пловдив, ул. „Македония“ Ne 53"}},
             {u"Постоянен адрес rp. Ямбол 8600, ж.к. „Каргона“, бл. 359, вх 2. ет. 1, ап. 96 Тел",
              {u"rp. Ямбол 8600, ж.к. „Каргона“, бл. 359, вх 2. ет. 1, ап. 96"}},
+            {u"с постоянен адрес: с. Арбанаси, общ. Велико Търново, 0бл. Велико Търново, ул. "
+             u"„Оборище“ Ne 41B, тел.",
+             {u"с. Арбанаси, общ. Велико Търново, 0бл. Велико Търново, ул. „Оборище“ Ne 41B"}},
+            // A field whose value OCR lost; a comma for the opening quote, Latin capitals for
+            // Cyrillic; a street's marker without its stop before a quote, "Ме" for "№".
+            {u"Постоянен адрес: гр. Ямбол 8600, ж.к. „Каргона“, бл. 359, вх. ет. 1, ап. 96 Тел",
+             {u"гр. Ямбол 8600, ж.к. „Каргона“, бл. 359, вх. ет. 1, ап. 96"}},
+            {u"Адрес: гр. Благоевград 2700, жк. ,CTPYMCKO\", бл. 6, вх. 2, ет. 12, ап. 19 Тел.:",
+             {u"гр. Благоевград 2700, жк. ,CTPYMCKO\", бл. 6, вх. 2, ет. 12, ап. 19"}},
+            {u"с адрес: гр. Плевен 5803, ул „Цар Самуил“ Ме 99, да заплати",
+             {u"гр. Плевен 5803, ул „Цар Самуил“ Ме 99"}},
+            // A speck between a town and its post code, read as a stop and a stray letter; a
+            // comma there as printed.
+            {u"с постоянен. адрес: гр. Таброво. и 5300, ул. „Солунска“ No 1Б, тел. 0883 990 946",
+             {u"гр. Таброво. и 5300, ул. „Солунска“ No 1Б"}},
+            {u"с адрес гр. Габрово, 5300, ул. „Солунска“ № 11Б",
+             {u"гр. Габрово, 5300, ул. „Солунска“ № 11Б"}},
             // The sign of a decision's or an invoice's number starts no address.
             {u"РЕШЕНИЕ No 25104 гр. Самоков, 12.01.2024 г.", {}},
             {u"Фактура Ne 0000239441 от 17.03.2024 г.", {}},
@@ -165,6 +182,8 @@ TEST(Addresses, TownsAloneAndInstitutionsLeft) {
             {u"имот с идентификатор 68134.905.1234.1.5", {}},
             {u"площ 85 кв.м., ет. 3", {}},
             {u"вх. № 1234/12.03.2024 г.", {}},
+            {u"гр. София, вх. № 1234/12.03.2024 г.", {}},
+            {u"Изх. Ме CR-152002 / 04.01.2024 г., Вх. Ле 94-00-1034", {}},
             {u"с. 12 от протокола", {}},
             // Institutions' addresses.
             {u"Софийски районен съд, гр. София, бул. „Цар Борис III“ № 54", {}},
@@ -190,6 +209,9 @@ TEST(Addresses, TownsAloneAndInstitutionsLeft) {
             {u"Районен съд - Самоков, тр. Самоков 2000, ул. „Македония“ Ne 44 РЕШЕНИЕ", {}},
             {u"Име: „Арда Фуудс“ ЕООД EVK: 268410851. „ДДС Мо: BG268410851 Адрес: гр. Петрич "
              u"2850, ул. „Цар Борис HI\" No +8",
+             {}},
+            {u"Първа инвестиционна банка АД, ЕИК 174430932, седалище и адрес на управле ние: гр "
+             u"Петрич 2850, ул. „Цар Борис Ne 18, BIC FINVBGSF",
              {}},
         });
 }
@@ -256,6 +278,14 @@ TEST(BirthDates, AfterTheWordsThatIntroduceThem) {
                     {u"Дата на раждане: 0 3 / 0 1 / 1 9 4 8", {u"0 3 / 0 1 / 1 9 4 8"}},
                     {u"Дата на раждане: 3 1 . 0 2 . 1 9 8 5", {}},
                     {u"Дата на подаване: 0 3 . 0 1 . 2 0 2 4", {}},
+                    // The boxes as OCR reads them: digits, box lines, letters for digits.
+                    {u"Дата на раждане: го | з 0 1 а 19 4 8. : : (ден, месец, година) Лична",
+                     {u"го | з 0 1 а 19 4 8."}},
+                    {u"Дата на раждане (ден, месец, година): |0 |3 0 1 1 9 4 8 Лична карта",
+                     {u"|0 |3 0 1 1 9 4 8"}},
+                    {u"Дата на раждане: не е посочена", {}},
+                    {u"Дата на раждане: 12 г. Адрес", {}},
+                    {u"роден на 0 3 0 1 19 4 8", {}},
                 });
 }
 
@@ -352,6 +382,14 @@ TEST(DocumentNumbers, MisreadByOcr) {
                     // Mostly letters is no number, however OCR may misread.
                     {u"л.к. ОООSSОlll", {}, kRecognised},
                     {u"Фактура Ne 000012345", {}, kRecognised},
+                    // A number OCR could not read, where the document's number stands; words
+                    // there, and the same as printed text, are left.
+                    {u"ЛНЧ 6420117739, паспорт Ne ee наричан по-долу", {u"ee"}, kRecognised},
+                    {u"лична карта № ее, издадена от МВР", {u"ее"}, kRecognised},
+                    {u"паспорт № и лична карта", {}, kRecognised},
+                    {u"лична карта № не е издадена", {}, kRecognised},
+                    {u"паспорт No ee наричан", {}},
+                    {u"Фактура Ne ee", {}, kRecognised},
                 });
 }
 
@@ -398,6 +436,12 @@ TEST(Plates, MisreadByOcr) {
                     {u"С8 1234 ВК", {u"С8 1234 ВК"}, kRecognised}, // В read as 8
                     {u"СА 1234 0К", {u"СА 1234 0К"}, kRecognised}, // О read as 0
                     {u"С8 1234 ВК", {}},
+                    // A series' capitals read as small letters; one small letter is a word.
+                    {u"рег; Ne Т 0909 ky, идентификационен", {u"Т 0909 ky"}, kRecognised},
+                    {u"СА 1234 вк", {u"СА 1234 вк"}, kRecognised},
+                    {u"Т 0909 ky", {}},
+                    {u"В 1999 с решение", {}, kRecognised},
+                    {u"СА 1234 вкус", {}, kRecognised},
                     // Most of the four must still be digits, a letter in each letter group.
                     {u"СА ОООО ВК", {}, kRecognised},
                     {u"СА ВОSS ВК", {}, kRecognised},

@@ -953,6 +953,7 @@ struct TPart {
     bool surname = false;  // a known surname, or shaped like one and no place
     bool weak = false;     // shaped like a surname in -ин/-ина or -ич, and no place
     bool place = false;    // a place and nothing else
+    bool placeToo = false; // a place, whatever else it is too ("Русе", "София")
     // Shaped like a surname but a common word too (Орлов, Слънчев, Горски): a surname only
     // after a given name, an initial or a word that introduces a person.
     bool commonSurname = false;
@@ -986,9 +987,8 @@ TPart PartOf(QStringView text, const std::vector<TAtom>& atoms, int first, int l
     part.cyrillic = std::any_of(printed.begin(), printed.end(),
                                 [](QChar c) { return IsCyrillic(c) && !twins.contains(c); });
     part.latin = std::none_of(printed.begin(), printed.end(), IsCyrillic) &&
-                 std::any_of(printed.begin(), printed.end(), [](QChar c) {
-                     return IsLatin(c) && CyrillicLookalike(c).isNull();
-                 });
+                 std::any_of(printed.begin(), printed.end(),
+                             [](QChar c) { return IsLatin(c) && CyrillicLookalike(c).isNull(); });
     if (part.initial || part.abbreviation)
         return part;
     bool given = false;
@@ -996,6 +996,7 @@ TPart PartOf(QStringView text, const std::vector<TAtom>& atoms, int first, int l
     bool common = false;
     bool never = false;
     bool allPlaces = true;
+    bool anyPlace = false;
     for (int k = first; k <= last; ++k) {
         const TAtom& atom = atoms[std::size_t(k)];
         const QStringView word = text.mid(atom.start, atom.end - atom.start);
@@ -1007,6 +1008,7 @@ TPart PartOf(QStringView text, const std::vector<TAtom>& atoms, int first, int l
         given = given || isGiven;
         surname = surname || isSurname;
         allPlaces = allPlaces && isPlace && !isGiven && !isSurname;
+        anyPlace = anyPlace || isPlace;
         common = common || (!isGiven && !isSurname && !isPlace && lexicon.IsCommonWord(word));
         // Abbreviations in capitals (ЕГН, ДСК, МВР) and single letters are no names.
         never = never || IsNeverAName(atom.key) || IsRoleWord(word) || word.size() == 1 ||
@@ -1026,6 +1028,7 @@ TPart PartOf(QStringView text, const std::vector<TAtom>& atoms, int first, int l
     part.nameLike = true;
     part.given = given;
     part.place = allPlaces;
+    part.placeToo = anyPlace && !surname;
     part.surname = surname || (shape == TShape::Strong && !part.place);
     part.weak = shape == TShape::Weak && !part.place;
     return part;
@@ -1107,8 +1110,8 @@ int NameAt(QStringView text, const std::vector<TPart>& parts, std::size_t i,
         // Her patronymic and surname, or her surname alone: "Весела Трифонова Калфова".
         const std::size_t next = i + 1;
         const auto herSurname = [&](std::size_t k) {
-            return k < parts.size() && Follows(parts[k]) && parts[k].surname &&
-                   parts[k].feminine && !ScriptsDiffer(part, parts[k]);
+            return k < parts.size() && Follows(parts[k]) && parts[k].surname && parts[k].feminine &&
+                   !ScriptsDiffer(part, parts[k]);
         };
         if (herSurname(next) && herSurname(next + 1) && apart(next + 2))
             return 3;
@@ -1135,6 +1138,14 @@ int NameAt(QStringView text, const std::vector<TPart>& parts, std::size_t i,
         if (const int count = shortenedPatronymic())
             return count;
     }
+
+    // A signatory's name under a signature, closed by a slash ("/Радослава Попова/"): a given
+    // name and the word after it, though OCR read that word in the other script
+    // ("Радослава Nonosa/").
+    if (run == 1 && part.given && !part.place && i + 1 < parts.size() && Follows(parts[i + 1]) &&
+        parts[i + 1].nameLike && parts[i + 1].end < text.size() && text[parts[i + 1].end] == u'/' &&
+        apart(i + 2))
+        return 2;
 
     // A surname with the initials of the given name and the patronymic: "Георгиев И.П.".
     if (run == 1 && (part.surname || part.weak) && i + 1 < parts.size() && parts[i + 1].initial &&
@@ -1180,8 +1191,9 @@ int NameAt(QStringView text, const std::vector<TPart>& parts, std::size_t i,
     }
 
     // A single word, where the words around it say it is a person; a place before ", с адрес"
-    // is where someone was born or lives.
-    if ((introduced() || (confirmed(i + 1) && !part.place)) && apart(i + 1))
+    // is where someone was born or lives, or the town of the office that issued a card ("МВР -
+    // Русе, с постоянен адрес"), though a given name be spelt as the place is.
+    if ((introduced() || (confirmed(i + 1) && !part.placeToo)) && apart(i + 1))
         return 1;
     return 0;
 }

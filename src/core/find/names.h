@@ -65,10 +65,11 @@ struct TPersonName {
 // ("Иван Петров Георгиев", "Мария Иванова"), initials with a surname ("И. П. Георгиев",
 // "Георгиев И.П."), Latin transliterations, inflected and plural forms, names in capitals; a
 // single surname or given name where the words before it introduce a person ("ищецът Петров")
-// or the words after confirm one ("Иванов, ЕГН"). Places, streets, firms and institutions
-// ("гр. Видин", "ул. „Иван Вазов“", "Петров ООД") are not names, nor is a name inside an e-mail
-// address. Words OCR gave with Latin lookalikes inside are read as Cyrillic; spans are of the
-// text as given.
+// or the words after confirm one ("Иванов, ЕГН"); a given name and the word after it closed
+// by a signature's slash ("Радослава Nonosa/"), whatever script OCR read. Places, streets,
+// firms and institutions ("гр. Видин", "ул. „Иван Вазов“", "Петров ООД") are not names, nor is
+// a name inside an e-mail address. Words OCR gave with Latin lookalikes inside are read as
+// Cyrillic; spans are of the text as given.
 std::vector<TTextSpan> FindPersonNames(QStringView text,
                                        const TNameLexicon& lexicon = TNameLexicon::Shared());
 

@@ -1,5 +1,6 @@
 #include "personaldata.h"
 
+#include "names.h"
 #include "ocrforgive.h"
 
 #include <QRegularExpression>
@@ -268,6 +269,43 @@ bool GapLeadsToBirthDate(TBirthContext context, QStringView gap) {
     return false;
 }
 
+// A form's birth date printed a digit per box, as OCR reads it when it cannot make a date of
+// it: after the field's label (and its hint, "(ден, месец, година)"), short pieces of digits,
+// box lines and the letters OCR gives for digits ("го | з 0 1 а 19 4 8."). Half the pieces at
+// least hold a digit, four digits at least in all; the span runs from the first piece to the
+// last.
+std::optional<TTextSpan> BoxedDigitsAfter(QStringView text, qsizetype end) {
+    static const QRegularExpression lead(
+        uR"(^[\s:\x{2013}\x{2014}-]*(?:\([^()0-9]{0,40}\)[\s:\x{2013}\x{2014}-]*)?)"_qs, kUnicode);
+    static const QRegularExpression piece(uR"(\G([\p{L}0-9|]{1,3}[.,/-]?)(?:\s|$))"_qs, kUnicode);
+    constexpr int kMostPieces = 16;
+    const QStringView after = text.sliced(end, std::min<qsizetype>(text.size() - end, 120));
+    const QRegularExpressionMatch skipped = lead.match(after);
+    qsizetype at = skipped.capturedEnd();
+    const qsizetype first = at;
+    qsizetype last = at;
+    int pieces = 0;
+    int withDigit = 0;
+    int digits = 0;
+    while (pieces < kMostPieces) {
+        const QRegularExpressionMatch m =
+            piece.match(after, at, QRegularExpression::NormalMatch,
+                        QRegularExpression::AnchorAtOffsetMatchOption);
+        if (!m.hasMatch())
+            break;
+        const QStringView token = m.capturedView(1);
+        const auto count = std::count_if(token.begin(), token.end(), IsAsciiDigit);
+        ++pieces;
+        withDigit += count > 0 ? 1 : 0;
+        digits += int(count);
+        last = m.capturedEnd(1);
+        at = m.capturedEnd();
+    }
+    if (digits < 4 || withDigit * 2 < pieces)
+        return std::nullopt;
+    return TTextSpan{end + first, last - first};
+}
+
 // ---- Addresses
 
 enum class TPartKind { Town, Region, Street, Block, Entrance, Unit, PostCode };
@@ -286,8 +324,10 @@ QString Pattern(std::initializer_list<QStringView> pieces) {
 }
 
 // A name in quotes: „Шипка“, "Шипка", «Шипка», “Шипка”; as OCR reads them too, the opening
-// quote as ",," or '"' and either closing one for the other ("Шипка“, ,,Шипка").
-constexpr QStringView kQuoted = uR"((?:(?:„|,,|")[^„“”"]{1,60}[“”"]|«[^«»]{1,60}»|“[^“”]{1,60}”))";
+// quote as ",,", a comma against the name's first letter or '"', and either closing one for the
+// other ("Шипка“, ,,Шипка", ,СТРУМСКО").
+constexpr QStringView kQuoted =
+    uR"((?:(?:„|,,|,(?=\p{L})|")[^„“”"]{1,60}[“”"]|«[^«»]{1,60}»|“[^“”]{1,60}”))";
 // A capitalised word, hyphenated parts too ("София-град"); the first of a name has two letters
 // at least, so that an initial ("гр. Д.") is none.
 constexpr QStringView kWord = uR"((?:\p{Lu}[\p{L}\p{M}]*(?:-\p{L}+)*))";
@@ -313,22 +353,23 @@ const QString& PlaceName() {
 
 // The words that introduce a part, abbreviated or whole, then the spaces after them. "с." is
 // a village only in lower case: "С." is an initial ("И. С. Петров"). "№" is read as "No" in
-// the searched text (NFKC), and OCR gives "Ne", "Мо", "Хо" or "N°" for it; "гр." comes as
-// "rp." or "тр.", "ап." as "an.", an abbreviation's full stop as a colon or none before its
-// number ("вх 2").
+// the searched text (NFKC), and OCR gives "Ne", "Мо", "Хо", "Ме", "Ле" or "N°" for it; "гр."
+// comes as "rp." or "тр.", "ап." as "an.", "обл." as "0бл.", an abbreviation's full stop as a
+// colon or none before its number ("вх 2") or a street's quoted name ("ул „Шипка“").
 const QRegularExpression& PartMarker() {
     static const QRegularExpression shape(
         uR"((?<![\p{L}\p{N}])(?:)"
         uR"((?<town>(?i:гр\.|град(?!\p{L})|село(?!\p{L}))|с\.|rp\.|тр\.))"
-        uR"(|(?<region>(?i:общ\.|община(?!\p{L})|обл\.|област(?!\p{L})|р-н|район(?!\p{L}))))"
-        uR"(|(?<street>(?i:ул\.|улица(?!\p{L})|бул\.|булевард(?!\p{L})|пл\.|площад(?!\p{L}))"
+        uR"(|(?<region>(?i:[о0]бщ\.|община(?!\p{L})|[о0]бл\.|област(?!\p{L})|р-н|район(?!\p{L}))))"
+        uR"(|(?<street>(?i:(?:ул|бул)(?:\.|(?=\s?(?:„|,,|"|«)))|улица(?!\p{L})|булевард(?!\p{L}))"
+        uR"(|пл\.|площад(?!\p{L}))"
         uR"(|ж\.\s?к\.?|жк(?:\.|(?!\p{L}))|жилищен\s+комплекс(?!\p{L})|кв\.|квартал(?!\p{L}))"
         uR"(|к-с|комплекс(?!\p{L}))))"
         uR"(|(?<block>(?i:бл(?:[.:]|(?=\s?[0-9]))|блок(?!\p{L}))))"
         uR"(|(?<entrance>(?i:вх(?:[.:]|(?=\s?[0-9]))|вход(?!\p{L}))))"
         uR"(|(?<unit>(?i:ет(?:[.:]|(?=\s?[0-9]))|етаж(?!\p{L})|ап(?:[.:]|(?=\s?[0-9])))"
         uR"(|апартамент(?!\p{L}))|an\.))"
-        uR"(|(?<sign>№|(?:No|NO|Ne|N°|Мо|МО|Хо)(?![\p{L}])\.?))"
+        uR"(|(?<sign>№|(?:No|NO|Ne|N°|Мо|МО|Хо|Ме|Ле)(?![\p{L}])\.?))"
         uR"(|(?<post>(?i:п\.\s?к\.|пк(?!\p{L})|пощенски\s+код(?!\p{L}))))"
         uR"()\s*)"_qs,
         kUnicode);
@@ -340,8 +381,13 @@ const QRegularExpression& PartMarker() {
 // flat's number or letter, a post code and perhaps its town.
 const QRegularExpression& PartValue(TPartKind kind) {
     const QString& name = PlaceName();
+    // A town's post code after its name, a comma or full stop between them too ("Габрово,
+    // 5300"), and what OCR makes of a speck there: a stray small letter after the stop
+    // ("Габрово. и 5300"). A year is no post code ("гр. Пловдив, 2023 г.").
     static const QRegularExpression town(
-        Pattern({u"(?:", kQuoted, u"|", name, u")(?:\\s", kPostCode, u")?"}), kUnicode);
+        Pattern({u"(?:", kQuoted, u"|", name, u")(?:(?:\\s|[.,]\\s(?:\\p{Ll}\\s)?)", kPostCode,
+                 u"(?!\\s?г(?:\\.|од)))?"}),
+        kUnicode);
     static const QRegularExpression region(Pattern({u"(?:", kQuoted, u"|", name, u")"}), kUnicode);
     static const QRegularExpression street(
         Pattern({u"(?:(?:", kQuoted, u"|", name, u")(?:\\s", kNumber, u")?|", kNumber, u")"}),
@@ -444,6 +490,18 @@ std::optional<TAddressPart> PartAfterSpeck(QStringView text, qsizetype at) {
     return PartAt(text, i);
 }
 
+// A block's, entrance's, floor's or flat's field whose value OCR lost, or a form left blank
+// ("бл. 359, вх. ет. 1"), is passed over when a part follows it.
+std::optional<TAddressPart> PartAfterBlank(QStringView text, qsizetype at) {
+    const TStretchMatch marker = MatchAt(PartMarker(), text, at);
+    if (!marker.HasMatch())
+        return std::nullopt;
+    const QRegularExpressionMatch& m = marker.match;
+    if (!m.hasCaptured(u"block") && !m.hasCaptured(u"entrance") && !m.hasCaptured(u"unit"))
+        return std::nullopt;
+    return PartAt(text, NextPartStart(text, marker.End()));
+}
+
 // How far before an address the words naming its owner are looked for.
 constexpr qsizetype kOwnerReach = 150;
 
@@ -453,9 +511,10 @@ constexpr qsizetype kOwnerReach = 150;
 // ЛНЧ among them names a person, whose address it is ("Районен съд ... ОСЪЖДА ИВАН ПЕТРОВ,
 // ЕГН ..., с адрес: ...").
 bool BelongsToInstitution(QStringView text, qsizetype start) {
+    // "управление" as OCR may break it at a syllable ("управле ние").
     static const QRegularExpression owner(
-        uR"((?i:седалище(?:то)?(?:\s+и\s+адрес\s+на\s+управление(?:то)?)?)"
-        uR"(|адрес\s+на\s+управление(?:то)?)"
+        uR"((?i:седалище(?:то)?(?:\s+и\s+адрес\s+на\s+управ\s?ле\s?ние(?:то)?)?)"
+        uR"(|адрес\s+на\s+управ\s?ле\s?ние(?:то)?)"
         uR"(|(?<![\p{L}])съд(?:а|ът)?(?![\p{L}]))"
         uR"(|(?<![\p{L}])банк(?:а|ата)(?![\p{L}]))"
         uR"(|(?<![\p{L}])министерство(?:то)?(?:\s+на(?:\s+\p{Ll}+){1,3})?))"
@@ -466,7 +525,7 @@ bool BelongsToInstitution(QStringView text, qsizetype start) {
         uR"(^(?>[\s,:;|\x{2013}\x{2014}„“”"«»()-]|\p{Lu}[\p{L}\p{M}.-]*+|[0-9]++\.?|№)"
         uR"(|(?:със|с)\s+седалище(?:то)?(?![\p{L}]))"
         uR"(|(?:с\s+)?адрес(?:ът)?(?:\s+на\s+управление|\s+за\s+кореспонденция)?(?![\p{L}]))"
-        uR"(|(?:в|във|клон|офис)(?![\p{L}]))*+$)"_qs,
+        uR"(|(?:в|във|клон|офис|гр|град)(?![\p{L}])\.?)*+$)"_qs,
         kUnicode);
     // A few characters more before the reach, for the cues' look behind.
     qsizetype from = std::max<qsizetype>(0, start - kOwnerReach - 8);
@@ -655,14 +714,33 @@ bool FitsDocumentNumber(QStringView token, unsigned kinds, bool recognised) {
     return false;
 }
 
+// What OCR made of a number it could not read where a document's number stands: right after
+// the words naming the document and its number sign ("паспорт № ee,"), a piece of one to four
+// small letters that is no word. The number is printed there, whatever OCR read of it.
+std::optional<TTextSpan> UnreadNumberAfter(QStringView text, qsizetype end) {
+    static const QRegularExpression piece(
+        uR"(^\s?,?\s?(?:№|No\.?|Ne|N°|Мо|Mo|Хо)\s?(\p{Ll}{1,4})(?![\p{L}\p{N}]))"_qs, kUnicode);
+    const QRegularExpressionMatch m =
+        piece.match(text.sliced(end, std::min<qsizetype>(text.size() - end, 24)));
+    if (!m.hasMatch() || TNameLexicon::Shared().IsCommonWord(m.capturedView(1)))
+        return std::nullopt;
+    return TTextSpan{end + m.capturedStart(1), m.capturedLength(1)};
+}
+
 // ---- Plates
 
+// How a plate letter may be printed: as a capital, or, read by OCR, as a small letter too.
+enum class TPlateCase { Capital, AnyCase };
+
 // The twelve letters Cyrillic and Latin share, as plates are written in either script, made
-// Latin; with `recognised`, also the digits OCR gives for two of them. A null QChar for
-// anything else.
-QChar PlateLetter(QChar c, bool recognised) {
+// Latin; with `recognised`, also the digits OCR gives for two of them, and with `AnyCase` the
+// small letters OCR gives for the capitals that look the same but for their size (КУ read as
+// "ky", ВК as "вк"). A null QChar for anything else.
+QChar PlateLetter(QChar c, bool recognised, TPlateCase letterCase = TPlateCase::Capital) {
     static const QString latin = u"ABEKMHOPCTYX"_qs;
     static const QString cyrillic = u"АВЕКМНОРСТУХ"_qs;
+    static const QString smallLatin = u"kopcyx"_qs;
+    static const QString smallCyrillic = u"вкмнорстух"_qs;
     if (latin.contains(c))
         return c;
     if (const qsizetype k = cyrillic.indexOf(c); k >= 0)
@@ -671,6 +749,12 @@ QChar PlateLetter(QChar c, bool recognised) {
         return u'O';
     if (recognised && c == u'8')
         return u'B';
+    if (recognised && letterCase == TPlateCase::AnyCase) {
+        if (smallLatin.contains(c))
+            return c.toUpper();
+        if (const qsizetype k = smallCyrillic.indexOf(c); k >= 0)
+            return u"BKMHOPCTYX"_qs[k];
+    }
     return {};
 }
 
@@ -690,13 +774,13 @@ bool IsPlateGap(QChar c) {
 
 // `count` plate letters from `at`, made Latin into `letters`; at least one read as a letter.
 bool ReadPlateLetters(QStringView text, qsizetype at, qsizetype count, bool recognised,
-                      QString& letters) {
+                      QString& letters, TPlateCase letterCase = TPlateCase::Capital) {
     letters.clear();
     bool anyLetter = false;
     for (qsizetype k = at; k < at + count; ++k) {
         if (!Contains(text, k))
             return false;
-        const QChar letter = PlateLetter(text[k], recognised);
+        const QChar letter = PlateLetter(text[k], recognised, letterCase);
         if (letter.isNull())
             return false;
         anyLetter = anyLetter || text[k].isLetter();
@@ -738,7 +822,11 @@ std::optional<qsizetype> PlateEnd(QStringView text, qsizetype at, bool recognise
             const bool solid = i - at == regionLength + 4;
             if (regionLength == 1 && seriesLength == 1 && solid)
                 continue;
-            if (ReadPlateLetters(text, i, seriesLength, recognised, letters) &&
+            // OCR gives a series' two capitals as small letters at times ("Т 0909 ky"); a
+            // single small letter is as often a word ("В 1999 с решение").
+            const TPlateCase letterCase =
+                seriesLength == 2 ? TPlateCase::AnyCase : TPlateCase::Capital;
+            if (ReadPlateLetters(text, i, seriesLength, recognised, letters, letterCase) &&
                 StandsApart(text, at, i + seriesLength))
                 return i + seriesLength;
         }
@@ -765,6 +853,8 @@ std::vector<TTextSpan> FindAddresses(QStringView text) {
             std::optional<TAddressPart> part = PartAt(text, at);
             if (!part && at != begin)
                 part = PartAfterSpeck(text, at);
+            if (!part && at != begin)
+                part = PartAfterBlank(text, at);
             if (!part)
                 break;
             // A post code locates a town; it does not make the town an address.
@@ -805,6 +895,9 @@ std::vector<TTextSpan> FindBirthDates(QStringView text) {
         if (next != dates.end() &&
             GapLeadsToBirthDate(kind, text.sliced(end, next->span.start - end)))
             spans.push_back(next->span);
+        else if (kind == TBirthContext::Field)
+            if (const std::optional<TTextSpan> boxed = BoxedDigitsAfter(text, end))
+                spans.push_back(*boxed);
     }
     for (const TTextSpan& egn : FindIdentifier(TIdentifier::Egn, text)) {
         const std::optional<TDate> born = BirthDateOfEgn(text.sliced(egn.start, egn.length));
@@ -845,6 +938,13 @@ std::vector<TTextSpan> FindDocumentNumbers(QStringView text, bool recognised) {
         const unsigned kinds = DocumentContextsBefore(text, start, contexts);
         if (kinds != 0 && FitsDocumentNumber(m.capturedView(), kinds, recognised))
             spans.push_back({start, m.capturedLength()});
+    }
+    if (recognised) {
+        for (const TDocumentContext& context : contexts)
+            if (context.kind != kNumberSign)
+                if (const std::optional<TTextSpan> unread = UnreadNumberAfter(text, context.end))
+                    spans.push_back(*unread);
+        spans = InOrderApart(std::move(spans));
     }
     return spans;
 }
