@@ -1,15 +1,19 @@
 // Fuzzes the reading of files, as a user's file reaches the program: the signature check,
 // the image readers behind the ping checks, the page model every page is made into, qpdf's
-// parse and rewrite of a PDF, and the check that a file holds page pixels only (verify). Ghostscript runs in a process of its own and renders
-// only the rewritten copy; it is not reached from here.
+// parse and rewrite of a PDF, and the check that a file holds page pixels only (verify).
+// Ghostscript runs in a process of its own and renders only the rewritten copy; it is not reached
+// from here.
 //
 // Besides crashes, leaks and undefined behaviour, it stops on two broken promises:
 //   - a failure that is not the program's one error naming the file;
 //   - a page that is not of the page model (an 8-bit step in each 16-bit channel, opaque),
 //     or whose bitmap differs from its pixels;
-//   - a file whose check from its bytes differs from its check from the disk.
+//   - a file whose check from its bytes differs from its check from the disk;
+//   - the reading worker's framed answer taken in as frames longer than allowed, or as other
+//     than the program's error.
 
 #include "errors.h"
+#include "frames.h"
 #include "intake.h"
 #include "magic.h"
 #include "pdfreader.h"
@@ -19,6 +23,7 @@
 #include <QFile>
 #include <QImage>
 #include <QRgba64>
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -135,6 +140,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Broken("the check of the bytes differs from the check of the file");
     } catch (const std::runtime_error& error) {
         CheckErrorForm(error);
+    }
+    // The bytes as the reading worker's answer, cut into pieces of a size the first byte sets.
+    try {
+        constexpr std::uint64_t MaxPayload = 4096;
+        TFrameReader frames(MaxPayload);
+        const std::size_t piece = size > 0 ? 1 + data[0] % 64 : 1;
+        for (std::size_t at = 0; at < size; at += piece) {
+            frames.Append(reinterpret_cast<const char*>(data) + at, std::min(piece, size - at));
+            TFrame frame;
+            while (frames.Next(frame))
+                if (frame.tag.size() != 4 || std::uint64_t(frame.payload.size()) > MaxPayload)
+                    Broken("a frame taken in beyond its form");
+        }
+    } catch (const std::runtime_error& error) {
+        // Said about the file by the caller, which knows it.
+        if (std::string(error.what()).rfind(ErrorForm, 0) != 0)
+            Broken(std::string("a frame error outside the program's form: ") + error.what());
     }
     try {
         if (SniffFileKind(head) == FileKind::Pdf) {

@@ -19,7 +19,8 @@ echo "Installing $package"
 DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --reinstall "$package" >/dev/null
 
 # Everything a desktop and a user look for, where they look.
-for file in /usr/bin/inkveil /usr/bin/inkveil-cli /usr/share/inkveil/policy.xml \
+for file in /usr/bin/inkveil /usr/bin/inkveil-cli /usr/libexec/inkveil/inkveil-reader \
+    /usr/share/inkveil/policy.xml \
     /usr/share/icons/hicolor/scalable/apps/inkveil.svg \
     /usr/share/icons/hicolor/48x48/apps/inkveil.png \
     /usr/share/man/man1/inkveil.1.gz /usr/share/man/man1/inkveil-cli.1.gz; do

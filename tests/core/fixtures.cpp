@@ -98,6 +98,10 @@ QByteArray ReadAll(const QString& path) {
 }
 
 int GhostscriptProcesses(const QByteArray& marker) {
+    return ChildProcesses("gs", marker);
+}
+
+int ChildProcesses(const QByteArray& name, const QByteArray& marker) {
     int found = 0;
     for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         bool isPid = false;
@@ -107,7 +111,7 @@ int GhostscriptProcesses(const QByteArray& marker) {
         // /proc/PID/stat: "pid (comm) state ppid ..."
         const QByteArray stat = ReadAll("/proc/" + entry + "/stat");
         const qsizetype close = stat.lastIndexOf(')');
-        if (close < 0 || stat.mid(stat.indexOf('(') + 1, close - stat.indexOf('(') - 1) != "gs")
+        if (close < 0 || stat.mid(stat.indexOf('(') + 1, close - stat.indexOf('(') - 1) != name)
             continue;
         const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
         if (fields.size() < 2 || fields[0] == "Z")
@@ -132,8 +136,7 @@ QByteArray PdfOfObjects(const std::vector<QByteArray>& objects, const QByteArray
     for (const qsizetype offset : offsets)
         pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
     pdf += "trailer\n<< /Size " + QByteArray::number(qsizetype(objects.size() + 1)) +
-           " /Root 1 0 R" + trailer + " >>\nstartxref\n" + QByteArray::number(xref) +
-           "\n%%EOF\n";
+           " /Root 1 0 R" + trailer + " >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
     return pdf;
 }
 

@@ -47,6 +47,8 @@ QByteArray TextPdf(const QByteArray& mediaBox, const QByteArray& cropBox, int ro
 // Live (not zombie) processes named gs whose parent is this test program, or whose
 // command line contains marker when one is given.
 int GhostscriptProcesses(const QByteArray& marker = {});
+// The same for processes of the name (as /proc shows it: at most 15 characters).
+int ChildProcesses(const QByteArray& name, const QByteArray& marker = {});
 
 QByteArray ReadAll(const QString& path);
 

@@ -6,6 +6,7 @@
 #include "pagepixels.h"
 #include "parallel.h"
 #include "progress.h"
+#include "reader.h"
 #include "resources.h"
 #include "wandptr.h"
 #include "workfolder.h"
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
+#include <QtEndian>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
@@ -23,6 +25,8 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <thread>
 
 namespace inkveil {
@@ -41,10 +45,39 @@ struct PageRun {
 } // namespace
 
 int WriteCheckedPdf(const QString& fileName, const QString& copy, double* pointsSquared) {
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
+        std::fopen(QFile::encodeName(fileName).constData(), "rb"), &std::fclose);
+    if (!file)
+        RaiseError(Utf8(fileName) + ": " + std::strerror(errno));
+    return WriteCheckedPdf(file.get(), Utf8(fileName), copy, pointsSquared);
+}
+
+int WriteCheckedPdfInReader(const QString& fileName, const QString& copy, double* pointsSquared,
+                            const std::function<bool()>& stop) {
+    TReaderRun reader(fileName,
+                      {QStringLiteral("pdf-check"), copy, QString::fromStdString(Utf8(fileName))},
+                      QStringLiteral("the check of the PDF"), stop, PageTimeout());
+    TFrame frame;
+    int count = -1;
+    while (reader.Next(frame)) {
+        if (frame.tag == "PDFC" && frame.payload.size() == 12) {
+            count = qFromLittleEndian<qint32>(frame.payload.constData());
+            const quint64 bits = qFromLittleEndian<quint64>(frame.payload.constData() + 4);
+            if (pointsSquared)
+                std::memcpy(pointsSquared, &bits, sizeof(double));
+        }
+    }
+    if (count < 0)
+        RaiseError(Utf8(fileName) + ": the reader gave no page count");
+    return count;
+}
+
+int WriteCheckedPdf(std::FILE* input, const std::string& name, const QString& copy,
+                    double* pointsSquared) {
     try {
         QPDF pdf;
         pdf.setSuppressWarnings(true);
-        pdf.processFile(QFile::encodeName(fileName).constData());
+        pdf.processFile(name.c_str(), input, false);
         const std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
         const int count = int(pages.size());
         if (pointsSquared) {
@@ -69,7 +102,6 @@ int WriteCheckedPdf(const QString& fileName, const QString& copy, double* points
         return count;
     } catch (const std::exception& e) {
         // qpdf names the file in most of its messages, not in all of them.
-        const std::string name = Utf8(fileName);
         const std::string reason = e.what();
         RaiseError(reason.rfind(name, 0) == 0 ? reason : name + ": " + reason);
     }
@@ -134,7 +166,8 @@ QStringList ReadPdfPages(_MagickWand* into, const QString& fileName, int dpi, in
     copy.close();
     const QString path = copy.fileName();
     double area = 0;
-    const int count = WriteCheckedPdf(fileName, path, &area);
+    const int count = WriteCheckedPdfInReader(
+        fileName, path, &area, [progress] { return progress && progress->StopRequested(); });
     if (count <= 0)
         RaiseError(Utf8(fileName) + ": the document has no pages");
     const double scale = dpi / 72.0;

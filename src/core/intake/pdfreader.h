@@ -1,5 +1,9 @@
 #pragma once
 
+#include <cstdio>
+#include <functional>
+#include <string>
+
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -13,6 +17,16 @@ namespace inkveil {
 // asked. Throws with qpdf's words when the file is not a readable PDF or the copy cannot
 // be written.
 int WriteCheckedPdf(const QString& fileName, const QString& copy, double* pointsSquared = nullptr);
+// The same from a file open for reading; name: the file's name in messages.
+int WriteCheckedPdf(std::FILE* file, const std::string& name, const QString& copy,
+                    double* pointsSquared = nullptr);
+
+// WriteCheckedPdf in the reading worker: a damaged file that qpdf takes long to repair, or
+// that makes it fail in any way, ends the reader, never the program. Ended at once, with
+// TCancelled, once stop (may be empty) answers true; refused when the check takes longer than
+// the page time limit.
+int WriteCheckedPdfInReader(const QString& fileName, const QString& copy, double* pointsSquared,
+                            const std::function<bool()>& stop);
 
 // The 0-based pages of the PDF that show a filled form field: a text or choice field whose value
 // a viewer lays out itself, so that no text layer tells where its words are. Empty when the

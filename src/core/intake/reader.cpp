@@ -1,0 +1,114 @@
+#include "reader.h"
+
+#include "childprocess.h"
+#include "errors.h"
+#include "filenames.h"
+#include "resources.h"
+#include "session.h"
+
+#include <QFileInfo>
+#include <array>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+namespace inkveil {
+
+namespace {
+constexpr char ReaderName[] = "inkveil-reader";
+} // namespace
+
+QString ReaderProgram() {
+    const QString folder = ProgramFolder();
+    const QString beside = folder + QLatin1String(ReaderName);
+    if (QFileInfo(beside).isExecutable())
+        return beside;
+    return QFileInfo(folder + QStringLiteral("../libexec/inkveil/") + QLatin1String(ReaderName))
+        .absoluteFilePath();
+}
+
+struct TReaderRun::TState {
+    std::unique_ptr<TChildProcess> process;
+    TFrameReader frames;
+    std::array<std::uint8_t, 65536> buffer{};
+    std::string name;
+    explicit TState(std::uint64_t maxPayload) : frames(maxPayload) {}
+};
+
+TReaderRun::TReaderRun(const QString& fileName, const QStringList& args, const QString& work,
+                       const std::function<bool()>& stop, int silenceLimit,
+                       std::uint64_t maxPayload)
+    : FFileName(fileName), FState(new TState(maxPayload)) {
+    FState->name = work.toStdString();
+    // The worker may take the memory the image library may take, and no more.
+    TChildLimits limits;
+    limits.addressSpace =
+        std::max<std::uint64_t>(MemoryLimit(), std::uint64_t(2) << 30) + (std::uint64_t(1) << 30);
+    try {
+        FState->process =
+            std::make_unique<TChildProcess>(work, ReaderProgram(), args, fileName, stop, limits);
+    } catch (const TError& e) {
+        delete FState;
+        RaiseError(Utf8(fileName) + ": " + e.Description());
+    }
+    FState->process->SetSilenceLimit(silenceLimit, "went on");
+}
+
+TReaderRun::~TReaderRun() {
+    delete FState;
+}
+
+bool TReaderRun::Next(TFrame& frame) {
+    TChildProcess& process = *FState->process;
+    for (;;) {
+        if (FState->frames.Next(frame)) {
+            process.Progressed();
+            if (frame.tag == "FAIL")
+                Failed(frame.payload.toStdString());
+            return true;
+        }
+        std::size_t got = 0;
+        try {
+            got = process.Read(FState->buffer.data(), FState->buffer.size());
+        } catch (const TError& e) {
+            Failed(e.Description());
+        }
+        if (got > 0) {
+            FState->frames.Append(reinterpret_cast<const char*>(FState->buffer.data()), got);
+            continue;
+        }
+        const bool success = process.Finish();
+        if (FState->frames.Partial())
+            Failed(FState->name + " stopped in the middle of its answer");
+        if (success)
+            return false;
+        if (const int signal = process.Signal())
+            Failed(FState->name + " stopped with signal " + std::to_string(signal) + " (" +
+                   ::strsignal(signal) + ")" +
+                   (signal == SIGKILL || signal == SIGXCPU ? ", at its memory or time limit" : ""));
+        const std::string said = process.Messages();
+        Failed(FState->name + " failed" +
+               (said.empty() ? std::string() : ": " + LibraryWords(said)));
+    }
+}
+
+void TReaderRun::Failed(const std::string& reason) {
+    // The worker's own messages may name the file already.
+    const std::string name = Utf8(FFileName);
+    RaiseError(reason.rfind(name + ": ", 0) == 0 ? reason : name + ": " + reason);
+}
+
+void SendFrame(const char* tag, const QByteArray& payload) {
+    const QByteArray frame = EncodeFrame(tag, payload);
+    if (std::fwrite(frame.constData(), 1, std::size_t(frame.size()), stdout) !=
+            std::size_t(frame.size()) ||
+        std::fflush(stdout) != 0)
+        std::_Exit(3); // the program is gone
+}
+
+} // namespace inkveil

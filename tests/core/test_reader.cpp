@@ -1,0 +1,157 @@
+// Untrusted files are parsed in the reading worker: whatever a file does there (a repair that
+// takes minutes, a crash) ends that one read with the program's message, and cancel ends it at
+// once, never the program or its document.
+
+#include "errors.h"
+#include "fixtures.h"
+#include "frames.h"
+#include "ghostscript.h"
+#include "magic.h"
+#include "progress.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+using inkveil::EncodeFrame;
+using inkveil::TFrame;
+using inkveil::TFrameReader;
+using inkveil::TMyMagic;
+
+namespace {
+
+// The worker's name as /proc shows it (15 characters).
+const QByteArray Worker = "inkveil-reader";
+
+TEST(ReaderFrames, FramesCutAtAnyByteComeWholeAndInOrder) {
+    const QByteArray stream = EncodeFrame("PAGE", QByteArray(1000, 'x')) +
+                              EncodeFrame("WARN", "damaged data read past") +
+                              EncodeFrame("DONE", QByteArray());
+    for (qsizetype cut = 1; cut <= stream.size(); ++cut) {
+        TFrameReader reader(1 << 20);
+        std::vector<TFrame> frames;
+        for (qsizetype at = 0; at < stream.size(); at += cut) {
+            const QByteArray piece = stream.mid(at, cut);
+            reader.Append(piece.constData(), std::size_t(piece.size()));
+            TFrame frame;
+            while (reader.Next(frame))
+                frames.push_back(frame);
+        }
+        ASSERT_EQ(frames.size(), 3u) << "pieces of " << cut;
+        EXPECT_EQ(frames[0].tag, "PAGE");
+        EXPECT_EQ(frames[0].payload, QByteArray(1000, 'x'));
+        EXPECT_EQ(frames[1].payload, "damaged data read past");
+        EXPECT_EQ(frames[2].tag, "DONE");
+        EXPECT_FALSE(reader.Partial());
+    }
+}
+
+TEST(ReaderFrames, ABrokenStreamIsRefusedBeforeItsPayloadIsKept) {
+    struct Case {
+        QByteArray bytes;
+        const char* said;
+    };
+    QByteArray huge = EncodeFrame("PAGE", QByteArray());
+    huge[11] = '\x7f'; // a length of about 9 * 10^18 bytes
+    for (const Case& c : {Case{EncodeFrame("PAGE", QByteArray(65, 'x')), "more than the 64"},
+                          Case{huge, "more than the 64"},
+                          Case{QByteArray("page") + QByteArray(8, '\0'), "framed format"},
+                          Case{QByteArray("\0\0\0\0", 4) + QByteArray(8, '\0'), "framed format"}}) {
+        TFrameReader reader(64);
+        reader.Append(c.bytes.constData(), std::size_t(c.bytes.size()));
+        TFrame frame;
+        try {
+            reader.Next(frame);
+            ADD_FAILURE() << "taken: " << c.bytes.toHex().toStdString();
+        } catch (const inkveil::TError& e) {
+            EXPECT_NE(e.Description().find(c.said), std::string::npos) << e.Description();
+        }
+    }
+}
+
+// Asks to stop once the given time has passed since it was made.
+class TStopAfter : public inkveil::TProgress {
+public:
+    explicit TStopAfter(int milliseconds) : FAfter(milliseconds) { FClock.start(); }
+    void Report(int, int) override {}
+    bool StopRequested() override { return FClock.elapsed() >= FAfter; }
+
+private:
+    int FAfter;
+    QElapsedTimer FClock;
+};
+
+class ReaderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // "%PDF-1.4" and a gigabyte of zeros (a sparse file: no disk is taken): qpdf looks
+        // through all of it for objects to recover, which takes it half a minute and more.
+        QFile file(Path("zeros.pdf"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("%PDF-1.4\n");
+        ASSERT_TRUE(file.resize(qint64(1) << 30));
+    }
+    QString Path(const QString& name) const { return dir.filePath(name); }
+    // Waits up to five seconds for the workers this test started to end.
+    static int WorkersLeft() {
+        QElapsedTimer clock;
+        clock.start();
+        while (fixtures::ChildProcesses(Worker) > 0 && clock.elapsed() < 5000)
+            QThread::msleep(20);
+        return fixtures::ChildProcesses(Worker);
+    }
+    QTemporaryDir dir;
+};
+
+// Отказ during qpdf's repair of a damaged file ends the worker then and there: the read ends
+// cancelled (in-process, qpdf would have gone on to its end), the document as it was.
+TEST_F(ReaderTest, CancelEndsTheRepairOfADamagedPdf) {
+    TMyMagic doc;
+    doc.AddFile(fixtures::DataFile("photo.jpg"));
+    TStopAfter stop(300);
+    EXPECT_THROW(doc.AddFile(Path("zeros.pdf"), &stop), inkveil::TCancelled);
+    EXPECT_EQ(doc.GetPageCount(), 1);
+    EXPECT_EQ(WorkersLeft(), 0);
+}
+
+// A check that goes on past the page time limit is refused, naming the file.
+TEST_F(ReaderTest, ARepairPastThePageTimeLimitIsRefused) {
+    const int saved = inkveil::PageTimeout();
+    inkveil::SetPageTimeout(2);
+    TMyMagic doc;
+    try {
+        doc.AddFile(Path("zeros.pdf"));
+        ADD_FAILURE() << "a gigabyte of zeros read";
+    } catch (const inkveil::TError& e) {
+        EXPECT_NE(e.Description().find("zeros.pdf: the check of the PDF went on for 2 seconds"),
+                  std::string::npos)
+            << e.Description();
+    }
+    inkveil::SetPageTimeout(saved);
+    EXPECT_EQ(doc.GetPageCount(), 0);
+    EXPECT_EQ(WorkersLeft(), 0);
+}
+
+// The worker dying as a library's fatal error ends it is one failed read, said about the
+// user's file; the document keeps its pages.
+TEST_F(ReaderTest, AWorkerThatDiesFailsTheReadOnly) {
+    TMyMagic doc;
+    doc.AddFile(fixtures::DataFile("photo.jpg"));
+    qputenv("INKVEIL_READER_TEST_ABORT", "1");
+    try {
+        doc.AddFile(fixtures::DataFile("pages3.pdf"));
+        ADD_FAILURE() << "read by a worker that died";
+    } catch (const inkveil::TError& e) {
+        EXPECT_NE(e.Description().find("pages3.pdf: the check of the PDF stopped with signal 6"),
+                  std::string::npos)
+            << e.Description();
+    }
+    qunsetenv("INKVEIL_READER_TEST_ABORT");
+    EXPECT_EQ(doc.GetPageCount(), 1);
+    doc.AddFile(fixtures::DataFile("pages3.pdf"));
+    EXPECT_EQ(doc.GetPageCount(), 4);
+}
+
+} // namespace
