@@ -174,36 +174,6 @@ TEST(PageTextMarks, SpanClippedToTheText) {
     }
 }
 
-// OCR may begin the box of a comma inside the letter before it: on a recognised page a hit
-// takes in the punctuation printed against it, so that the letter's ink is covered; a text
-// layer's boxes are exact and stay as they are.
-TEST(PageTextOcr, HitsTakeInThePunctuationAgainstThem) {
-    struct Case {
-        const char16_t* line;
-        const char16_t* needle;
-        bool fromOcr;
-        QRect expected;
-    };
-    const std::vector<Case> cases = {
-        // "Павлова," glyphs 0-7: with the comma, 0-7; without, 0-6.
-        {u"Павлова, ул.", u"Павлова", true, QRect(10, 20, 65, 13)},
-        {u"Павлова, ул.", u"Павлова", false, QRect(10, 20, 57, 13)},
-        {u"/Попова/", u"Попова", true, QRect(10, 20, 65, 13)},
-        {u"„Струмско“", u"Струмско", true, QRect(10, 20, 81, 13)},
-        // A space between: nothing is taken in.
-        {u"Павлова , ул.", u"Павлова", true, QRect(10, 20, 57, 13)},
-        // A letter is no punctuation: only the hit's own glyphs.
-        {u"Павловак", u"Павлова", true, QRect(10, 20, 57, 13)},
-    };
-    for (const Case& c : cases) {
-        TPageText page = Page({c.line});
-        page.fromOcr = c.fromOcr;
-        const TSearchText search = NormaliseForSearch(page, kAsPrinted);
-        SCOPED_TRACE(ToUtf8(search.text) + (c.fromOcr ? " (OCR)" : " (layer)"));
-        ASSERT_NO_FATAL_FAILURE(ExpectMarksOfTheOneHit(page, search, c.needle, {c.expected}));
-    }
-}
-
 TEST(PageTextOcr, WordBoxSplitEvenlyByCharacter) {
     struct Case {
         const char16_t* word;

@@ -224,24 +224,8 @@ QString NormaliseNeedle(QStringView needle, const TNormaliseOptions& options) {
 std::vector<QRect> MarksForSpan(const TPageText& page, const TSearchText& search, qsizetype start,
                                 qsizetype length, std::vector<int>* lines) {
     const qsizetype size = qsizetype(search.sources.size());
-    qsizetype first = std::clamp(start, qsizetype(0), size);
-    qsizetype end = std::clamp(start + length, first, size);
-    // OCR parts a letter and the punctuation printed against it where it pleases: the box of a
-    // comma may begin inside the letter before it, whose ink then lies outside the letter's own
-    // box. On a recognised page a span takes in a mark of punctuation right against either end.
-    if (page.fromOcr && end > first && search.text.size() == size) {
-        static const QString opening = QStringLiteral("„«(\"'“‘[/");
-        static const QString closing = QStringLiteral(",.;:!?)»“”\"'’]/");
-        const auto attached = [&](qsizetype at, qsizetype inner, const QString& marks) {
-            return at >= 0 && at < size && marks.contains(search.text[at]) &&
-                   search.sources[at].count > 0 &&
-                   search.sources[at].line == search.sources[inner].line;
-        };
-        if (attached(first - 1, first, opening))
-            --first;
-        if (attached(end, end - 1, closing))
-            ++end;
-    }
+    const qsizetype first = std::clamp(start, qsizetype(0), size);
+    const qsizetype end = std::clamp(start + length, first, size);
     std::vector<QRect> marks;
     QRectF box;
     int line = -1;
