@@ -9,6 +9,7 @@
 #include "magic.h"
 #include "progress.h"
 
+#include <QColor>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -152,6 +153,43 @@ TEST_F(ReaderTest, AWorkerThatDiesFailsTheReadOnly) {
     EXPECT_EQ(doc.GetPageCount(), 1);
     doc.AddFile(fixtures::DataFile("pages3.pdf"));
     EXPECT_EQ(doc.GetPageCount(), 4);
+}
+
+} // namespace
+
+namespace {
+
+// A page is what viewers show: an annotation for the screen only (no Print flag) is drawn, one
+// for print only (Print and NoView) is not.
+TEST(ViewerPages, AnnotationsAreShownAsOnScreen) {
+    const auto square = [](const char* colour) {
+        const QByteArray draw = QByteArray(colour) + " rg 0 0 80 80 re f";
+        return "<< /Type /XObject /Subtype /Form /BBox [0 0 80 80] /Length " +
+               QByteArray::number(draw.size()) + " >>\nstream\n" + draw + "\nendstream";
+    };
+    const QByteArray pdf = fixtures::PdfOfObjects({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R "
+        "/Annots [5 0 R 6 0 R] >>",
+        "<< /Length 0 >>\nstream\n\nendstream",
+        // Print (4) and NoView (32), red, lower left; no flags, blue, upper right.
+        "<< /Type /Annot /Subtype /Square /Rect [10 10 90 90] /F 36 /AP << /N 7 0 R >> >>",
+        "<< /Type /Annot /Subtype /Square /Rect [110 110 190 190] /F 0 /AP << /N 8 0 R >> >>",
+        square("1 0 0"),
+        square("0 0 1"),
+    });
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("annotations.pdf"));
+    fixtures::WriteAll(path, pdf);
+    TMyMagic doc;
+    doc.AddFile(path);
+    ASSERT_EQ(doc.GetPageCount(), 1);
+    // 200 points at 150 dpi: 417 pixels; the squares' middles at 50 and 150 points.
+    const QRgba64 printOnly = doc.GetPixel(0, 104, 312);
+    const QRgba64 screenOnly = doc.GetPixel(0, 312, 104);
+    EXPECT_EQ(QColor(printOnly.red8(), printOnly.green8(), printOnly.blue8()), QColor(Qt::white));
+    EXPECT_EQ(QColor(screenOnly.red8(), screenOnly.green8(), screenOnly.blue8()), QColor(Qt::blue));
 }
 
 } // namespace

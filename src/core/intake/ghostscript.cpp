@@ -200,6 +200,9 @@ RasterResult RasterisePdfPages(const QString& path, const PageSeries& pages, int
             QStringLiteral("-dNOPAUSE"),
             QStringLiteral("-dNOPROMPT"),
             QStringLiteral("-dUseCropBox"),
+            // As viewers show the pages, not as they are printed: annotations for the screen
+            // only are shown (those for print only are hidden in the copy Ghostscript reads).
+            QStringLiteral("-dPrinted=false"),
             QStringLiteral("-dMaxBitmap=500000000"),
             QStringLiteral("-dAlignToPixels=0"),
             QStringLiteral("-dGridFitTT=2"),

@@ -72,6 +72,33 @@ int WriteCheckedPdfInReader(const QString& fileName, const QString& copy, double
     return count;
 }
 
+namespace {
+
+// Annotation flags (PDF 32000-1, 12.5.3).
+constexpr long long AnnotationHidden = 2;
+constexpr long long AnnotationNoView = 32;
+
+// Pages are rendered as viewers show them (Ghostscript with -dPrinted=false: annotations not
+// meant for print shown), except that Ghostscript shows an annotation marked to be printed
+// only: the copy marks such an annotation hidden, which it honours.
+void HideWhatViewersHide(const std::vector<QPDFPageObjectHelper>& pages) {
+    for (QPDFPageObjectHelper page : pages) {
+        QPDFObjectHandle annots = page.getObjectHandle().getKey("/Annots");
+        if (!annots.isArray())
+            continue;
+        for (QPDFObjectHandle annot : annots.aitems()) {
+            if (!annot.isDictionary())
+                continue;
+            QPDFObjectHandle flags = annot.getKey("/F");
+            if (flags.isInteger() && (flags.getIntValue() & AnnotationNoView))
+                annot.replaceKey(
+                    "/F", QPDFObjectHandle::newInteger(flags.getIntValue() | AnnotationHidden));
+        }
+    }
+}
+
+} // namespace
+
 int WriteCheckedPdf(std::FILE* input, const std::string& name, const QString& copy,
                     double* pointsSquared) {
     try {
@@ -90,6 +117,7 @@ int WriteCheckedPdf(std::FILE* input, const std::string& name, const QString& co
                 }
             }
         }
+        HideWhatViewersHide(pages);
         // The writer keeps the name's address until it writes: the name must outlive it.
         const QByteArray copyName = QFile::encodeName(copy);
         QPDFWriter writer(pdf, copyName.constData());
