@@ -4,8 +4,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QThread>
 #include <clocale>
 #include <gtest/gtest.h>
 #include <optional>
@@ -99,6 +101,14 @@ QByteArray ReadAll(const QString& path) {
 
 int GhostscriptProcesses(const QByteArray& marker) {
     return ChildProcesses("gs", marker);
+}
+
+int ChildProcessesLeft(const QByteArray& name, const QByteArray& marker) {
+    QElapsedTimer clock;
+    clock.start();
+    while (ChildProcesses(name, marker) > 0 && clock.elapsed() < 5000)
+        QThread::msleep(20);
+    return ChildProcesses(name, marker);
 }
 
 int ChildProcesses(const QByteArray& name, const QByteArray& marker) {

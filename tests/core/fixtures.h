@@ -49,6 +49,8 @@ QByteArray TextPdf(const QByteArray& mediaBox, const QByteArray& cropBox, int ro
 int GhostscriptProcesses(const QByteArray& marker = {});
 // The same for processes of the name (as /proc shows it: at most 15 characters).
 int ChildProcesses(const QByteArray& name, const QByteArray& marker = {});
+// Waits up to five seconds for those processes to end; how many are left.
+int ChildProcessesLeft(const QByteArray& name, const QByteArray& marker = {});
 
 QByteArray ReadAll(const QString& path);
 

@@ -454,13 +454,7 @@ public:
             QThread::msleep(50);
     }
     // Waits up to five seconds for the Ghostscript processes of the run to end.
-    int GhostscriptLeft() const {
-        QElapsedTimer clock;
-        clock.start();
-        while (fixtures::GhostscriptProcesses(marker) > 0 && clock.elapsed() < 5000)
-            QThread::msleep(50);
-        return fixtures::GhostscriptProcesses(marker);
-    }
+    int GhostscriptLeft() const { return fixtures::ChildProcessesLeft("gs", marker); }
     QProcessEnvironment environment;
     QByteArray marker;
     QProcess cli;

@@ -96,13 +96,7 @@ protected:
     }
     QString Path(const QString& name) const { return dir.filePath(name); }
     // Waits up to five seconds for the workers this test started to end.
-    static int WorkersLeft() {
-        QElapsedTimer clock;
-        clock.start();
-        while (fixtures::ChildProcesses(Worker) > 0 && clock.elapsed() < 5000)
-            QThread::msleep(20);
-        return fixtures::ChildProcesses(Worker);
-    }
+    static int WorkersLeft() { return fixtures::ChildProcessesLeft(Worker); }
     QTemporaryDir dir;
 };
 

@@ -61,13 +61,17 @@ int CountGifFrames(QIODevice& file, int most) {
         }
     };
 
-    QByteArray head;
-    for (int k = 0; k < 13; ++k) {
-        const int c = next();
-        if (c < 0)
-            return -1;
-        head += char(c);
-    }
+    // The next count bytes; fewer at the file's end.
+    const auto take = [&](int count) {
+        QByteArray bytes;
+        for (int c; bytes.size() < count && (c = next()) >= 0;)
+            bytes += char(c);
+        return bytes;
+    };
+
+    const QByteArray head = take(13);
+    if (head.size() < 13)
+        return -1;
     if (!head.startsWith("GIF87a") && !head.startsWith("GIF89a"))
         return -1;
     const int flags = uchar(head[10]);
@@ -84,13 +88,9 @@ int CountGifFrames(QIODevice& file, int most) {
         } else if (block == 0x2c) {
             if (++frames > most)
                 return frames;
-            QByteArray descriptor;
-            for (int k = 0; k < 9; ++k) {
-                const int c = next();
-                if (c < 0)
-                    return -1;
-                descriptor += char(c);
-            }
+            const QByteArray descriptor = take(9);
+            if (descriptor.size() < 9)
+                return -1;
             const int local = uchar(descriptor[8]);
             if ((local & 0x80) && !skip(3 << ((local & 7) + 1)))
                 return -1;
