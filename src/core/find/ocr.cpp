@@ -3,6 +3,7 @@
 #include "constants.h"
 #include "errors.h"
 #include "progress.h"
+#include "rulings.h"
 
 #include <QRectF>
 #include <QRgb>
@@ -497,7 +498,9 @@ TPageText RecognisePageText(const QImage& page, double upscale, const std::atomi
     tesseract::TessBaseAPI api;
     Start(api);
     api.SetPageSegMode(tesseract::PSM_AUTO);
-    const QImage rgb32 = page.convertToFormat(QImage::Format_RGB32);
+    // Rulings read as strokes among the characters (a digit box's sides as "|" or "1"): both
+    // readings read the page without them.
+    const QImage rgb32 = WithoutRulings(page.convertToFormat(QImage::Format_RGB32));
     std::vector<TReadWord> words = ReadWords(api, Enlarged(rgb32, size), scale, back, stop);
 
     // Light text on a coloured panel is faint or inverted in grey, and Tesseract reads it as

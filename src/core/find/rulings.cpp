@@ -1,0 +1,337 @@
+#include "rulings.h"
+
+#include <QRgb>
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+namespace inkveil {
+namespace {
+
+// The lengths that tell a ruling from print, in pixels, from the page's longer side: an A4
+// page at 150 to 300 dpi, or a phone's photo of one. Print of 10 to 14 points is 20 to 40
+// pixels tall there; a line is at least twice that long, as thin as a ruling of up to a
+// millimetre, and passes under crossing ink (a descender, a crossing ruling) as wide as a
+// bold stroke or two. A box's side is at least a quarter of the shortest line.
+struct TSizes {
+    int minLine = 0;
+    int maxThick = 0;
+    int maxGap = 0;
+    int minSide = 0;
+};
+
+TSizes SizesFor(QSize size) {
+    const int longSide = std::max(size.width(), size.height());
+    TSizes sizes;
+    sizes.minLine = std::max(40, longSide / 35);
+    sizes.maxThick = std::max(4, longSide / 300);
+    sizes.maxGap = 2 * sizes.maxThick;
+    sizes.minSide = sizes.minLine / 4;
+    return sizes;
+}
+
+// The paper's grey level is taken in square blocks of this many pixels a side: small enough to
+// follow a photo's light falling off, large enough that print covers less than a quarter of
+// one. A pixel is dark, ink or line, below four fifths of its block's paper: the faint grey of a
+// printed ruling is, a scan's noise on the paper is not.
+constexpr int Block = 32;
+
+class TPaper {
+public:
+    explicit TPaper(const std::vector<uchar>& grey, int width, int height)
+        : FColumns((width + Block - 1) / Block), FRows((height + Block - 1) / Block),
+          FLevels(std::size_t(FColumns) * FRows, 255) {
+        std::array<int, 256> counts{};
+        for (int row = 0; row < FRows; ++row)
+            for (int column = 0; column < FColumns; ++column) {
+                counts.fill(0);
+                const int right = std::min(width, (column + 1) * Block);
+                const int bottom = std::min(height, (row + 1) * Block);
+                int pixels = 0;
+                for (int y = row * Block; y < bottom; ++y)
+                    for (int x = column * Block; x < right; ++x) {
+                        ++counts[grey[std::size_t(y) * width + x]];
+                        ++pixels;
+                    }
+                // The level a quarter of the block's pixels are at or above.
+                int level = 255;
+                for (int above = 0; level > 0; --level) {
+                    above += counts[std::size_t(level)];
+                    if (4 * above >= pixels)
+                        break;
+                }
+                FLevels[std::size_t(row) * FColumns + column] = uchar(level);
+            }
+    }
+
+    int At(int x, int y) const { return FLevels[std::size_t(y / Block) * FColumns + x / Block]; }
+
+private:
+    int FColumns;
+    int FRows;
+    std::vector<uchar> FLevels;
+};
+
+// A page's pixels as strips across a direction of lines: for horizontal lines each strip is a
+// column of pixels, top to bottom; for vertical lines each strip is a row. A line crosses
+// every strip along it in a short run.
+struct TStrips {
+    const uchar* data = nullptr;
+    int count = 0;
+    int length = 0;
+    const uchar* Strip(int s) const { return data + std::size_t(s) * length; }
+};
+
+// Where a chain crosses one strip: pixels from..to of it; a strip the chain passes under
+// crossing ink has from > to.
+struct TRun {
+    int from = 1;
+    int to = 0;
+    bool Empty() const { return from > to; }
+};
+
+// Thin runs of dark pixels in consecutive strips, each near the one before: a line followed
+// along a page that may be a little turned. It passes strips where crossing ink makes the run
+// thick (or a speck of dust breaks it).
+struct TChain {
+    int first = 0;
+    std::vector<TRun> runs;
+    int own = 0;
+    int Last() const { return first + int(runs.size()) - 1; }
+    int Span() const { return int(runs.size()); }
+    // The last strip's run is always a run of its own.
+    const TRun& End() const { return runs.back(); }
+};
+
+// The chains of thin runs in the strips that span at least keep strips.
+std::vector<TChain> FindChains(const TStrips& strips, const TSizes& sizes, int keep) {
+    std::vector<TChain> found;
+    std::vector<TChain> active;
+    std::vector<int> keys;
+    std::vector<TRun> runs;
+    std::vector<TChain> started;
+    const auto close = [&](TChain& chain) {
+        if (chain.Span() >= keep)
+            found.push_back(std::move(chain));
+    };
+    for (int s = 0; s < strips.count; ++s) {
+        const uchar* strip = strips.Strip(s);
+        runs.clear();
+        for (int i = 0; i < strips.length;) {
+            if (!strip[i]) {
+                ++i;
+                continue;
+            }
+            int j = i;
+            while (j < strips.length && strip[j])
+                ++j;
+            if (j - i <= sizes.maxThick)
+                runs.push_back({i, j - 1});
+            i = j;
+        }
+
+        // Chains that found no run for longer than any crossing ink are done; the rest are
+        // kept in the order of their last runs, to be looked up by position.
+        std::size_t kept = 0;
+        for (std::size_t k = 0; k < active.size(); ++k) {
+            if (s - active[k].Last() - 1 > sizes.maxGap)
+                close(active[k]);
+            else if (kept++ != k)
+                active[kept - 1] = std::move(active[k]);
+        }
+        active.resize(kept);
+        std::sort(active.begin(), active.end(),
+                  [](const TChain& a, const TChain& b) { return a.End().from < b.End().from; });
+        keys.resize(active.size());
+        for (std::size_t k = 0; k < active.size(); ++k)
+            keys[k] = active[k].End().from;
+
+        // Each run continues the chain nearest to it that ends across from it (drifting a pixel
+        // a strip, a little more after a gap), one run a chain; the others start chains.
+        const int reach = sizes.maxThick + 2 + sizes.maxGap / 4;
+        started.clear();
+        for (const TRun& run : runs) {
+            std::size_t best = active.size();
+            int bestOffset = 0;
+            for (std::size_t k = std::size_t(
+                     std::lower_bound(keys.begin(), keys.end(), run.from - reach) - keys.begin());
+                 k < active.size() && keys[k] <= run.to + reach; ++k) {
+                const TChain& chain = active[k];
+                if (chain.Last() == s)
+                    continue;
+                const int drift = 1 + (s - chain.Last() - 1) / 4;
+                const TRun& end = chain.End();
+                if (run.from > end.to + drift || run.to < end.from - drift)
+                    continue;
+                const int offset = std::abs(run.from + run.to - end.from - end.to);
+                if (best == active.size() || offset < bestOffset ||
+                    (offset == bestOffset && chain.own > active[best].own)) {
+                    best = k;
+                    bestOffset = offset;
+                }
+            }
+            if (best == active.size()) {
+                TChain chain;
+                chain.first = s;
+                chain.runs.push_back(run);
+                chain.own = 1;
+                started.push_back(std::move(chain));
+                continue;
+            }
+            TChain& chain = active[best];
+            chain.runs.resize(std::size_t(s - chain.first), TRun());
+            chain.runs.push_back(run);
+            ++chain.own;
+        }
+        for (TChain& chain : started)
+            active.push_back(std::move(chain));
+    }
+    for (TChain& chain : active)
+        close(chain);
+    return found;
+}
+
+// A chain is a line when its own runs cover most of its span: crossing ink and specks leave
+// gaps in a line, but a row of letters' bars with stems between them is more gap than bar.
+bool MostlyOwn(const TChain& chain) {
+    return 10 * chain.own >= 7 * chain.Span();
+}
+
+// Flags of a pixel: on a line's band, horizontal or vertical, and whether that band is the
+// line's own run there (not a strip it passes under ink).
+enum : uchar {
+    HorizontalBand = 1,
+    HorizontalOwn = 2,
+    VerticalBand = 4,
+    VerticalOwn = 8,
+};
+
+// Marks a chain's band in the flags, with a pixel of the line's soft edge either side: its own
+// runs, the strips it passes under ink (between the runs either side of them), and
+// beyond its ends as far as a crossing line is thick (where a table's rulings meet in a corner).
+void MarkBand(const TChain& chain, bool horizontal, const TSizes& sizes, int width, int height,
+              std::vector<uchar>& flags) {
+    const uchar band = horizontal ? HorizontalBand : VerticalBand;
+    const uchar own = horizontal ? HorizontalOwn : VerticalOwn;
+    const int count = horizontal ? width : height;
+    const int length = horizontal ? height : width;
+    const auto mark = [&](int s, TRun run, uchar bits) {
+        if (s < 0 || s >= count)
+            return;
+        for (int i = std::max(0, run.from - 1); i <= std::min(length - 1, run.to + 1); ++i) {
+            const std::size_t at =
+                horizontal ? std::size_t(i) * width + s : std::size_t(s) * width + i;
+            flags[at] |= bits;
+        }
+    };
+    const int span = chain.Span();
+    int previous = 0;
+    for (int k = 0; k < span; ++k) {
+        const TRun& run = chain.runs[std::size_t(k)];
+        if (!run.Empty()) {
+            mark(chain.first + k, run, uchar(band | own));
+            previous = k;
+            continue;
+        }
+        int next = k + 1;
+        while (chain.runs[std::size_t(next)].Empty())
+            ++next;
+        const TRun& before = chain.runs[std::size_t(previous)];
+        const TRun& after = chain.runs[std::size_t(next)];
+        const int thick = std::max(before.to - before.from, after.to - after.from);
+        const double t = double(k - previous) / (next - previous);
+        const int from = int(before.from + t * (after.from - before.from) + 0.5);
+        mark(chain.first + k, {from, from + thick}, band);
+    }
+    for (int k = 1; k <= sizes.maxThick + 1; ++k) {
+        mark(chain.first - k, chain.runs.front(), band);
+        mark(chain.Last() + k, chain.End(), band);
+    }
+}
+
+// Whether a horizontal band lies just beyond the vertical chain's end, at the top (or the
+// bottom): the chain meets a ruling there.
+bool MeetsHorizontal(const TChain& chain, bool atTop, const TSizes& sizes, int width, int height,
+                     const std::vector<uchar>& flags) {
+    const TRun& run = atTop ? chain.runs.front() : chain.End();
+    for (int k = 1; k <= sizes.maxThick + 2; ++k) {
+        const int y = atTop ? chain.first - k : chain.Last() + k;
+        if (y < 0 || y >= height)
+            return false;
+        for (int x = std::max(0, run.from); x <= std::min(width - 1, run.to); ++x)
+            if (flags[std::size_t(y) * width + x] & HorizontalBand)
+                return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QImage WithoutRulings(const QImage& page) {
+    if (page.isNull())
+        return page;
+    const QImage rgb32 = page.convertToFormat(QImage::Format_RGB32);
+    const int width = rgb32.width();
+    const int height = rgb32.height();
+    const TSizes sizes = SizesFor(rgb32.size());
+
+    std::vector<uchar> grey(std::size_t(width) * height);
+    for (int y = 0; y < height; ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(rgb32.constScanLine(y));
+        for (int x = 0; x < width; ++x)
+            grey[std::size_t(y) * width + x] = uchar(qGray(line[x]));
+    }
+    const TPaper paper(grey, width, height);
+    // Dark pixels row by row (for vertical lines) and column by column (for horizontal ones).
+    std::vector<uchar> rows(grey.size());
+    std::vector<uchar> columns(grey.size());
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uchar dark = 5 * grey[std::size_t(y) * width + x] < 4 * paper.At(x, y);
+            rows[std::size_t(y) * width + x] = dark;
+            columns[std::size_t(x) * height + y] = dark;
+        }
+
+    std::vector<uchar> flags(grey.size(), 0);
+    bool found = false;
+    for (const TChain& chain : FindChains({columns.data(), width, height}, sizes, sizes.minLine))
+        if (MostlyOwn(chain)) {
+            MarkBand(chain, true, sizes, width, height, flags);
+            found = true;
+        }
+    // Long vertical lines; and the sides of boxes, shorter, that stand on a horizontal ruling
+    // and hang from one. A letter's stem meets a ruling at one end at most.
+    for (const TChain& chain : FindChains({rows.data(), height, width}, sizes, sizes.minSide)) {
+        if (!MostlyOwn(chain))
+            continue;
+        if (chain.Span() < sizes.minLine &&
+            !(found && MeetsHorizontal(chain, true, sizes, width, height, flags) &&
+              MeetsHorizontal(chain, false, sizes, width, height, flags)))
+            continue;
+        MarkBand(chain, false, sizes, width, height, flags);
+        found = true;
+    }
+    if (!found)
+        return page;
+
+    // A line's own runs are painted over; where it passes under other ink, only where that ink
+    // is a crossing line.
+    QImage cleaned = rgb32;
+    for (int y = 0; y < height; ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(cleaned.scanLine(y));
+        const uchar* flag = flags.data() + std::size_t(y) * width;
+        for (int x = 0; x < width; ++x) {
+            const uchar f = flag[x];
+            if ((f & (HorizontalOwn | VerticalOwn)) ||
+                ((f & HorizontalBand) && (f & VerticalBand))) {
+                const int level = paper.At(x, y);
+                line[x] = qRgb(level, level, level);
+            }
+        }
+    }
+    return cleaned;
+}
+
+} // namespace inkveil
