@@ -3,6 +3,7 @@
 #include <QRgb>
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -40,21 +41,25 @@ constexpr int Block = 32;
 
 class TPaper {
 public:
-    explicit TPaper(const std::vector<uchar>& grey, int width, int height)
-        : FColumns((width + Block - 1) / Block), FRows((height + Block - 1) / Block),
-          FLevels(std::size_t(FColumns) * FRows, 255) {
+    TPaper(const QImage& rgb32, const std::vector<uchar>& grey)
+        : FColumns((rgb32.width() + Block - 1) / Block),
+          FRows((rgb32.height() + Block - 1) / Block), FLevels(std::size_t(FColumns) * FRows, 255),
+          FColours(FLevels.size(), qRgb(255, 255, 255)) {
+        const int width = rgb32.width();
+        const int height = rgb32.height();
         std::array<int, 256> counts{};
         for (int row = 0; row < FRows; ++row)
             for (int column = 0; column < FColumns; ++column) {
                 counts.fill(0);
-                const int right = std::min(width, (column + 1) * Block);
+                const int left = column * Block;
+                const int right = std::min(width, left + Block);
                 const int bottom = std::min(height, (row + 1) * Block);
-                int pixels = 0;
-                for (int y = row * Block; y < bottom; ++y)
-                    for (int x = column * Block; x < right; ++x) {
-                        ++counts[grey[std::size_t(y) * width + x]];
-                        ++pixels;
-                    }
+                for (int y = row * Block; y < bottom; ++y) {
+                    const uchar* line = grey.data() + std::size_t(y) * width;
+                    for (int x = left; x < right; ++x)
+                        ++counts[line[x]];
+                }
+                const int pixels = (right - left) * (bottom - row * Block);
                 // The level a quarter of the block's pixels are at or above.
                 int level = 255;
                 for (int above = 0; level > 0; --level) {
@@ -62,16 +67,40 @@ public:
                     if (4 * above >= pixels)
                         break;
                 }
-                FLevels[std::size_t(row) * FColumns + column] = uchar(level);
+                // The paper's colour: the mean of the pixels near that level, for a photo's
+                // tinted paper is painted with its tint.
+                long r = 0, g = 0, b = 0, n = 0;
+                for (int y = row * Block; y < bottom; ++y) {
+                    const uchar* line = grey.data() + std::size_t(y) * width;
+                    const QRgb* colours = reinterpret_cast<const QRgb*>(rgb32.constScanLine(y));
+                    for (int x = left; x < right; ++x)
+                        if (std::abs(line[x] - level) <= 16) {
+                            r += qRed(colours[x]);
+                            g += qGreen(colours[x]);
+                            b += qBlue(colours[x]);
+                            ++n;
+                        }
+                }
+                const std::size_t k = std::size_t(row) * FColumns + column;
+                FLevels[k] = uchar(level);
+                if (n)
+                    FColours[k] = qRgb(int(r / n), int(g / n), int(b / n));
+                else
+                    FColours[k] = qRgb(level, level, level);
             }
     }
 
-    int At(int x, int y) const { return FLevels[std::size_t(y / Block) * FColumns + x / Block]; }
+    // The paper's grey level and its colour at pixel (x, y).
+    int At(int x, int y) const { return FLevels[Index(x, y)]; }
+    QRgb ColourAt(int x, int y) const { return FColours[Index(x, y)]; }
 
 private:
+    std::size_t Index(int x, int y) const { return std::size_t(y / Block) * FColumns + x / Block; }
+
     int FColumns;
     int FRows;
     std::vector<uchar> FLevels;
+    std::vector<QRgb> FColours;
 };
 
 // A page's pixels as strips across a direction of lines: for horizontal lines each strip is a
@@ -105,6 +134,40 @@ struct TChain {
     const TRun& End() const { return runs.back(); }
 };
 
+// Drops from a chain's ends the pieces of a few strips that a gap parts from the rest: a speck
+// of dust or a letter's stroke near the end of a line, not the line.
+void TrimSpecks(TChain& chain, const TSizes& sizes) {
+    // The own runs in a row from strip index from on, going by step.
+    const auto pieceAt = [&](int from, int step) {
+        int length = 0;
+        for (int k = from; k >= 0 && k < chain.Span() && !chain.runs[std::size_t(k)].Empty();
+             k += step)
+            ++length;
+        return length;
+    };
+    for (;;) {
+        const int length = pieceAt(0, 1);
+        if (length >= chain.Span() || length > sizes.maxThick)
+            break;
+        std::size_t next = std::size_t(length);
+        while (chain.runs[next].Empty())
+            ++next;
+        chain.runs.erase(chain.runs.begin(), chain.runs.begin() + std::ptrdiff_t(next));
+        chain.first += int(next);
+        chain.own -= length;
+    }
+    for (;;) {
+        const int length = pieceAt(chain.Span() - 1, -1);
+        if (length >= chain.Span() || length > sizes.maxThick)
+            break;
+        std::size_t last = chain.runs.size() - 1 - std::size_t(length);
+        while (chain.runs[last].Empty())
+            --last;
+        chain.runs.resize(last + 1);
+        chain.own -= length;
+    }
+}
+
 // The chains of thin runs in the strips that span at least keep strips.
 std::vector<TChain> FindChains(const TStrips& strips, const TSizes& sizes, int keep) {
     std::vector<TChain> found;
@@ -113,6 +176,7 @@ std::vector<TChain> FindChains(const TStrips& strips, const TSizes& sizes, int k
     std::vector<TRun> runs;
     std::vector<TChain> started;
     const auto close = [&](TChain& chain) {
+        TrimSpecks(chain, sizes);
         if (chain.Span() >= keep)
             found.push_back(std::move(chain));
     };
@@ -251,27 +315,94 @@ void MarkBand(const TChain& chain, bool horizontal, const TSizes& sizes, int wid
     }
 }
 
-// Whether a horizontal band lies just beyond the vertical chain's end, at the top (or the
-// bottom): the chain meets a ruling there.
+// Whether a horizontal band lies at the vertical chain's top end (or its bottom end), a few
+// pixels either way: the chain meets a ruling there. A box's side may stop short of the ruling
+// or poke through it by a pixel or two.
 bool MeetsHorizontal(const TChain& chain, bool atTop, const TSizes& sizes, int width, int height,
                      const std::vector<uchar>& flags) {
     const TRun& run = atTop ? chain.runs.front() : chain.End();
-    for (int k = 1; k <= sizes.maxThick + 2; ++k) {
-        const int y = atTop ? chain.first - k : chain.Last() + k;
-        if (y < 0 || y >= height)
-            return false;
+    const int end = atTop ? chain.first : chain.Last();
+    for (int y = std::max(0, end - sizes.maxThick - 2);
+         y <= std::min(height - 1, end + sizes.maxThick + 2); ++y)
         for (int x = std::max(0, run.from); x <= std::min(width - 1, run.to); ++x)
             if (flags[std::size_t(y) * width + x] & HorizontalBand)
                 return true;
-    }
     return false;
+}
+
+// A box's side: where it stands across the row (the middle of its runs), its thickness, and
+// the first and last pixels along it, in page pixels.
+struct TSide {
+    double x = 0;
+    int thick = 0;
+    int top = 0;
+    int bottom = 0;
+};
+
+TSide SideOf(const TChain& chain) {
+    TSide side;
+    side.top = chain.first;
+    side.bottom = chain.Last();
+    for (const TRun& run : chain.runs)
+        if (!run.Empty()) {
+            side.x += 0.5 * (run.from + run.to);
+            side.thick = std::max(side.thick, run.to - run.from + 1);
+        }
+    side.x /= chain.own;
+    return side;
+}
+
+// The rows of boxes the sides make: sides of the same height, each within a box and a half of
+// the one before it, left to right; a box wider than tall ends a row. A box's inside keeps
+// clear of its sides.
+std::vector<TBoxRow> BoxRows(std::vector<TSide> sides) {
+    std::sort(sides.begin(), sides.end(), [](const TSide& a, const TSide& b) { return a.x < b.x; });
+    std::vector<std::vector<TSide>> rows;
+    for (const TSide& side : sides) {
+        const auto joins = [&](const std::vector<TSide>& row) {
+            const TSide& last = row.back();
+            const int height = last.bottom - last.top;
+            return std::abs(side.top - last.top) * 4 <= height &&
+                   std::abs(side.bottom - last.bottom) * 4 <= height && side.x > last.x &&
+                   side.x - last.x <= 1.5 * height;
+        };
+        const auto row = std::find_if(rows.begin(), rows.end(), joins);
+        if (row != rows.end())
+            row->push_back(side);
+        else
+            rows.push_back({side});
+    }
+    std::vector<TBoxRow> found;
+    for (const std::vector<TSide>& row : rows) {
+        TBoxRow boxes;
+        for (std::size_t k = 1; k < row.size(); ++k) {
+            const TSide& a = row[k - 1];
+            const TSide& b = row[k];
+            const QRect inside(
+                QPoint(int(std::ceil(a.x + a.thick / 2.0)) + 1, std::min(a.top, b.top)),
+                QPoint(int(std::floor(b.x - b.thick / 2.0)) - 1, std::max(a.bottom, b.bottom)));
+            if (inside.width() <= 0 || inside.height() <= 0)
+                continue;
+            // A box wider than it is tall holds more than a character: a table's cell.
+            if (5 * inside.width() > 6 * inside.height()) {
+                if (!boxes.boxes.empty())
+                    found.push_back(std::move(boxes));
+                boxes = TBoxRow();
+                continue;
+            }
+            boxes.boxes.push_back(inside);
+        }
+        if (!boxes.boxes.empty())
+            found.push_back(std::move(boxes));
+    }
+    return found;
 }
 
 } // namespace
 
-QImage WithoutRulings(const QImage& page) {
+TRulings WithoutRulings(const QImage& page) {
     if (page.isNull())
-        return page;
+        return {page, {}};
     const QImage rgb32 = page.convertToFormat(QImage::Format_RGB32);
     const int width = rgb32.width();
     const int height = rgb32.height();
@@ -283,7 +414,7 @@ QImage WithoutRulings(const QImage& page) {
         for (int x = 0; x < width; ++x)
             grey[std::size_t(y) * width + x] = uchar(qGray(line[x]));
     }
-    const TPaper paper(grey, width, height);
+    const TPaper paper(rgb32, grey);
     // Dark pixels row by row (for vertical lines) and column by column (for horizontal ones).
     std::vector<uchar> rows(grey.size());
     std::vector<uchar> columns(grey.size());
@@ -301,20 +432,24 @@ QImage WithoutRulings(const QImage& page) {
             MarkBand(chain, true, sizes, width, height, flags);
             found = true;
         }
+    std::vector<TSide> sides;
     // Long vertical lines; and the sides of boxes, shorter, that stand on a horizontal ruling
     // and hang from one. A letter's stem meets a ruling at one end at most.
     for (const TChain& chain : FindChains({rows.data(), height, width}, sizes, sizes.minSide)) {
         if (!MostlyOwn(chain))
             continue;
-        if (chain.Span() < sizes.minLine &&
-            !(found && MeetsHorizontal(chain, true, sizes, width, height, flags) &&
-              MeetsHorizontal(chain, false, sizes, width, height, flags)))
+        const bool side = found && chain.Span() < 2 * sizes.minLine &&
+                          MeetsHorizontal(chain, true, sizes, width, height, flags) &&
+                          MeetsHorizontal(chain, false, sizes, width, height, flags);
+        if (side)
+            sides.push_back(SideOf(chain));
+        else if (chain.Span() < sizes.minLine)
             continue;
         MarkBand(chain, false, sizes, width, height, flags);
         found = true;
     }
     if (!found)
-        return page;
+        return {page, {}};
 
     // A line's own runs are painted over; where it passes under other ink, only where that ink
     // is a crossing line.
@@ -326,12 +461,11 @@ QImage WithoutRulings(const QImage& page) {
             const uchar f = flag[x];
             if ((f & (HorizontalOwn | VerticalOwn)) ||
                 ((f & HorizontalBand) && (f & VerticalBand))) {
-                const int level = paper.At(x, y);
-                line[x] = qRgb(level, level, level);
+                line[x] = paper.ColourAt(x, y);
             }
         }
     }
-    return cleaned;
+    return {cleaned, BoxRows(std::move(sides))};
 }
 
 } // namespace inkveil

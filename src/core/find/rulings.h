@@ -5,8 +5,24 @@
 // Read as they are, they come back as strokes ("|", "1", "-") among the characters.
 
 #include <QImage>
+#include <QRect>
+#include <vector>
 
 namespace inkveil {
+
+// A row of boxes that a form prints one character in (the digits of an ЕГН or of a date), as
+// its sides were found among the rulings: the inside of each box, left to right, in page pixels.
+// Groups of boxes close together make one row, the narrow gap between two groups (where a date
+// prints its dot) a box of its own.
+struct TBoxRow {
+    std::vector<QRect> boxes;
+};
+
+// A page without its rulings, for OCR, and the rows of boxes that were among them.
+struct TRulings {
+    QImage page;
+    std::vector<TBoxRow> boxRows;
+};
 
 // The page with its ruling lines painted over in the colour of the paper around them: lines
 // of dark pixels much longer than a character is tall and as thin as a ruling, horizontal or
@@ -14,6 +30,6 @@ namespace inkveil {
 // horizontal ruling at their top and at their bottom. Ink that crosses or touches a line is
 // kept, with the line's pixels under it. RGB32, of the page's size: positions are the page's.
 // A page where no line is found comes back as given, pixel for pixel; a null page as null.
-QImage WithoutRulings(const QImage& page);
+TRulings WithoutRulings(const QImage& page);
 
 } // namespace inkveil
