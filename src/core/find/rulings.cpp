@@ -128,6 +128,8 @@ struct TChain {
     int first = 0;
     std::vector<TRun> runs;
     int own = 0;
+    // The last strip it was seen in: a run of its own, or ink over its place.
+    int seen = 0;
     int Last() const { return first + int(runs.size()) - 1; }
     int Span() const { return int(runs.size()); }
     // The last strip's run is always a run of its own.
@@ -196,11 +198,12 @@ std::vector<TChain> FindChains(const TStrips& strips, const TSizes& sizes, int k
             i = j;
         }
 
-        // Chains that found no run for longer than any crossing ink are done; the rest are
+        // Chains whose place has been paper for longer than a speck's gap are done: a line
+        // goes on under ink of any width (print standing on it), not over paper. The rest are
         // kept in the order of their last runs, to be looked up by position.
         std::size_t kept = 0;
         for (std::size_t k = 0; k < active.size(); ++k) {
-            if (s - active[k].Last() - 1 > sizes.maxGap)
+            if (s - active[k].seen - 1 > sizes.maxGap)
                 close(active[k]);
             else if (kept++ != k)
                 active[kept - 1] = std::move(active[k]);
@@ -225,7 +228,7 @@ std::vector<TChain> FindChains(const TStrips& strips, const TSizes& sizes, int k
                 const TChain& chain = active[k];
                 if (chain.Last() == s)
                     continue;
-                const int drift = 1 + (s - chain.Last() - 1) / 4;
+                const int drift = 1 + std::min(s - chain.Last() - 1, sizes.maxGap) / 4;
                 const TRun& end = chain.End();
                 if (run.from > end.to + drift || run.to < end.from - drift)
                     continue;
@@ -241,6 +244,7 @@ std::vector<TChain> FindChains(const TStrips& strips, const TSizes& sizes, int k
                 chain.first = s;
                 chain.runs.push_back(run);
                 chain.own = 1;
+                chain.seen = s;
                 started.push_back(std::move(chain));
                 continue;
             }
@@ -248,7 +252,11 @@ std::vector<TChain> FindChains(const TStrips& strips, const TSizes& sizes, int k
             chain.runs.resize(std::size_t(s - chain.first), TRun());
             chain.runs.push_back(run);
             ++chain.own;
+            chain.seen = s;
         }
+        for (TChain& chain : active)
+            if (chain.Last() != s && strip[(chain.End().from + chain.End().to) / 2])
+                chain.seen = s;
         for (TChain& chain : started)
             active.push_back(std::move(chain));
     }
@@ -261,6 +269,31 @@ std::vector<TChain> FindChains(const TStrips& strips, const TSizes& sizes, int k
 // gaps in a line, but a row of letters' bars with stems between them is more gap than bar.
 bool MostlyOwn(const TChain& chain) {
     return 10 * chain.own >= 7 * chain.Span();
+}
+
+// Whether other ink crosses or touches the chain somewhere: a strip it passes where the dark
+// run at its place is too thick for the line alone (a letter's stroke, a crossing ruling), not
+// where the line is merely broken.
+bool Crossed(const TChain& chain, const TStrips& strips) {
+    int previous = 0;
+    for (int k = 0; k < chain.Span(); ++k) {
+        if (!chain.runs[std::size_t(k)].Empty()) {
+            previous = k;
+            continue;
+        }
+        int next = k + 1;
+        while (chain.runs[std::size_t(next)].Empty())
+            ++next;
+        const TRun& before = chain.runs[std::size_t(previous)];
+        const TRun& after = chain.runs[std::size_t(next)];
+        const double t = double(k - previous) / (next - previous);
+        const double from = before.from + t * (after.from - before.from);
+        const double to = before.to + t * (after.to - before.to);
+        const int middle = int(0.5 * (from + to) + 0.5);
+        if (middle >= 0 && middle < strips.length && strips.Strip(chain.first + k)[middle])
+            return true;
+    }
+    return false;
 }
 
 // Flags of a pixel: on a line's band, horizontal or vertical, and whether that band is the
@@ -419,23 +452,31 @@ TRulings WithoutRulings(const QImage& page) {
     std::vector<uchar> rows(grey.size());
     std::vector<uchar> columns(grey.size());
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const uchar dark = 5 * grey[std::size_t(y) * width + x] < 4 * paper.At(x, y);
-            rows[std::size_t(y) * width + x] = dark;
-            columns[std::size_t(x) * height + y] = dark;
-        }
+        for (int x = 0; x < width; ++x)
+            rows[std::size_t(y) * width + x] =
+                5 * grey[std::size_t(y) * width + x] < 4 * paper.At(x, y);
+    // Turned a block at a time, which keeps both sides in the cache.
+    for (int top = 0; top < height; top += Block)
+        for (int left = 0; left < width; left += Block)
+            for (int x = left; x < std::min(width, left + Block); ++x)
+                for (int y = top; y < std::min(height, top + Block); ++y)
+                    columns[std::size_t(x) * height + y] = rows[std::size_t(y) * width + x];
 
     std::vector<uchar> flags(grey.size(), 0);
     bool found = false;
-    for (const TChain& chain : FindChains({columns.data(), width, height}, sizes, sizes.minLine))
-        if (MostlyOwn(chain)) {
+    // A ruling that nothing crosses or touches is left as it is: OCR's layout analysis takes
+    // it for a line, and reads the print near it as it always has.
+    const TStrips columnStrips{columns.data(), width, height};
+    const TStrips rowStrips{rows.data(), height, width};
+    for (const TChain& chain : FindChains(columnStrips, sizes, sizes.minLine))
+        if (MostlyOwn(chain) && Crossed(chain, columnStrips)) {
             MarkBand(chain, true, sizes, width, height, flags);
             found = true;
         }
     std::vector<TSide> sides;
     // Long vertical lines; and the sides of boxes, shorter, that stand on a horizontal ruling
     // and hang from one. A letter's stem meets a ruling at one end at most.
-    for (const TChain& chain : FindChains({rows.data(), height, width}, sizes, sizes.minSide)) {
+    for (const TChain& chain : FindChains(rowStrips, sizes, sizes.minSide)) {
         if (!MostlyOwn(chain))
             continue;
         const bool side = found && chain.Span() < 2 * sizes.minLine &&
@@ -443,7 +484,7 @@ TRulings WithoutRulings(const QImage& page) {
                           MeetsHorizontal(chain, false, sizes, width, height, flags);
         if (side)
             sides.push_back(SideOf(chain));
-        else if (chain.Span() < sizes.minLine)
+        else if (chain.Span() < sizes.minLine || !Crossed(chain, rowStrips))
             continue;
         MarkBand(chain, false, sizes, width, height, flags);
         found = true;
@@ -452,17 +493,35 @@ TRulings WithoutRulings(const QImage& page) {
         return {page, {}};
 
     // A line's own runs are painted over; where it passes under other ink, only where that ink
-    // is a crossing line.
+    // is a crossing line. Beside print that crosses it, a line is left as it is for a couple of
+    // pixels: a stroke's soft edge, or the thin tip of a comma, lies there.
+    const auto underPrint = [&](uchar f) {
+        return (f & (HorizontalBand | VerticalBand)) && !(f & (HorizontalOwn | VerticalOwn)) &&
+               !((f & HorizontalBand) && (f & VerticalBand));
+    };
+    const auto besidePrint = [&](int x, int y, bool horizontal) {
+        for (int k = -2; k <= 2; ++k) {
+            const int nx = horizontal ? x + k : x;
+            const int ny = horizontal ? y : y + k;
+            if (k == 0 || nx < 0 || ny < 0 || nx >= width || ny >= height)
+                continue;
+            const uchar f = flags[std::size_t(ny) * width + nx];
+            if (underPrint(f) && (f & (horizontal ? HorizontalBand : VerticalBand)))
+                return true;
+        }
+        return false;
+    };
     QImage cleaned = rgb32;
     for (int y = 0; y < height; ++y) {
         QRgb* line = reinterpret_cast<QRgb*>(cleaned.scanLine(y));
         const uchar* flag = flags.data() + std::size_t(y) * width;
         for (int x = 0; x < width; ++x) {
             const uchar f = flag[x];
-            if ((f & (HorizontalOwn | VerticalOwn)) ||
-                ((f & HorizontalBand) && (f & VerticalBand))) {
+            const bool crossing = (f & HorizontalBand) && (f & VerticalBand);
+            const bool own = ((f & HorizontalOwn) && !besidePrint(x, y, true)) ||
+                             ((f & VerticalOwn) && !besidePrint(x, y, false));
+            if (own || crossing)
                 line[x] = paper.ColourAt(x, y);
-            }
         }
     }
     return {cleaned, BoxRows(std::move(sides))};
