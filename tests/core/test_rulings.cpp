@@ -198,8 +198,9 @@ TEST_P(RulingsRemoved, RulingsGoPrintStays) {
                 ++printPainted;
         }
     ASSERT_GT(rulingInk, 500);
-    if (GetParam().rulingGoes)
+    if (GetParam().rulingGoes) {
         EXPECT_LE(rulingLeft * 20, rulingInk) << rulingLeft << " of " << rulingInk << " left";
+    }
     EXPECT_EQ(printPainted, 0);
 
     if (GetParam().boxes == 0) {
