@@ -1,8 +1,12 @@
 // Ruling lines taken out of the copy of a page that OCR reads: the sides of digit boxes, a
 // table's rulings and the line a field is typed on go, every pixel of the print stays, a
 // row of boxes is reported box by box, and a page without rulings comes back pixel for pixel.
+// OCR then reads digits in boxes and in a table's cells as digits, and print on a ruled line.
 
 #include "fixtures.h"
+#include "identifiers.h"
+#include "ocr.h"
+#include "pagetext.h"
 #include "rulings.h"
 
 #include <QColor>
@@ -81,8 +85,9 @@ TDrawing BoxedRow(int left, int top, const QString& text) {
     int x = left;
     for (const QChar c : text) {
         if (c == u'.') {
-            drawing.print += Text(MonoBold, 30, x + 4, top + 36, QStringLiteral("."));
-            x += 14;
+            // The dot's glyph is 18 pixels wide, the dot in its middle.
+            drawing.print += Text(MonoBold, 30, x - 1, top + 36, QStringLiteral("."));
+            x += 16;
             continue;
         }
         drawing.ruled += Rectangle(x, top, x + 40, top + 50);
@@ -260,6 +265,64 @@ TEST(RulingsKept, PagesWithoutRulingsComeBackAsTheyAre) {
             EXPECT_TRUE(rulings.boxRows.empty());
         }
     EXPECT_TRUE(WithoutRulings(QImage()).page.isNull());
+}
+
+// A scanned form: an ЕГН and a birth date in boxes, a table row whose cell holds an ЕГН, and
+// an address typed on a ruled line that its descenders cross.
+QImage ScannedForm() {
+    const TDrawing egn = BoxedRow(300, 40, QStringLiteral("6101047500"));
+    const TDrawing date = BoxedRow(300, 130, QStringLiteral("03.01.1948"));
+    QStringList drawing = egn.ruled + egn.print + date.ruled + date.print;
+    drawing += Text(Sans, 22, 60, 75, QStringLiteral("ЕГН:"));
+    drawing += Text(Sans, 22, 60, 165, QStringLiteral("Дата на раждане:"));
+    for (const int y : {230, 280})
+        drawing += Line(40, y, 1100, y);
+    for (const int x : {40, 120, 500, 720, 1100})
+        drawing += Line(x, 230, x, 280);
+    drawing += Text(Sans, 20, 70, 264, QStringLiteral("2"));
+    drawing += Text(Sans, 20, 140, 264, QStringLiteral("Здравка Емилова Янева"));
+    drawing += Text(Sans, 20, 520, 264, QStringLiteral("6603176357"));
+    drawing += Text(Sans, 20, 740, 264, QStringLiteral("1 065,16"));
+    drawing += Text(Sans, 22, 40, 350, QStringLiteral("Адрес:"));
+    drawing += Text(MonoBold, 26, 300, 350, QStringLiteral("гр. Ямбол, ул. „Гурко“ № 9"));
+    drawing += Line(280, 355, 1150, 355);
+    return Drawn(QSize(1240, 400), drawing, true);
+}
+
+// The form's ЕГН in boxes, its birth date in groups of boxes and the ЕГН in the table's cell
+// are read as digits, the boxed ЕГН marked over its digits; the address on its line is read.
+TEST(RulingsRead, DigitsInBoxesAndCellsAndPrintOnALine) {
+    const QImage page = ScannedForm();
+    ASSERT_FALSE(page.isNull());
+    // Read enlarged twice, as the search reads a page of this size.
+    const TPageText text = RecognisePageText(page, 2.0);
+    const TSearchText search = NormaliseForSearch(text, {});
+    SCOPED_TRACE("recognised: " + search.text.toStdString());
+
+    QStringList egns;
+    for (const TTextSpan& span : FindIdentifier(TIdentifier::Egn, search.text))
+        egns << search.text.mid(span.start, span.length).remove(u' ');
+    egns.sort();
+    EXPECT_EQ(egns, QStringList({QStringLiteral("6101047500"), QStringLiteral("6603176357")}));
+    for (const QString& word :
+         {QStringLiteral("03.01.1948"), QStringLiteral("Ямбол"), QStringLiteral("Гурко")})
+        EXPECT_EQ(FindText(search.text, word, false, true).size(), 1u) << word.toStdString();
+
+    // The boxed ЕГН's mark runs from its first digit's box to its last's, on the row.
+    const std::vector<TTextSpan> spans =
+        FindText(search.text, QStringLiteral("6101047500"), false, true);
+    ASSERT_EQ(spans.size(), 1u);
+    const std::vector<QRect> marks = MarksForSpan(text, search, spans[0].start, spans[0].length);
+    ASSERT_FALSE(marks.empty());
+    QRect mark;
+    for (const QRect& m : marks)
+        mark |= m;
+    EXPECT_GE(mark.left(), 300) << mark.left();
+    EXPECT_LE(mark.left(), 330) << mark.left();
+    EXPECT_GE(mark.right(), 670) << mark.right();
+    EXPECT_LE(mark.right(), 700) << mark.right();
+    EXPECT_GE(mark.top(), 40);
+    EXPECT_LE(mark.bottom(), 100);
 }
 
 } // namespace
