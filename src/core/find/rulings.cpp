@@ -493,14 +493,14 @@ TRulings WithoutRulings(const QImage& page) {
         return {page, {}};
 
     // A line's own runs are painted over; where it passes under other ink, only where that ink
-    // is a crossing line. Beside print that crosses it, a line is left as it is for a couple of
-    // pixels: a stroke's soft edge, or the thin tip of a comma, lies there.
+    // is a crossing line. Beside print that crosses it, a line is left as it is for a pixel: a
+    // stroke's soft edge lies there (a wider margin leaves stubs of the line that read as marks).
     const auto underPrint = [&](uchar f) {
         return (f & (HorizontalBand | VerticalBand)) && !(f & (HorizontalOwn | VerticalOwn)) &&
                !((f & HorizontalBand) && (f & VerticalBand));
     };
     const auto besidePrint = [&](int x, int y, bool horizontal) {
-        for (int k = -2; k <= 2; ++k) {
+        for (int k = -1; k <= 1; ++k) {
             const int nx = horizontal ? x + k : x;
             const int ny = horizontal ? y : y + k;
             if (k == 0 || nx < 0 || ny < 0 || nx >= width || ny >= height)
