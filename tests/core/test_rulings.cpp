@@ -1,5 +1,5 @@
 // Ruling lines taken out of the copy of a page that OCR reads: the sides of digit boxes, a
-// table's rulings and the line a field is typed on go, every pixel of the print stays, a
+// table's rulings and the line a field is typed on go, the print stays, a
 // row of boxes is reported box by box, and a page without rulings comes back pixel for pixel.
 // OCR then reads digits in boxes and in a table's cells as digits, and print on a ruled line.
 
@@ -234,8 +234,9 @@ INSTANTIATE_TEST_SUITE_P(Forms, RulingsRemoved, testing::ValuesIn(RuledCases),
                          });
 
 // Pages without a ruling to take out come back pixel for pixel, with no rows of boxes: print
-// of every size (a large heading's bars, dashes, strokes), a rule under a heading that no
-// print touches, a single tick box, a coloured panel; clean and scanned.
+// of every size (a large heading's bars, dashes, strokes, the bars of "+ 359" and "=" along a
+// line), a rule under a heading that no print touches, a single tick box, a coloured panel;
+// clean and scanned.
 TEST(RulingsKept, PagesWithoutRulingsComeBackAsTheyAre) {
     const QStringList heading =
         Text(Sans, 60, 40, 90, QStringLiteral("ШТЕМПЕЛ — ТЪРГ ||| 1111")) +
@@ -243,7 +244,8 @@ TEST(RulingsKept, PagesWithoutRulingsComeBackAsTheyAre) {
              QStringLiteral("Получател: Иван Петров, гр. Пловдив, ул. Шипка 12")) +
         Text(Sans, 22, 40, 190,
              QStringLiteral("Моля, върнете формуляра до края на май — 2024 г.")) +
-        Text(Sans, 14, 40, 230, QStringLiteral("___ ТТТТ ШШШШ ==== ---- ....... ________"));
+        Text(Sans, 14, 40, 230, QStringLiteral("___ ТТТТ ШШШШ ==== ---- ....... ________")) +
+        Text(Sans, 22, 40, 300, QStringLiteral("Телефон: +359 88 123 4567, сума 5 + 3 = 8 лв."));
     const struct {
         const char* name;
         QStringList drawing;

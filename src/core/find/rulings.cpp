@@ -271,6 +271,20 @@ bool MostlyOwn(const TChain& chain) {
     return 10 * chain.own >= 7 * chain.Span();
 }
 
+// Whether the chain runs unbroken for half a line's least length somewhere, as a ruling does
+// between the print and rulings that cross it. Strokes of letters at the same height along a
+// line of print (the bars of "+ 359" at its middle) make a chain as long, but in pieces no
+// longer than a letter.
+bool LongSomewhere(const TChain& chain, const TSizes& sizes) {
+    int stretch = 0;
+    for (const TRun& run : chain.runs) {
+        stretch = run.Empty() ? 0 : stretch + 1;
+        if (2 * stretch >= sizes.minLine)
+            return true;
+    }
+    return false;
+}
+
 // Whether other ink crosses or touches the chain somewhere: a strip it passes where the dark
 // run at its place is too thick for the line alone (a letter's stroke, a crossing ruling), not
 // where the line is merely broken.
@@ -469,7 +483,7 @@ TRulings WithoutRulings(const QImage& page) {
     const TStrips columnStrips{columns.data(), width, height};
     const TStrips rowStrips{rows.data(), height, width};
     for (const TChain& chain : FindChains(columnStrips, sizes, sizes.minLine))
-        if (MostlyOwn(chain) && Crossed(chain, columnStrips)) {
+        if (MostlyOwn(chain) && LongSomewhere(chain, sizes) && Crossed(chain, columnStrips)) {
             MarkBand(chain, true, sizes, width, height, flags);
             found = true;
         }
@@ -484,7 +498,8 @@ TRulings WithoutRulings(const QImage& page) {
                           MeetsHorizontal(chain, false, sizes, width, height, flags);
         if (side)
             sides.push_back(SideOf(chain));
-        else if (chain.Span() < sizes.minLine || !Crossed(chain, rowStrips))
+        else if (chain.Span() < sizes.minLine || !LongSomewhere(chain, sizes) ||
+                 !Crossed(chain, rowStrips))
             continue;
         MarkBand(chain, false, sizes, width, height, flags);
         found = true;
