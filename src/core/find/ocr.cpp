@@ -468,7 +468,7 @@ void Merge(std::vector<TReadWord>& first, std::vector<TReadWord>& second,
 // ---- Rows of boxes ----
 
 // A box's ink as the strip of a row of boxes holds it: its columns from pageLeft on and the
-// box's rows from pageTop on, put at the strip's column stripLeft and row StripMargin on.
+// box's rows from pageTop on, put at the strip's column stripLeft and its margin's row on.
 struct TBoxPiece {
     int stripLeft = 0;
     int width = 0;
