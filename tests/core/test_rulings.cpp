@@ -12,6 +12,7 @@
 #include <QColor>
 #include <QImage>
 #include <QRect>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -325,6 +326,31 @@ TEST(RulingsRead, DigitsInBoxesAndCellsAndPrintOnALine) {
     EXPECT_LE(mark.right(), 700) << mark.right();
     EXPECT_GE(mark.top(), 40);
     EXPECT_LE(mark.bottom(), 100);
+}
+
+// A calendar's row of square cells, a day's number in each: no boxes of one character each,
+// so the numbers are not set side by side into one.
+TEST(RulingsRead, NumbersInSquareCellsStayApart) {
+    QStringList drawing;
+    for (int k = 0; k <= 7; ++k)
+        drawing += Line(300 + 50 * k, 40, 300 + 50 * k, 90);
+    for (const int y : {40, 90})
+        drawing += Line(300, y, 650, y);
+    for (int k = 0; k < 7; ++k)
+        drawing += Text(Sans, 20, 310 + 50 * k, 73, QString::number(12 + k));
+    drawing += Text(Sans, 22, 60, 73, QStringLiteral("Дни:"));
+    const QImage page = Drawn(QSize(1240, 140), drawing, true);
+    ASSERT_FALSE(page.isNull());
+    const TSearchText search = NormaliseForSearch(RecognisePageText(page, 2.0), {});
+    SCOPED_TRACE("recognised: " + search.text.toStdString());
+    // However well each number is read, none runs into the next.
+    static const QRegularExpression number(QStringLiteral("\\d+"));
+    int numbers = 0;
+    for (const QRegularExpressionMatch& m : number.globalMatch(search.text)) {
+        EXPECT_LE(m.capturedLength(), 3) << m.captured().toStdString();
+        ++numbers;
+    }
+    EXPECT_GE(numbers, 6);
 }
 
 } // namespace

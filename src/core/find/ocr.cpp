@@ -481,8 +481,10 @@ enum : uchar { InkNone = 0, InkKept = 1, InkSpeck = 2 };
 
 // The box's pixels (row by row) as paper, ink and specks: pixels darker than two thirds of the
 // paper are ink, and of the groups of touching ink pixels, those smaller than a quarter of the
-// largest (a digit, or a date's dot in the box between two groups) are specks.
-std::vector<uchar> InkOf(const QImage& rgb32, const QRect& box, int paper) {
+// largest (a digit, or a date's dot in the box between two groups) are specks. characters: how
+// many characters the ink makes, side by side.
+std::vector<uchar> InkOf(const QImage& rgb32, const QRect& box, int paper, int& characters) {
+    characters = 0;
     const int width = box.width();
     const int height = box.height();
     std::vector<uchar> mask(std::size_t(width) * height, InkNone);
@@ -524,16 +526,40 @@ std::vector<uchar> InkOf(const QImage& rgb32, const QRect& box, int paper) {
     if (sizes.empty())
         return mask;
     const int largest = *std::max_element(sizes.begin(), sizes.end());
-    for (std::size_t k = 0; k < mask.size(); ++k)
-        if (group[k] >= 0 && 4 * sizes[std::size_t(group[k])] < largest)
+    std::vector<int> lefts(sizes.size(), width), rights(sizes.size(), -1);
+    for (std::size_t k = 0; k < mask.size(); ++k) {
+        if (group[k] < 0)
+            continue;
+        const std::size_t id = std::size_t(group[k]);
+        if (4 * sizes[id] < largest) {
             mask[k] = InkSpeck;
+            continue;
+        }
+        lefts[id] = std::min(lefts[id], int(k % width));
+        rights[id] = std::max(rights[id], int(k % width));
+    }
+    // Groups side by side, not one over another (as a letter's accent): characters.
+    characters = 0;
+    int reached = -1;
+    std::vector<std::size_t> order(sizes.size());
+    for (std::size_t id = 0; id < order.size(); ++id)
+        order[id] = id;
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return lefts[a] < lefts[b]; });
+    for (const std::size_t id : order) {
+        if (rights[id] < 0)
+            continue;
+        if (lefts[id] > reached)
+            ++characters;
+        reached = std::max(reached, rights[id]);
+    }
     return mask;
 }
 
 // The ink of a row of boxes set side by side in a strip of paper with the spacing of print,
 // grey, each box's ink whole (from its first column of ink to its last) without specks, and
 // the boxes' tops level, which a turned page's are not. Boxes without ink are left out; a row
-// without any gives a null image.
+// without any, or with a box holding more than one character, gives a null image.
 QImage BoxRowStrip(const QImage& rgb32, const TBoxRow& row, int& margin,
                    std::vector<TBoxPiece>& pieces) {
     pieces.clear();
@@ -572,7 +598,12 @@ QImage BoxRowStrip(const QImage& rgb32, const TBoxRow& row, int& margin,
         const QRect inside = box & rgb32.rect();
         if (inside.isEmpty())
             continue;
-        TInk ink{inside, 0, 0, InkOf(rgb32, inside, paper)};
+        int characters = 0;
+        TInk ink{inside, 0, 0, InkOf(rgb32, inside, paper, characters)};
+        // Cells of a grid that hold numbers ("12" a day of a calendar) are no boxes for one
+        // character each: set side by side, their numbers would run into one.
+        if (characters > 1)
+            return {};
         int left = inside.width(), right = -1, top = inside.height(), bottom = -1;
         for (int y = 0; y < inside.height(); ++y)
             for (int x = 0; x < inside.width(); ++x)

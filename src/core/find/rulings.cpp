@@ -34,11 +34,12 @@ TSizes SizesFor(QSize size) {
 }
 
 // The paper's grey level is taken in square blocks of this many pixels a side: small enough to
-// follow a photo's light falling off, large enough that print covers less than a quarter of
+// follow a photo's light falling off, large enough that print never covers three quarters of
 // one. A pixel is dark, ink or line, below four fifths of its block's paper: the faint grey of a
 // printed ruling is, a scan's noise on the paper is not.
 constexpr int Block = 32;
 
+// The paper of each block of the page: its grey level, and its colour to paint lines over with.
 class TPaper {
 public:
     TPaper(const QImage& rgb32, const std::vector<uchar>& grey)
