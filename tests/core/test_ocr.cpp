@@ -8,6 +8,7 @@
 #include "magic.h"
 #include "ocr.h"
 #include "pagetext.h"
+#include "rulings.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -176,6 +177,15 @@ TEST_F(OcrTest, PrintedPiecesComeBackAsLines) {
     printed.sort();
     recognised.sort();
     EXPECT_EQ(recognised, printed);
+}
+
+// The form has no ruling: OCR reads its page as it is, pixel for pixel (the bars of "+ 359"
+// and of the digits beside it, at one height along the line, are no ruling).
+TEST_F(OcrTest, PageWithoutRulingsIsReadAsItIs) {
+    const TRulings rulings = WithoutRulings(FPage);
+    EXPECT_TRUE(rulings.page.convertToFormat(QImage::Format_RGB32) ==
+                FPage.convertToFormat(QImage::Format_RGB32));
+    EXPECT_TRUE(rulings.boxRows.empty());
 }
 
 // Pages without ink give no lines, and no error.

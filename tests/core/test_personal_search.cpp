@@ -117,9 +117,8 @@ TEST(PersonalSearch, PlantedItemsAreFoundAndLittleElse) {
         {TDocumentKind::CourtAct, TVariant::Text, 0.97, 0.95},
         {TDocumentKind::Form, TVariant::Text, 0.97, 0.95},
         {TDocumentKind::CourtAct, TVariant::Scan, 0.90, 0.90},
-        // OCR still misreads digits printed one to a box (the box lines read as strokes): the
-        // form's ЕГН, birth date and e-mail there are missed.
-        {TDocumentKind::Form, TVariant::Scan, 0.60, 0.90},
+        // The form's e-mail, typed on a ruled line, is misread ("ivan_ _s@qmail com"): 9 of 10.
+        {TDocumentKind::Form, TVariant::Scan, 0.80, 0.90},
     };
     for (const TSearchCase& c : cases) {
         for (const TCorpusFile& file : corpus::WriteDocument(c.document, c.variant, 1, folder.path())) {

@@ -3,6 +3,7 @@
 #include "constants.h"
 #include "errors.h"
 #include "progress.h"
+#include "rulings.h"
 
 #include <QRectF>
 #include <QRgb>
@@ -162,6 +163,7 @@ struct TReadWord {
     int line = 0;
 };
 
+// Readings of whole pages made in this process.
 std::atomic<int> passesMade{0};
 
 // Recognises the grey image (the page enlarged by scale) with the started engine and gives its
@@ -169,7 +171,6 @@ std::atomic<int> passesMade{0};
 // Tesseract fails.
 std::vector<TReadWord> ReadWords(tesseract::TessBaseAPI& api, const QImage& grey, double scale,
                                  QSizeF back, const std::atomic<bool>* stop) {
-    ++passesMade;
     api.SetImage(grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
     api.SetSourceResolution(qRound(PageResolution * scale));
     tesseract::ETEXT_DESC monitor;
@@ -464,6 +465,292 @@ void Merge(std::vector<TReadWord>& first, std::vector<TReadWord>& second,
     });
 }
 
+// ---- Rows of boxes ----
+
+// A box's ink as the strip of a row of boxes holds it: its columns from pageLeft on and the
+// box's rows from pageTop on, put at the strip's column stripLeft and its margin's row on.
+struct TBoxPiece {
+    int stripLeft = 0;
+    int width = 0;
+    int pageLeft = 0;
+    int pageTop = 0;
+};
+
+// What each pixel of a box is: paper, ink, or a speck of dust (or noise) to be left out.
+enum : uchar { InkNone = 0, InkKept = 1, InkSpeck = 2 };
+
+// The box's pixels (row by row) as paper, ink and specks: pixels darker than two thirds of the
+// paper are ink, and of the groups of touching ink pixels, those smaller than a quarter of the
+// largest (a digit, or a date's dot in the box between two groups) are specks. characters: how
+// many characters the ink makes, side by side.
+std::vector<uchar> InkOf(const QImage& rgb32, const QRect& box, int paper, int& characters) {
+    characters = 0;
+    const int width = box.width();
+    const int height = box.height();
+    std::vector<uchar> mask(std::size_t(width) * height, InkNone);
+    for (int y = 0; y < height; ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(rgb32.constScanLine(box.top() + y));
+        for (int x = 0; x < width; ++x)
+            if (3 * qGray(line[box.left() + x]) < 2 * paper)
+                mask[std::size_t(y) * width + x] = InkKept;
+    }
+    std::vector<int> group(mask.size(), -1);
+    std::vector<int> sizes;
+    std::vector<int> stack;
+    for (std::size_t start = 0; start < mask.size(); ++start) {
+        if (mask[start] != InkKept || group[start] >= 0)
+            continue;
+        const int id = int(sizes.size());
+        int size = 0;
+        stack.assign(1, int(start));
+        group[start] = id;
+        while (!stack.empty()) {
+            const int at = stack.back();
+            stack.pop_back();
+            ++size;
+            const int x = at % width, y = at / width;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = x + dx, ny = y + dy;
+                    if (nx < 0 || ny < 0 || nx >= width || ny >= height)
+                        continue;
+                    const std::size_t k = std::size_t(ny) * width + nx;
+                    if (mask[k] == InkKept && group[k] < 0) {
+                        group[k] = id;
+                        stack.push_back(int(k));
+                    }
+                }
+        }
+        sizes.push_back(size);
+    }
+    if (sizes.empty())
+        return mask;
+    const int largest = *std::max_element(sizes.begin(), sizes.end());
+    std::vector<int> lefts(sizes.size(), width), rights(sizes.size(), -1);
+    for (std::size_t k = 0; k < mask.size(); ++k) {
+        if (group[k] < 0)
+            continue;
+        const std::size_t id = std::size_t(group[k]);
+        if (4 * sizes[id] < largest) {
+            mask[k] = InkSpeck;
+            continue;
+        }
+        lefts[id] = std::min(lefts[id], int(k % width));
+        rights[id] = std::max(rights[id], int(k % width));
+    }
+    // Groups side by side, not one over another (as a letter's accent): characters.
+    characters = 0;
+    int reached = -1;
+    std::vector<std::size_t> order(sizes.size());
+    for (std::size_t id = 0; id < order.size(); ++id)
+        order[id] = id;
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return lefts[a] < lefts[b]; });
+    for (const std::size_t id : order) {
+        if (rights[id] < 0)
+            continue;
+        if (lefts[id] > reached)
+            ++characters;
+        reached = std::max(reached, rights[id]);
+    }
+    return mask;
+}
+
+// The ink of a row of boxes set side by side in a strip of paper with the spacing of print,
+// grey, each box's ink whole (from its first column of ink to its last) without specks, and
+// the boxes' tops level, which a turned page's are not. Boxes without ink are left out; a row
+// without any, or with a box holding more than one character, gives a null image.
+QImage BoxRowStrip(const QImage& rgb32, const TBoxRow& row, int& margin,
+                   std::vector<TBoxPiece>& pieces) {
+    pieces.clear();
+    // The paper's level: a quarter of the boxes' pixels are at it or lighter.
+    std::array<int, 256> counts{};
+    int pixels = 0;
+    int height = 0;
+    for (const QRect& box : row.boxes) {
+        const QRect inside = box & rgb32.rect();
+        height = std::max(height, box.height());
+        for (int y = inside.top(); y <= inside.bottom(); ++y) {
+            const QRgb* line = reinterpret_cast<const QRgb*>(rgb32.constScanLine(y));
+            for (int x = inside.left(); x <= inside.right(); ++x) {
+                ++counts[std::size_t(qGray(line[x]))];
+                ++pixels;
+            }
+        }
+    }
+    int paper = 255;
+    for (int above = 0; paper > 0; --paper) {
+        above += counts[std::size_t(paper)];
+        if (4 * above >= pixels)
+            break;
+    }
+    // Ink is darker than two thirds of the paper; the columns of a box from its first ink to its
+    // last, with a column of paper either side.
+    struct TInk {
+        QRect box;
+        int left;
+        int right;
+        std::vector<uchar> mask;
+    };
+    std::vector<TInk> inks;
+    int inkHeight = 0;
+    for (const QRect& box : row.boxes) {
+        const QRect inside = box & rgb32.rect();
+        if (inside.isEmpty())
+            continue;
+        int characters = 0;
+        TInk ink{inside, 0, 0, InkOf(rgb32, inside, paper, characters)};
+        // Cells of a grid that hold numbers ("12" a day of a calendar) are no boxes for one
+        // character each: set side by side, their numbers would run into one.
+        if (characters > 1)
+            return {};
+        int left = inside.width(), right = -1, top = inside.height(), bottom = -1;
+        for (int y = 0; y < inside.height(); ++y)
+            for (int x = 0; x < inside.width(); ++x)
+                if (ink.mask[std::size_t(y) * inside.width() + x] == InkKept) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        if (left > right)
+            continue;
+        ink.left = inside.left() + std::max(0, left - 1);
+        ink.right = inside.left() + std::min(inside.width() - 1, right + 1);
+        inkHeight = std::max(inkHeight, bottom - top + 1);
+        inks.push_back(std::move(ink));
+    }
+    if (inks.empty())
+        return {};
+    // Characters of print stand about a fifth of their height apart.
+    const int gap = std::max(2, inkHeight / 5);
+    margin = std::max(8, height / 2);
+    int width = 2 * margin - gap;
+    for (const TInk& ink : inks)
+        width += ink.right - ink.left + 1 + gap;
+    QImage strip(width, height + 2 * margin, QImage::Format_Grayscale8);
+    strip.fill(uchar(paper));
+    int x = margin;
+    for (const TInk& ink : inks) {
+        const int pieceWidth = ink.right - ink.left + 1;
+        pieces.push_back({x, pieceWidth, ink.left, ink.box.top()});
+        for (int y = ink.box.top(); y <= ink.box.bottom(); ++y) {
+            const QRgb* in = reinterpret_cast<const QRgb*>(rgb32.constScanLine(y));
+            uchar* out = strip.scanLine(margin + y - ink.box.top());
+            for (int k = 0; k < pieceWidth; ++k) {
+                const int bx = ink.left + k - ink.box.left();
+                const int by = y - ink.box.top();
+                // A speck's pixels and the soft edge around them are paper in the strip.
+                bool speck = false;
+                for (int dy = -1; dy <= 1 && !speck; ++dy)
+                    for (int dx = -1; dx <= 1 && !speck; ++dx) {
+                        const int sx = bx + dx, sy = by + dy;
+                        speck = sx >= 0 && sy >= 0 && sx < ink.box.width() &&
+                                sy < ink.box.height() &&
+                                ink.mask[std::size_t(sy) * ink.box.width() + sx] == InkSpeck;
+                    }
+                if (!speck)
+                    out[x + k] = uchar(qGray(in[ink.left + k]));
+            }
+        }
+        x += pieceWidth + gap;
+    }
+    return strip;
+}
+
+// A box of the strip of a row of boxes moved back to where its ink is on the page: by the
+// piece its middle falls in, or the nearest.
+QRectF ToPage(const QRectF& box, const std::vector<TBoxPiece>& pieces, int margin) {
+    const double middle = box.center().x();
+    const TBoxPiece* piece = &pieces.front();
+    double distance = 1e9;
+    for (const TBoxPiece& p : pieces) {
+        const double d = middle < p.stripLeft             ? p.stripLeft - middle
+                         : middle > p.stripLeft + p.width ? middle - p.stripLeft - p.width
+                                                          : 0.0;
+        if (d < distance) {
+            distance = d;
+            piece = &p;
+        }
+    }
+    return box.translated(piece->pageLeft - piece->stripLeft, piece->pageTop - margin);
+}
+
+// Digits printed one per box stand far apart, and Tesseract reads such a row as letters and
+// strokes ("в о т о" for 8 0 1 0): each row of boxes is read once more, its boxes' ink set
+// side by side as print, as one line, and its words take the place of the words the page's
+// reading made of the row; their boxes lie on the ink of the page.
+void ReadBoxRows(tesseract::TessBaseAPI& api, const TRulings& rulings, double scale,
+                 const std::atomic<bool>* stop, std::vector<TReadWord>& words) {
+    if (rulings.boxRows.empty())
+        return;
+    api.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+    std::vector<TBoxPiece> pieces;
+    for (const TBoxRow& row : rulings.boxRows) {
+        int margin = 0;
+        const QImage strip = BoxRowStrip(rulings.page, row, margin, pieces);
+        if (strip.isNull())
+            continue;
+        const QSize size(std::max(1, qRound(strip.width() * scale)),
+                         std::max(1, qRound(strip.height() * scale)));
+        const QSizeF back(double(strip.width()) / size.width(),
+                          double(strip.height()) / size.height());
+        std::vector<TReadWord> read = ReadWords(api, Enlarged(strip, size), scale, back, stop);
+        if (read.empty())
+            continue;
+        for (TReadWord& word : read) {
+            QRectF box;
+            for (TTextGlyph& glyph : word.glyphs) {
+                glyph.box = ToPage(glyph.box, pieces, margin);
+                box |= glyph.box;
+            }
+            if (word.glyphs.empty()) {
+                const QRectF left =
+                    ToPage(QRectF(word.box.topLeft(), QSizeF(1, 1)), pieces, margin);
+                const QRectF right = ToPage(
+                    QRectF(word.box.topRight() - QPointF(1, 0), QSizeF(1, 1)), pieces, margin);
+                box = QRectF(QPointF(left.left(), left.top()),
+                             QPointF(right.right(), left.top() + word.box.height()));
+            }
+            word.box = box;
+        }
+
+        // The page's words over the row give way; the row's words stand where the first of
+        // them stood, in its line, or after the last word left of the row on its level.
+        QRectF area;
+        for (const QRect& box : row.boxes)
+            area |= QRectF(box);
+        const double reach = area.height() / 2;
+        const QRectF over = area.adjusted(-reach, 0, reach, 0);
+        std::size_t at = words.size();
+        int line = words.empty() ? 0 : words.back().line + 1;
+        for (std::size_t k = 0; k < words.size(); ++k) {
+            const TReadWord& word = words[k];
+            if (over.contains(word.box.center())) {
+                if (at == words.size()) {
+                    at = k;
+                    line = word.line;
+                }
+            } else if (at == words.size() && word.box.center().x() < area.left() &&
+                       word.box.center().y() >= area.top() &&
+                       word.box.center().y() <= area.bottom()) {
+                at = k + 1;
+                line = word.line;
+            }
+        }
+        std::vector<TReadWord> kept(words.begin(), words.begin() + std::ptrdiff_t(at));
+        for (TReadWord& word : read) {
+            word.line = line;
+            kept.push_back(std::move(word));
+        }
+        for (std::size_t k = at; k < words.size(); ++k)
+            if (!over.contains(words[k].box.center()))
+                kept.push_back(std::move(words[k]));
+        words = std::move(kept);
+    }
+    api.SetPageSegMode(tesseract::PSM_AUTO);
+}
+
 } // namespace
 
 QImage ContrastNormalised(const QImage& page) {
@@ -497,8 +784,13 @@ TPageText RecognisePageText(const QImage& page, double upscale, const std::atomi
     tesseract::TessBaseAPI api;
     Start(api);
     api.SetPageSegMode(tesseract::PSM_AUTO);
-    const QImage rgb32 = page.convertToFormat(QImage::Format_RGB32);
+    // Rulings read as strokes among the characters (a digit box's sides as "|" or "1"): both
+    // readings read the page without them.
+    const TRulings rulings = WithoutRulings(page.convertToFormat(QImage::Format_RGB32));
+    const QImage& rgb32 = rulings.page;
+    ++passesMade;
     std::vector<TReadWord> words = ReadWords(api, Enlarged(rgb32, size), scale, back, stop);
+    ReadBoxRows(api, rulings, scale, stop, words);
 
     // Light text on a coloured panel is faint or inverted in grey, and Tesseract reads it as
     // nothing or as noise. Where such text is left unread the page is read once more with every
@@ -515,6 +807,7 @@ TPageText RecognisePageText(const QImage& page, double upscale, const std::atomi
                     for (int y = box.top(); y <= box.bottom(); ++y)
                         std::fill_n(normalised.scanLine(y) + box.left(), box.width(), uchar(255));
                 }
+            ++passesMade;
             std::vector<TReadWord> more =
                 ReadWords(api, Enlarged(normalised, size), scale, back, stop);
             Merge(words, more, unread);

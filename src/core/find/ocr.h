@@ -21,8 +21,10 @@ enum class TOcrPasses {
 // The words Tesseract recognises in the page image (Bulgarian and English), read enlarged
 // `upscale` times (a 150-dpi page read at 300 dpi; 0 or less reads it as it is) and grey,
 // grouped into the lines Tesseract found, each word's box in page pixels; fromOcr is set. The
-// lines of a second reading follow those of the first. A null image has no lines. Safe to call
-// from several threads at once, each call using one core.
+// lines of a second reading follow those of the first. Rulings are taken out of what is read
+// (WithoutRulings), and each row of boxes holding one character each is read once more as a
+// line of print, its words in place of the page reading's there, on the characters' ink. A null
+// image has no lines. Safe to call from several threads at once, each call using one core.
 // Throws the program's error when the recognition engine or its language data cannot be started,
 // and TCancelled soon after *stop (may be null) becomes true, recognition told to stop at once.
 TPageText RecognisePageText(const QImage& page, double upscale,
