@@ -19,6 +19,21 @@ namespace inkveil {
 
 namespace {
 
+// A build with a sanitizer reserves terabytes of address space in every process it starts:
+// an address-space limit would end the child before its first line.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool Sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) ||                         \
+    __has_feature(memory_sanitizer)
+constexpr bool Sanitized = true;
+#else
+constexpr bool Sanitized = false;
+#endif
+#else
+constexpr bool Sanitized = false;
+#endif
+
 // What the child wrote to standard error, kept for the error text.
 constexpr qsizetype MessageLimit = 65536;
 
@@ -50,7 +65,7 @@ TChildProcess::TChildProcess(const QString& name, const QString& program, const 
         // tells it whether the exec worked is marked so already.
         ::syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC);
 #endif
-        if (limits.addressSpace > 0) {
+        if (limits.addressSpace > 0 && !Sanitized) {
             const rlimit room{rlim_t(limits.addressSpace), rlim_t(limits.addressSpace)};
             ::setrlimit(RLIMIT_AS, &room);
         }
