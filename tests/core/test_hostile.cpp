@@ -446,6 +446,12 @@ public:
         environment.insert("XDG_RUNTIME_DIR", runtime);
         marker = cache.toUtf8();
         cli.setProcessEnvironment(environment);
+        // As from a terminal: a test run in the background (the sanitizer shards, a shell's
+        // "&") passes on SIGINT ignored, and an ignored signal stays ignored in the program.
+        cli.setChildProcessModifier([] {
+            ::signal(SIGINT, SIG_DFL);
+            ::signal(SIGHUP, SIG_DFL);
+        });
         cli.start(INKVEIL_CLI, {"info", slow});
         EXPECT_TRUE(cli.waitForStarted());
         QElapsedTimer clock;
