@@ -12,6 +12,7 @@
 #include "errors.h"
 #include "pdfreader.h"
 #include "reader.h"
+#include "sandbox.h"
 
 #include <QByteArray>
 #include <QString>
@@ -52,6 +53,10 @@ int main(int argc, char* argv[]) {
     // The tests' way to make the worker die as a library's fatal error would end it.
     if (qEnvironmentVariableIsSet("INKVEIL_READER_TEST_ABORT"))
         std::abort();
+    // What the file does to the libraries here cannot write anywhere but the program's private
+    // folder, where the program looks for what it asked for.
+    if (qEnvironmentVariableIsSet("INKVEIL_WORK_FOLDER"))
+        ConfineWritesTo(qEnvironmentVariable("INKVEIL_WORK_FOLDER"));
     const std::string operation = argv[1];
     try {
         if (operation == "pdf-check" && argc == 4) {

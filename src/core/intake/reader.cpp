@@ -5,6 +5,7 @@
 #include "filenames.h"
 #include "resources.h"
 #include "session.h"
+#include "workfolder.h"
 
 #include <QFileInfo>
 #include <array>
@@ -22,6 +23,12 @@ namespace inkveil {
 namespace {
 constexpr char ReaderName[] = "inkveil-reader";
 } // namespace
+
+int ReaderCpuSeconds(int silenceLimit) {
+    // Ten times the silence limit, and ten minutes at least: a long but honest operation
+    // answers as it goes, and ends well before.
+    return silenceLimit > 0 ? std::max(600, 10 * silenceLimit) : 0;
+}
 
 QString ReaderProgram() {
     const QString folder = ProgramFolder();
@@ -45,13 +52,17 @@ TReaderRun::TReaderRun(const QString& fileName, const QStringList& args, const Q
                        std::uint64_t maxPayload)
     : FFileName(fileName), FState(new TState(maxPayload)) {
     FState->name = work.toStdString();
-    // The worker may take the memory the image library may take, and no more.
+    // The worker may take the memory the image library may take, and no more; its processor
+    // time is bounded too, for a file that keeps it busy while it still answers.
     TChildLimits limits;
     limits.addressSpace =
         std::max<std::uint64_t>(MemoryLimit(), std::uint64_t(2) << 30) + (std::uint64_t(1) << 30);
+    limits.cpuSeconds = ReaderCpuSeconds(silenceLimit);
     try {
-        FState->process =
-            std::make_unique<TChildProcess>(work, ReaderProgram(), args, fileName, stop, limits);
+        // It writes in the program's private folder and nowhere else.
+        const QStringList environment{WorkFolderVariable() + u'=' + WorkFolder()};
+        FState->process = std::make_unique<TChildProcess>(work, ReaderProgram(), args, fileName,
+                                                          stop, limits, environment);
     } catch (const TError& e) {
         delete FState;
         RaiseError(Utf8(fileName) + ": " + e.Description());

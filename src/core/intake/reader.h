@@ -16,6 +16,10 @@ namespace inkveil {
 // ../libexec/inkveil/ (installed).
 QString ReaderProgram();
 
+// The processor time, in seconds, a worker operation with that silence limit may take (0: no
+// limit, as for no silence limit).
+int ReaderCpuSeconds(int silenceLimit);
+
 // One operation of the reading worker on a file given as its standard input. Its frames are
 // read through Next; a "FAIL" frame, a crash, a limit reached or silence beyond the limit end
 // the operation with the program's error about fileName.

@@ -3,6 +3,7 @@
 #include "errors.h"
 #include "rgbpage.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <sys/mman.h>
 
@@ -114,22 +115,40 @@ ImagePtr NewRgbPage(const RgbPage& page, int dpi) {
     image->units = PixelsPerInchResolution;
     image->x_resolution = dpi;
     image->y_resolution = dpi;
-    const std::size_t pixelCount = std::size_t(page.width) * std::size_t(page.height);
     ExceptionInfoPtr exception(AcquireExceptionInfo());
-    PixelPacket* p = QueueAuthenticPixels(image.get(), 0, 0, std::size_t(page.width),
-                                          std::size_t(page.height), exception.get());
-    if (!p)
+    // Through a view of its own, whose buffers go with it: the image's own would stay as
+    // long as the page does.
+    const CacheViewPtr view(AcquireAuthenticCacheView(image.get(), exception.get()));
+    if (!view)
         RaiseError(ReasonOf(exception.get(), "cannot hold the page's pixels"));
-    AdviseHugePages(p, pixelCount * sizeof(PixelPacket));
-    const std::uint8_t* in = page.pixels.data();
-    for (std::size_t i = 0; i < pixelCount; ++i, ++p, in += 3) {
-        p->red = Quantum8(in[0]);
-        p->green = Quantum8(in[1]);
-        p->blue = Quantum8(in[2]);
-        p->opacity = OpaqueOpacity;
+    const auto fill = [&](std::size_t y, std::size_t rows) {
+        PixelPacket* p = QueueCacheViewAuthenticPixels(view.get(), 0, ssize_t(y),
+                                                       std::size_t(page.width), rows,
+                                                       exception.get());
+        if (!p)
+            RaiseError(ReasonOf(exception.get(), "cannot hold the page's pixels"));
+        const std::size_t count = std::size_t(page.width) * rows;
+        if (y == 0 && rows == std::size_t(page.height))
+            AdviseHugePages(p, count * sizeof(PixelPacket));
+        const std::uint8_t* in = page.pixels.data() + y * std::size_t(page.width) * 3;
+        for (std::size_t i = 0; i < count; ++i, ++p, in += 3) {
+            p->red = Quantum8(in[0]);
+            p->green = Quantum8(in[1]);
+            p->blue = Quantum8(in[2]);
+            p->opacity = OpaqueOpacity;
+        }
+        if (SyncCacheViewAuthenticPixels(view.get(), exception.get()) == MagickFalse)
+            RaiseError(ReasonOf(exception.get(), "cannot hold the page's pixels"));
+    };
+    // A page held in memory is written in place at once; a page past the memory budget lives
+    // in a file, and is written through a buffer of a band of rows.
+    if (GetImagePixelCacheType(image.get()) == MemoryCache) {
+        fill(0, std::size_t(page.height));
+    } else {
+        constexpr std::size_t Band = 64;
+        for (std::size_t y = 0; y < std::size_t(page.height); y += Band)
+            fill(y, std::min(Band, std::size_t(page.height) - y));
     }
-    if (SyncAuthenticPixels(image.get(), exception.get()) == MagickFalse)
-        RaiseError(ReasonOf(exception.get(), "cannot hold the page's pixels"));
     return image;
 }
 

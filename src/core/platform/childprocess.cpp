@@ -49,9 +49,18 @@ std::string Trimmed(std::string text) {
 
 TChildProcess::TChildProcess(const QString& name, const QString& program, const QStringList& args,
                              const QString& input, const std::function<bool()>& stop,
-                             const TChildLimits& limits)
+                             const TChildLimits& limits, const QStringList& environment)
     : FName(name), FStop(stop) {
     FProcess.setStandardInputFile(input.isEmpty() ? QProcess::nullDevice() : input);
+    if (!environment.isEmpty()) {
+        QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+        for (const QString& entry : environment) {
+            const qsizetype equals = entry.indexOf(u'=');
+            if (equals > 0)
+                variables.insert(entry.left(equals), entry.mid(equals + 1));
+        }
+        FProcess.setProcessEnvironment(variables);
+    }
     FProcess.setProgram(program);
     FProcess.setArguments(args);
 #ifdef Q_OS_UNIX

@@ -26,10 +26,11 @@ class TChildProcess {
 public:
     // input: the file given as its standard input (empty: none). stop (may be empty) is asked
     // while Read and Finish wait: once it answers true, the process is ended and TCancelled
-    // thrown. Throws the program's error when the program cannot be started.
+    // thrown. environment: "NAME=value" entries added to the program's own environment.
+    // Throws the program's error when the program cannot be started.
     TChildProcess(const QString& name, const QString& program, const QStringList& args,
                   const QString& input, const std::function<bool()>& stop,
-                  const TChildLimits& limits = {});
+                  const TChildLimits& limits = {}, const QStringList& environment = {});
     ~TChildProcess();
     TChildProcess(const TChildProcess&) = delete;
     TChildProcess& operator=(const TChildProcess&) = delete;

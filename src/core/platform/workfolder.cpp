@@ -27,6 +27,11 @@ namespace {
 
 QMutex folderLock;
 QString folder; // empty until first use
+bool given = false; // the folder of the program that started this process
+
+// The environment variable in which the program gives a child process of its own (the reading
+// worker) the private folder to use.
+constexpr char GivenFolderVariable[] = "INKVEIL_WORK_FOLDER";
 
 qint64 ProcessId() {
     return QCoreApplication::applicationPid();
@@ -100,6 +105,21 @@ bool IsRunning(qint64 pid) {
 
 QString WorkFolder() {
     QMutexLocker lock(&folderLock);
+    if (folder.isEmpty() && qEnvironmentVariableIsSet(GivenFolderVariable)) {
+        // The starting program's folder, made private by it; it removes the folder, not this
+        // process.
+        const QString own = qEnvironmentVariable(GivenFolderVariable);
+        const QFileInfo info(own);
+        if (!QDir::isAbsolutePath(own) || !info.isDir() || info.isSymLink()
+#ifdef Q_OS_UNIX
+            || info.ownerId() != ::getuid()
+#endif
+        )
+            RaiseError(QFile::encodeName(own).toStdString() +
+                       ": not a private folder of the program");
+        folder = own;
+        given = true;
+    }
     if (folder.isEmpty()) {
         const QString runs = RunsFolder();
         const QString own = runs + u'/' + HostPrefix() + QString::number(ProcessId());
@@ -115,11 +135,16 @@ void RemoveWorkFolder() {
     QMutexLocker lock(&folderLock);
     if (folder.isEmpty())
         return;
-    QDir(folder).removeRecursively();
+    if (!given)
+        QDir(folder).removeRecursively();
     folder.clear();
+    given = false;
 }
 
 void RemoveAbandonedWorkFolders() {
+    // A child process of the program leaves the folders of other runs to the program.
+    if (qEnvironmentVariableIsSet(GivenFolderVariable))
+        return;
     const QDir runs(RunsFolder());
     const QFileInfo info(runs.path());
     if (!info.isDir() || info.isSymLink())
@@ -197,6 +222,10 @@ void RemoveWorkFolderOnEnd() {
         }
 #endif
     });
+}
+
+QString WorkFolderVariable() {
+    return QString::fromLatin1(GivenFolderVariable);
 }
 
 } // namespace inkveil

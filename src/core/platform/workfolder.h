@@ -11,6 +11,11 @@ namespace inkveil {
 // program's error when it cannot be made.
 QString WorkFolder();
 
+// The environment variable through which a child process of the program (the reading worker) is
+// given the program's private folder: set there, WorkFolder() is that folder, which the child
+// never removes, and the child removes no other run's folder.
+QString WorkFolderVariable();
+
 // Removes the program's own folder with everything in it (at the end of the last image-
 // library session), and the folders that runs which were killed left behind.
 void RemoveWorkFolder();
