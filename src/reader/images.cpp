@@ -115,6 +115,16 @@ void SendPage(Image* image, const TFrameSink& send) {
     // An orientation past the eight that exist is a damaged record: nothing turns by it.
     header.orientation =
         image->orientation <= LeftBottomOrientation ? image->orientation : UndefinedOrientation;
+    header.renderingIntent = image->rendering_intent;
+    header.gamma = image->gamma;
+    const PrimaryInfo* primaries[] = {
+        &image->chromaticity.red_primary, &image->chromaticity.green_primary,
+        &image->chromaticity.blue_primary, &image->chromaticity.white_point};
+    for (std::size_t k = 0; k < 4; ++k) {
+        header.chromaticity[3 * k] = primaries[k]->x;
+        header.chromaticity[3 * k + 1] = primaries[k]->y;
+        header.chromaticity[3 * k + 2] = primaries[k]->z;
+    }
     send("PAGE", EncodePageHeader(header));
 
     TPagePixels pixels(image);

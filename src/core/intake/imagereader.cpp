@@ -14,49 +14,66 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace inkveil {
 
 namespace {
 
-constexpr qsizetype PageHeaderSize = 40;
 constexpr std::uint64_t SizeEntry = 8;
+
+// Every field of a page header in the order of its frame: visit(field) for each.
+template <class Header, class Visit> void ForEachField(Header& h, Visit visit) {
+    visit(h.width);
+    visit(h.height);
+    visit(h.xResolution);
+    visit(h.yResolution);
+    visit(h.units);
+    visit(h.compression);
+    visit(h.quality);
+    visit(h.orientation);
+    visit(h.renderingIntent);
+    visit(h.gamma);
+    for (auto& value : h.chromaticity)
+        visit(value);
+}
 
 } // namespace
 
 QByteArray EncodePageHeader(const TPageHeader& header) {
-    QByteArray payload(PageHeaderSize, '\0');
-    char* at = payload.data();
-    qToLittleEndian<quint32>(header.width, at);
-    qToLittleEndian<quint32>(header.height, at + 4);
-    quint64 bits = 0;
-    std::memcpy(&bits, &header.xResolution, sizeof bits);
-    qToLittleEndian<quint64>(bits, at + 8);
-    std::memcpy(&bits, &header.yResolution, sizeof bits);
-    qToLittleEndian<quint64>(bits, at + 16);
-    qToLittleEndian<qint32>(header.units, at + 24);
-    qToLittleEndian<qint32>(header.compression, at + 28);
-    qToLittleEndian<quint32>(header.quality, at + 32);
-    qToLittleEndian<qint32>(header.orientation, at + 36);
+    QByteArray payload;
+    ForEachField(header, [&payload](const auto& field) {
+        char bytes[sizeof field];
+        if constexpr (std::is_floating_point_v<std::decay_t<decltype(field)>>) {
+            quint64 bits = 0;
+            std::memcpy(&bits, &field, sizeof bits);
+            qToLittleEndian<quint64>(bits, bytes);
+        } else {
+            qToLittleEndian(field, bytes);
+        }
+        payload.append(bytes, sizeof bytes);
+    });
     return payload;
 }
 
 bool DecodePageHeader(const QByteArray& payload, TPageHeader& header) {
-    if (payload.size() != PageHeaderSize)
-        return false;
-    const char* at = payload.constData();
-    header.width = qFromLittleEndian<quint32>(at);
-    header.height = qFromLittleEndian<quint32>(at + 4);
-    quint64 bits = qFromLittleEndian<quint64>(at + 8);
-    std::memcpy(&header.xResolution, &bits, sizeof bits);
-    bits = qFromLittleEndian<quint64>(at + 16);
-    std::memcpy(&header.yResolution, &bits, sizeof bits);
-    header.units = qFromLittleEndian<qint32>(at + 24);
-    header.compression = qFromLittleEndian<qint32>(at + 28);
-    header.quality = qFromLittleEndian<quint32>(at + 32);
-    header.orientation = qFromLittleEndian<qint32>(at + 36);
-    return true;
+    qsizetype at = 0;
+    bool whole = true;
+    ForEachField(header, [&](auto& field) {
+        if (!whole || payload.size() - at < qsizetype(sizeof field)) {
+            whole = false;
+            return;
+        }
+        if constexpr (std::is_floating_point_v<std::decay_t<decltype(field)>>) {
+            const quint64 bits = qFromLittleEndian<quint64>(payload.constData() + at);
+            std::memcpy(&field, &bits, sizeof bits);
+        } else {
+            field = qFromLittleEndian<std::decay_t<decltype(field)>>(payload.constData() + at);
+        }
+        at += qsizetype(sizeof field);
+    });
+    return whole && at == payload.size();
 }
 
 struct TImageFrames::TState {
@@ -178,7 +195,8 @@ void TImageFrames::TState::TakePage(const QByteArray& payload) {
                " pixels");
     if (header.units < UndefinedResolution || header.units > PixelsPerCentimeterResolution ||
         header.compression < UndefinedCompression || header.compression > WebPCompression ||
-        header.orientation < UndefinedOrientation || header.orientation > LeftBottomOrientation)
+        header.orientation < UndefinedOrientation || header.orientation > LeftBottomOrientation ||
+        header.renderingIntent < UndefinedIntent || header.renderingIntent > RelativeIntent)
         Broken("a page header out of range");
     ImageInfoPtr info(AcquireImageInfo());
     ImagePtr image(AcquireImage(info.get()));
@@ -196,6 +214,16 @@ void TImageFrames::TState::TakePage(const QByteArray& payload) {
     image->compression = CompressionType(header.compression);
     image->quality = header.quality;
     image->orientation = OrientationType(header.orientation);
+    image->rendering_intent = RenderingIntent(header.renderingIntent);
+    image->gamma = header.gamma;
+    PrimaryInfo* primaries[] = {
+        &image->chromaticity.red_primary, &image->chromaticity.green_primary,
+        &image->chromaticity.blue_primary, &image->chromaticity.white_point};
+    for (std::size_t k = 0; k < 4; ++k) {
+        primaries[k]->x = header.chromaticity[3 * k];
+        primaries[k]->y = header.chromaticity[3 * k + 1];
+        primaries[k]->z = header.chromaticity[3 * k + 2];
+    }
     pages.push_back(std::move(image));
     rowsDone = 0;
 }

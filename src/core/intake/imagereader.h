@@ -30,8 +30,9 @@ namespace inkveil {
 class TProgress;
 
 // A page of a decoded image as the worker describes it: its pixel size, its resolution in
-// units (the image library's resolution type), and the image library's compression, quality
-// and orientation of the page as read, which the writers take from it.
+// units (the image library's resolution type), and what else of the page as read the writers
+// take from it, as the image library holds it: compression, quality, orientation, rendering
+// intent, gamma and chromaticity (red, green, blue primary and white point, x y z each).
 struct TPageHeader {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
@@ -41,6 +42,9 @@ struct TPageHeader {
     std::int32_t compression = 0;
     std::uint32_t quality = 0;
     std::int32_t orientation = 0;
+    std::int32_t renderingIntent = 0;
+    double gamma = 0;
+    double chromaticity[12] = {};
 };
 
 // The payload of a PAGE frame, and the header it holds (false when it is not one).
