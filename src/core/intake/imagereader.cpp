@@ -198,6 +198,9 @@ void TImageFrames::TState::TakePage(const QByteArray& payload) {
         header.orientation < UndefinedOrientation || header.orientation > LeftBottomOrientation ||
         header.renderingIntent < UndefinedIntent || header.renderingIntent > RelativeIntent)
         Broken("a page header out of range");
+    // Checked again page by page: a file whose frames could not be pinged told no sizes.
+    CheckRoomForPages(fileName,
+                      double(header.width) * double(header.height) * double(sizeof(PixelPacket)));
     ImageInfoPtr info(AcquireImageInfo());
     ImagePtr image(AcquireImage(info.get()));
     if (!image)
