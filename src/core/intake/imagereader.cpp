@@ -86,8 +86,9 @@ struct TImageFrames::TState {
     // The frames decoded, once told; -1 before.
     int listed = -1;
     std::vector<ImagePtr> pages;
-    // Rows of the last page written so far.
+    // Rows of the last page written so far, and where its pixels are written.
     std::uint32_t rowsDone = 0;
+    PixelPacket* pixels = nullptr;
     ExceptionInfoPtr exception{AcquireExceptionInfo()};
 
     [[noreturn]] void Refuse(const std::string& reason) const {
@@ -227,6 +228,11 @@ void TImageFrames::TState::TakePage(const QByteArray& payload) {
         primaries[k]->y = header.chromaticity[3 * k + 1];
         primaries[k]->z = header.chromaticity[3 * k + 2];
     }
+    // The whole page at once, written row by row as the rows come and kept once whole.
+    pixels = QueueAuthenticPixels(image.get(), 0, 0, image->columns, image->rows, exception.get());
+    if (!pixels)
+        Refuse(ReasonOf(exception.get(), "cannot hold the page's pixels"));
+    AdviseHugePages(pixels, std::size_t(header.width) * header.height * sizeof(PixelPacket));
     pages.push_back(std::move(image));
     rowsDone = 0;
 }
@@ -242,10 +248,7 @@ void TImageFrames::TState::TakeRows(const QByteArray& payload) {
         bytes / rowBytes > page->rows - rowsDone)
         Broken("rows that do not fit their page");
     const std::size_t rows = bytes / rowBytes;
-    PixelPacket* p =
-        QueueAuthenticPixels(page, 0, ssize_t(rowsDone), page->columns, rows, exception.get());
-    if (!p)
-        Refuse(ReasonOf(exception.get(), "cannot hold the page's pixels"));
+    PixelPacket* p = pixels + std::size_t(rowsDone) * page->columns;
     const auto* in = reinterpret_cast<const std::uint8_t*>(payload.constData()) + 1;
     const std::size_t count = rows * page->columns;
     if (channels == 3) {
@@ -261,10 +264,13 @@ void TImageFrames::TState::TakeRows(const QByteArray& payload) {
             p->opacity = OpaqueOpacity;
         }
     }
+    rowsDone += std::uint32_t(rows);
+    if (!LastPageWhole())
+        return;
     if (SyncAuthenticPixels(page, exception.get()) == MagickFalse)
         Refuse(ReasonOf(exception.get(), "cannot hold the page's pixels"));
-    rowsDone += std::uint32_t(rows);
-    if (LastPageWhole() && progress)
+    pixels = nullptr;
+    if (progress)
         progress->Report(int(pages.size()), listed);
 }
 
