@@ -181,8 +181,8 @@ void SendImageFrames(int fd, FileKind kind, const std::string& name, int maxFram
     std::rewind(file.get());
 
     MagickWandPtr into(NewMagickWand());
-    // As the program's page list reads: a page without a resolution of its own is not given
-    // one here either, but the reader sees the same settings.
+    // The settings of the program's page list, its resolution among them: the decoders see
+    // what they would see there.
     MagickSetResolution(into.get(), PageResolution, PageResolution);
     MagickSetFormat(into.get(), MagickFormatOf(kind));
     if (SendSizes(into.get(), file.get(), send))
@@ -222,6 +222,9 @@ void SendImageFrames(int fd, FileKind kind, const std::string& name, int maxFram
             MagickRemoveImage(into.get());
         }
     } catch (const TError& e) {
+        // The steps of the page model do not name the file; what receives the pages may.
+        if (e.Description().rfind(name + ": ", 0) == 0)
+            throw;
         RaiseError(name + ": " + e.Description());
     }
 }
