@@ -2,7 +2,8 @@
 // the image readers behind the ping checks, the page model every page is made into, qpdf's
 // parse and rewrite of a PDF, and the check that a file holds page pixels only (verify).
 // Ghostscript runs in a process of its own and renders only the rewritten copy; it is not reached
-// from here.
+// from here. An image is decoded as the reading worker decodes it and its answer taken in as the
+// program takes it, both in this process.
 //
 // Besides crashes, leaks and undefined behaviour, it stops on two broken promises:
 //   - a failure that is not the program's one error naming the file;
@@ -10,14 +11,18 @@
 //     or whose bitmap differs from its pixels;
 //   - a file whose check from its bytes differs from its check from the disk;
 //   - the reading worker's framed answer taken in as frames longer than allowed, or as other
-//     than the program's error.
+//     than the program's error; the same bytes, as an image's answer, taken in as other than
+//     pages of the model or the program's error naming the file.
 
 #include "errors.h"
 #include "frames.h"
+#include "imagereader.h"
+#include "images.h"
 #include "intake.h"
 #include "magic.h"
 #include "pdfreader.h"
 #include "verify.h"
+#include "wandptr.h"
 #include "workfolder.h"
 
 #include <QFile>
@@ -27,9 +32,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <stdexcept>
 #include <string>
-#include <wand/MagickWand.h>
+#include <unistd.h>
 
 using namespace inkveil;
 
@@ -109,6 +115,59 @@ void CheckPages(TMyMagic& document) {
     }
 }
 
+// Every page of the list is of the model, at its corners and its middle.
+void CheckModelPages(MagickWand* list) {
+    MagickResetIterator(list);
+    for (int i = 0; MagickNextImage(list) != MagickFalse; ++i) {
+        const Image* page = GetImageFromMagickWand(list);
+        if (page->matte != MagickFalse || page->colorspace != sRGBColorspace || page->depth != 8)
+            Broken("a page not of the model: page " + std::to_string(i));
+        const ssize_t xs[] = {0, ssize_t(page->columns / 2), ssize_t(page->columns) - 1};
+        const ssize_t ys[] = {0, ssize_t(page->rows / 2), ssize_t(page->rows) - 1};
+        for (const ssize_t y : ys)
+            for (const ssize_t x : xs) {
+                PixelPacket p{};
+                ExceptionInfoPtr exception(AcquireExceptionInfo());
+                if (GetOneVirtualPixel(page, x, y, &p, exception.get()) == MagickFalse)
+                    Broken("a pixel that cannot be read on page " + std::to_string(i));
+                if (!OfModel(QRgba64::fromRgba64(p.red, p.green, p.blue, 65535 - p.opacity)))
+                    Broken("a pixel outside the page model on page " + std::to_string(i));
+            }
+    }
+}
+
+// The image decoded as the worker decodes it, its frames taken by the program's side.
+void ReadImage(FileKind kind) {
+    TFuzzSession& session = Session();
+    TImageFrames pages(session.input, kind, MaxPages, MaxPages, nullptr);
+    const int fd = ::open(QFile::encodeName(session.input).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        Broken("the input cannot be opened");
+    try {
+        SendImageFrames(fd, kind, QFile::encodeName(session.input).toStdString(), MaxPages,
+                        [&pages](const char* tag, const QByteArray& payload) {
+                            pages.Take(TFrame{QByteArray(tag, 4), payload});
+                        });
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    ::close(fd);
+    MagickWandPtr list(NewMagickWand());
+    pages.Finish(reinterpret_cast<_MagickWand*>(list.get()));
+    CheckModelPages(list.get());
+}
+
+// The bytes as the frames of an image's answer, taken by the program's side.
+void TakeImageAnswer(const std::vector<TFrame>& frames) {
+    TImageFrames pages(Session().input, FileKind::Png, MaxPages, MaxPages, nullptr);
+    for (const TFrame& frame : frames)
+        pages.Take(frame);
+    MagickWandPtr list(NewMagickWand());
+    pages.Finish(reinterpret_cast<_MagickWand*>(list.get()));
+    CheckModelPages(list.get());
+}
+
 QByteArray HeadOf(const QString& fileName) {
     QFile file(fileName);
     return file.open(QIODevice::ReadOnly) ? file.read(1024) : QByteArray();
@@ -142,6 +201,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CheckErrorForm(error);
     }
     // The bytes as the reading worker's answer, cut into pieces of a size the first byte sets.
+    std::vector<TFrame> answer;
     try {
         constexpr std::uint64_t MaxPayload = 4096;
         TFrameReader frames(MaxPayload);
@@ -152,14 +212,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             while (frames.Next(frame))
                 if (frame.tag.size() != 4 || std::uint64_t(frame.payload.size()) > MaxPayload)
                     Broken("a frame taken in beyond its form");
+                else
+                    answer.push_back(frame);
         }
     } catch (const std::runtime_error& error) {
         // Said about the file by the caller, which knows it.
         if (std::string(error.what()).rfind(ErrorForm, 0) != 0)
             Broken(std::string("a frame error outside the program's form: ") + error.what());
     }
+    if (!answer.empty()) {
+        try {
+            TakeImageAnswer(answer);
+        } catch (const std::runtime_error& error) {
+            CheckErrorForm(error);
+        }
+    }
     try {
-        if (SniffFileKind(head) == FileKind::Pdf) {
+        const FileKind kind = SniffFileKind(head);
+        if (kind == FileKind::Pdf) {
             if (WriteCheckedPdf(session.input, session.copy) <= 0)
                 return 0;
             // The copy is what Ghostscript reads: a PDF from its first byte that qpdf reads
@@ -167,6 +237,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (SniffFileKind(HeadOf(session.copy)) != FileKind::Pdf)
                 Broken("the checked copy is not a PDF");
             WriteCheckedPdf(session.copy, session.input + QStringLiteral(".again.pdf"));
+        } else if (kind != FileKind::Unknown) {
+            ReadImage(kind);
         } else {
             TMyMagic document;
             document.AddFile(session.input);

@@ -7,9 +7,14 @@
 //       (int32) and the pages' area in square points (double), little-endian. NAME: the
 //       file's name in messages.
 //
+//   inkveil-reader image FORMAT NAME MAXFRAMES
+//       decodes the raster image (PNG, JPEG, TIFF, GIF or BMP), refusing more than MAXFRAMES
+//       frames, and answers its pages as 8-bit pixels (see imagereader.h).
+//
 // Any failure is answered with "FAIL" and its description, and exit status 1.
 
 #include "errors.h"
+#include "images.h"
 #include "pdfreader.h"
 #include "reader.h"
 #include "sandbox.h"
@@ -61,6 +66,10 @@ int main(int argc, char* argv[]) {
     try {
         if (operation == "pdf-check" && argc == 4) {
             CheckPdf(QString::fromLocal8Bit(argv[2]), argv[3]);
+            return 0;
+        }
+        if (operation == "image" && argc == 5) {
+            SendImage(argv[2], argv[3], argv[4]);
             return 0;
         }
         return Usage();

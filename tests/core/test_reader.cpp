@@ -6,6 +6,7 @@
 #include "fixtures.h"
 #include "frames.h"
 #include "ghostscript.h"
+#include "imagereader.h"
 #include "magic.h"
 #include "progress.h"
 
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
 using inkveil::EncodeFrame;
@@ -130,23 +132,144 @@ TEST_F(ReaderTest, ARepairPastThePageTimeLimitIsRefused) {
 }
 
 // The worker dying as a library's fatal error ends it is one failed read, said about the
-// user's file; the document keeps its pages.
+// user's file; the document keeps its pages, and reads the file once the worker is well.
 TEST_F(ReaderTest, AWorkerThatDiesFailsTheReadOnly) {
-    TMyMagic doc;
-    doc.AddFile(fixtures::DataFile("photo.jpg"));
-    qputenv("INKVEIL_READER_TEST_ABORT", "1");
-    try {
-        doc.AddFile(fixtures::DataFile("pages3.pdf"));
-        ADD_FAILURE() << "read by a worker that died";
-    } catch (const inkveil::TError& e) {
-        EXPECT_NE(e.Description().find("pages3.pdf: the check of the PDF stopped with signal 6"),
-                  std::string::npos)
-            << e.Description();
+    struct Case {
+        const char* file;
+        const char* said;
+        int pages;
+    };
+    for (const Case& c :
+         {Case{"pages3.pdf", "pages3.pdf: the check of the PDF stopped with signal 6", 3},
+          Case{"photo.jpg", "photo.jpg: the image's reader stopped with signal 6", 1},
+          Case{"frames3.tif", "frames3.tif: the image's reader stopped with signal 6", 3}}) {
+        SCOPED_TRACE(c.file);
+        TMyMagic doc;
+        doc.AddFile(fixtures::DataFile("photo.jpg"));
+        qputenv("INKVEIL_READER_TEST_ABORT", "1");
+        try {
+            doc.AddFile(fixtures::DataFile(c.file));
+            ADD_FAILURE() << "read by a worker that died";
+        } catch (const inkveil::TError& e) {
+            EXPECT_NE(e.Description().find(c.said), std::string::npos) << e.Description();
+        }
+        qunsetenv("INKVEIL_READER_TEST_ABORT");
+        EXPECT_EQ(doc.GetPageCount(), 1);
+        EXPECT_EQ(doc.PageSources().size(), 1u);
+        EXPECT_EQ(WorkersLeft(), 0);
+        doc.AddFile(fixtures::DataFile(c.file));
+        EXPECT_EQ(doc.GetPageCount(), 1 + c.pages);
     }
-    qunsetenv("INKVEIL_READER_TEST_ABORT");
-    EXPECT_EQ(doc.GetPageCount(), 1);
+}
+
+// Отказ while an image is decoded ends its worker at once, the document as it was.
+TEST_F(ReaderTest, CancelEndsAnImageRead) {
+    TMyMagic doc;
     doc.AddFile(fixtures::DataFile("pages3.pdf"));
-    EXPECT_EQ(doc.GetPageCount(), 4);
+    TStopAfter stop(0);
+    EXPECT_THROW(doc.AddFile(fixtures::DataFile("frames3.tif"), &stop), inkveil::TCancelled);
+    EXPECT_EQ(doc.GetPageCount(), 3);
+    EXPECT_EQ(WorkersLeft(), 0);
+}
+
+// The program's side of an image read refuses an answer out of its form, or pages that do not
+// fit, with its message naming the file, before it holds more than the answer allows.
+TEST(ReaderImageFrames, AnAnswerOutOfItsFormIsRefusedNamingTheFile) {
+    const auto u32 = [](quint32 value) {
+        QByteArray bytes(4, '\0');
+        qToLittleEndian<quint32>(value, bytes.data());
+        return bytes;
+    };
+    const auto page = [](std::uint32_t width, std::uint32_t height, std::int32_t units = 1) {
+        inkveil::TPageHeader header;
+        header.width = width;
+        header.height = height;
+        header.units = units;
+        return TFrame{"PAGE", inkveil::EncodePageHeader(header)};
+    };
+    const auto rows = [](char channels, int bytes) {
+        return TFrame{"ROWS", QByteArray(1, channels) + QByteArray(bytes, '\x7f')};
+    };
+    const TFrame list1{"LIST", u32(1)};
+    struct Case {
+        const char* name;
+        std::vector<TFrame> frames;
+        const char* said; // after "x.gif: "
+    };
+    const Case cases[] = {
+        {"too many frames",
+         {{"MANY", {}}},
+         "more than the 5 pages the document can still take (10 at most)"},
+        {"too many listed",
+         {{"LIST", u32(6)}},
+         "6 pages, more than the 5 the document can still take (10 at most)"},
+        {"a page too wide",
+         {{"SIZE", u32(1) + u32(1) + u32(4000000) + u32(1)}},
+         "a page of 4000000 x 1 pixels is larger than the"},
+        {"sizes cut short",
+         {{"SIZE", u32(1)}},
+         "the reader's answer is broken: a malformed list of sizes"},
+        {"two counts",
+         {list1, list1},
+         "the reader's answer is broken: a second or malformed frame count"},
+        {"a page before the count",
+         {page(2, 2)},
+         "the reader's answer is broken: a page out of order"},
+        {"more pages than counted",
+         {list1, page(1, 1), rows(3, 3), page(1, 1)},
+         "the reader's answer is broken: a page out of order"},
+        {"a page before the last is whole",
+         {{"LIST", u32(2)}, page(2, 2), rows(3, 6), page(2, 2)},
+         "the reader's answer is broken: a page out of order"},
+        {"a page without pixels",
+         {list1, page(0, 2)},
+         "the reader's answer is broken: a page of 0 x 2 pixels"},
+        {"a page header cut short",
+         {list1, {"PAGE", QByteArray(10, '\0')}},
+         "the reader's answer is broken: a malformed page header"},
+        {"units out of range",
+         {list1, page(2, 2, 7)},
+         "the reader's answer is broken: a page header out of range"},
+        {"rows before a page",
+         {list1, rows(3, 6)},
+         "the reader's answer is broken: rows out of order"},
+        {"part of a row",
+         {list1, page(2, 2), rows(3, 5)},
+         "the reader's answer is broken: rows that do not fit their page"},
+        {"more rows than the page",
+         {list1, page(2, 2), rows(1, 6)},
+         "the reader's answer is broken: rows that do not fit their page"},
+        {"two bytes a pixel",
+         {list1, page(2, 2), rows(2, 4)},
+         "the reader's answer is broken: rows that do not fit their page"},
+        {"rows past the page",
+         {list1, page(2, 1), rows(3, 6), rows(3, 6)},
+         "the reader's answer is broken: rows out of order"},
+        {"an unknown frame", {{"DONE", {}}}, "the reader's answer is broken: an unknown frame"},
+        // Ended too early: said once the worker has ended.
+        {"no count", {}, "the reader's answer is broken: no frame count"},
+        {"a page missing",
+         {{"LIST", u32(2)}, page(1, 1), rows(3, 3)},
+         "the reader's answer is broken: 1 of 2 pages, the last whole"},
+        {"rows missing",
+         {list1, page(2, 2), rows(1, 2)},
+         "the reader's answer is broken: 1 of 1 pages, the last cut short"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        inkveil::TImageFrames pages(QStringLiteral("/no/such/x.gif"), inkveil::FileKind::Gif, 5, 10,
+                                    nullptr);
+        try {
+            for (const TFrame& frame : c.frames)
+                pages.Take(frame);
+            // Every case is refused before the list is used.
+            pages.Finish(nullptr);
+            ADD_FAILURE() << "taken";
+        } catch (const inkveil::TError& e) {
+            EXPECT_EQ(e.Description().rfind(std::string("/no/such/x.gif: ") + c.said, 0), 0u)
+                << e.Description();
+        }
+    }
 }
 
 } // namespace

@@ -54,6 +54,9 @@ private slots:
     void unsavedBurnsAskFirst_data();
     void unsavedBurnsAskFirst();
 
+    void failedReadKeepsUnsavedBurns_data();
+    void failedReadKeepsUnsavedBurns();
+
 private:
     // The window with the file of the test folder open, in brush mode with ink 10 pixels wide.
     void MakeForm(const QString& file);
@@ -69,6 +72,7 @@ void TestChanges::initTestCase() {
     fakes::WritePdf(Path(u"p5.pdf"_s), five, QSizeF(2, 1));
     fakes::WritePdf(Path(u"p3.pdf"_s), five.mid(0, 3), QSizeF(2, 1));
     fakes::WritePng(Path(u"white.png"_s), 400, 300, Qt::white);
+    fakes::WritePng(Path(u"grey.png"_s), 300, 200, Qt::gray);
 }
 
 void TestChanges::MakeForm(const QString& file) {
@@ -366,6 +370,58 @@ void TestChanges::unsavedBurnsAskFirst() {
         QVERIFY(!f.isWindowModified());
         QVERIFY(!f.History().CanUndo());
     }
+}
+
+// ---------------------------------------------------------------------------------------
+// A read that fails
+
+void TestChanges::failedReadKeepsUnsavedBurns_data() {
+    QTest::addColumn<QString>("command");
+    QTest::newRow("add") << u"add"_s;
+    QTest::newRow("open, without saving") << u"open"_s;
+}
+
+// The reading worker dying in the middle of an image (as a decoder's crash or fatal error
+// would end it) is one failed read said about the user's file: the window, its pages, their
+// burns not saved and the history stay as they were.
+void TestChanges::failedReadKeepsUnsavedBurns() {
+    QFETCH(QString, command);
+    MakeForm(u"p5.pdf"_s);
+    TMainForm& f = *FForm;
+    Trigger(f.acPageDown);
+    const QList<QImage> unburned = fakes::Pages(f);
+    Stroke(75);
+    const QList<QImage> before = fakes::Pages(f);
+    const int steps = f.History().Count();
+    QVERIFY(f.isWindowModified());
+
+    FDesktop.fileDialogs->openAnswers << Path(u"grey.png"_s);
+    if (command == u"open")
+        FDesktop.prompts->answers << TSaveAnswer::Discard;
+    qputenv("INKVEIL_READER_TEST_ABORT", "1");
+    Trigger(command == u"add" ? f.acAdd : f.acOpen);
+    qunsetenv("INKVEIL_READER_TEST_ABORT");
+
+    QCOMPARE(FDesktop.errorBox->messages.size(), 1);
+    const QString message = FDesktop.errorBox->messages.front();
+    QVERIFY2(
+        message.contains(Path(u"grey.png"_s) + u": the image's reader stopped with signal 6"_s),
+        qPrintable(message));
+    QVERIFY(f.isVisible());
+    QCOMPARE(fakes::Pages(f), before);
+    QCOMPARE(f.GetMagick()->GetPageIndex(), 1);
+    QCOMPARE(f.FileName(), Path(u"p5.pdf"_s));
+    QVERIFY(f.isWindowModified());
+    QCOMPARE(f.History().Count(), steps);
+    // The burn is still the step to undo.
+    Trigger(f.acUndo);
+    QCOMPARE(fakes::Pages(f), unburned);
+
+    // The same file read once the worker is well is taken.
+    FDesktop.fileDialogs->openAnswers << Path(u"grey.png"_s);
+    Trigger(f.acAdd);
+    QCOMPARE(FDesktop.errorBox->messages.size(), 1);
+    QCOMPARE(f.GetMagick()->GetPageCount(), 6);
 }
 
 QTEST_MAIN(TestChanges)

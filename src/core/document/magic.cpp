@@ -3,6 +3,7 @@
 #include "constants.h"
 #include "errors.h"
 #include "filenames.h"
+#include "imagereader.h"
 #include "intake.h"
 #include "pageoutput.h"
 #include "pagepixels.h"
@@ -30,123 +31,6 @@ void TWandDeleter::operator()(_MagickWand* wand) const noexcept {
 }
 
 namespace {
-
-// Reads a raster image file from the open file with its format given explicitly, so that
-// nothing in the file's name can choose a coder or reach another file. Returns what the
-// reader warned of (damaged data it read past), in its own words.
-QStringList ReadImageFile(MagickWand* into, const QString& fileName, FileKind kind, int maxFrames) {
-    const TCNumbers numbers;
-    // Read from the open file: a file can be far larger than what its pages need.
-    const std::unique_ptr<FILE, int (*)(FILE*)> file(
-        std::fopen(QFile::encodeName(fileName).constData(), "rb"), &std::fclose);
-    if (!file)
-        RaiseError(Utf8(fileName) + ": " + std::strerror(errno));
-
-    // A file of more frames than the document can take is refused at the first frame too
-    // many, not once every frame was pinged: a small GIF can declare hundreds of thousands.
-    SetMagickResourceLimit(ListLengthResource, MagickSizeType(std::max(maxFrames, 0)));
-    const auto refuseTooMany = [&] {
-        RaiseError(Utf8(fileName) + ": more than the " + std::to_string(std::max(maxFrames, 0)) +
-                   " pages the document can still take (" + std::to_string(PageLimit()) +
-                   " at most)");
-    };
-    const auto tooMany = [&](const std::string& said) {
-        if (said.find("ListLengthExceedsLimit") != std::string::npos ||
-            said.find("list length exceeds limit") != std::string::npos)
-            refuseTooMany();
-    };
-
-    if (kind == FileKind::Gif) {
-        QFile walked(fileName);
-        if (walked.open(QIODevice::ReadOnly) && CountGifFrames(walked, maxFrames) > maxFrames)
-            refuseTooMany();
-    }
-
-    // The pages' size, told by the file before its pixels are read: refused when they
-    // cannot be held.
-    MagickSetFormat(into, MagickFormatOf(kind));
-    {
-        MagickWandPtr ping(CloneMagickWand(into));
-        if (ping && MagickPingImageFile(ping.get(), file.get()) != MagickFalse) {
-            const double fileSize = double(QFileInfo(fileName).size());
-            double bytes = 0;
-            MagickResetIterator(ping.get());
-            while (MagickNextImage(ping.get()) != MagickFalse) {
-                const double width = double(MagickGetImageWidth(ping.get()));
-                const double height = double(MagickGetImageHeight(ping.get()));
-                bytes += width * height * double(sizeof(PixelPacket));
-                // Said with its size before the reader gives up on it in words of its own.
-                const double maxWidth = double(GetMagickResourceLimit(WidthResource));
-                const double maxHeight = double(GetMagickResourceLimit(HeightResource));
-                if (width > maxWidth || height > maxHeight)
-                    RaiseError(Utf8(fileName) + ": a page of " +
-                               std::to_string(std::int64_t(width)) + " x " +
-                               std::to_string(std::int64_t(height)) +
-                               " pixels is larger than the " +
-                               std::to_string(std::int64_t(maxWidth)) + " x " +
-                               std::to_string(std::int64_t(maxHeight)) + " pixels a page may have");
-                // Deflate packs at most 1032 bytes into one: a PNG smaller than its rows
-                // of one bit a pixel could be cannot hold the pixels it declares.
-                if (kind == FileKind::Png && height * (std::ceil(width / 8) + 1) > fileSize * 1032)
-                    RaiseError(Utf8(fileName) + ": it declares " +
-                               std::to_string(std::int64_t(width)) + " x " +
-                               std::to_string(std::int64_t(height)) +
-                               " pixels, more than a file of " +
-                               std::to_string(std::int64_t(fileSize)) + " bytes can hold");
-            }
-            CheckRoomForPages(fileName, bytes);
-        } else if (ping) {
-            ExceptionType severity = UndefinedException;
-            MagickTextPtr reason(MagickGetException(ping.get(), &severity));
-            tooMany(reason ? reason.get() : "");
-        }
-        std::rewind(file.get());
-    }
-    if (MagickReadImageFile(into, file.get()) == MagickFalse) {
-        // Some readers give up on cut-off data without a word.
-        ExceptionType severity = UndefinedException;
-        MagickTextPtr reason(MagickGetException(into, &severity));
-        tooMany(reason ? reason.get() : "");
-        RaiseError(Utf8(fileName) + ": " +
-                   (reason && *reason ? LibraryWords(reason.get())
-                                      : "the file is damaged or incomplete: the " +
-                                            std::string(MagickFormatOf(kind)) +
-                                            " reader found no picture in it"));
-    }
-    ExceptionType severity = UndefinedException;
-    MagickTextPtr recorded(MagickGetException(into, &severity));
-    const std::string said = recorded && *recorded ? LibraryWords(recorded.get()) : "";
-    if (severity >= ErrorException)
-        RaiseError(Utf8(fileName) + ": " + (said.empty() ? "read error" : said));
-    MagickClearException(into);
-    if (MagickGetNumberImages(into) == 0)
-        RaiseError(Utf8(fileName) + ": the file holds no image");
-    // A reader that gives up on damaged data may still hand over an image without pixels,
-    // with only a warning: that is a failed read, in the reader's own words. So is an image
-    // whose reader stopped with an error of its own: the pixels it did not reach were never
-    // written, and hold whatever the memory held before (pixels of an earlier document).
-    MagickResetIterator(into);
-    while (MagickNextImage(into) != MagickFalse) {
-        const Image* image = GetImageFromMagickWand(into);
-        if (image->columns == 0 || image->rows == 0)
-            RaiseError(
-                Utf8(fileName) + ": " +
-                (said.empty() ? ReasonOf(&image->exception, "an image without pixels") : said));
-        if (image->exception.severity >= ErrorException)
-            RaiseError(Utf8(fileName) + ": " + ReasonOf(&image->exception, "read error"));
-    }
-    QStringList warnings;
-    if (!said.empty())
-        warnings << QString::fromUtf8(said);
-    MagickResetIterator(into);
-    while (MagickNextImage(into) != MagickFalse) {
-        const ExceptionInfo& recorded = GetImageFromMagickWand(into)->exception;
-        if (recorded.severity >= WarningException && recorded.reason)
-            warnings << QString::fromUtf8(ReasonOf(&recorded, "damaged data"));
-    }
-    warnings.removeDuplicates();
-    return warnings;
-}
 
 bool AnyPageHasAlpha(MagickWand* wand) {
     MagickResetIterator(wand);
@@ -270,15 +154,8 @@ void TMyMagic::ReadFile(const QString& fileName, TProgress* progress) {
         warnings = ReadPdfPages(reinterpret_cast<_MagickWand*>(temporary.get()), fileName,
                                 PageResolution, PageLimit() - FCount, progress);
     } else if (kind != FileKind::Unknown) {
-        if (progress)
-            progress->Report(0, 1);
-        warnings = ReadImageFile(temporary.get(), fileName, kind, PageLimit() - FCount);
-        const int frames = int(MagickGetNumberImages(temporary.get()));
-        if (frames > PageLimit() - FCount)
-            RaiseError(Utf8(fileName) + ": " + std::to_string(frames) + " pages, more than the " +
-                       std::to_string(PageLimit() - FCount) + " the document can still take (" +
-                       std::to_string(PageLimit()) + " at most)");
-        TurnAsShown(reinterpret_cast<_MagickWand*>(temporary.get()));
+        warnings = ReadImagePages(reinterpret_cast<_MagickWand*>(temporary.get()), fileName, kind,
+                                  PageLimit() - FCount, PageLimit(), progress);
     } else {
         RaiseError(Utf8(fileName) +
                    ": not a PDF document or a supported image (JPEG, PNG, TIFF, GIF, BMP)");

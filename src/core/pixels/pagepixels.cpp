@@ -27,7 +27,9 @@ inline unsigned OverWhite(unsigned channel, unsigned opacity) {
     return (channel * alpha + 65535u * opacity + 32767u) / 65535u;
 }
 
-// A page's pixels are written once, front to back, into fresh memory: backing them with
+} // namespace
+
+// Backing a new page's pixels with
 // huge pages where the system offers them saves thousands of page faults per page, and
 // having the system map them all in one call (Linux 5.14 on) saves the faults that are
 // left. Where neither is offered the pixels are written all the same.
@@ -47,8 +49,6 @@ void AdviseHugePages(void* start, std::size_t length) {
     (void)length;
 #endif
 }
-
-} // namespace
 
 void MakePageModel(Image* image) {
     if (image->columns == 0 || image->rows == 0)

@@ -33,6 +33,10 @@ inline Quantum Quantum8(unsigned v) {
 // Throws (the program's error) with the library's words when a step fails.
 void MakePageModel(Image* image);
 
+// Readies fresh memory that a page's pixels are about to be written into, once, front to
+// back: the system maps it in as few steps as it can. Nothing where it cannot.
+void AdviseHugePages(void* start, std::size_t length);
+
 // A new page of the model from 8-bit RGB rows, at dpi.
 ImagePtr NewRgbPage(const RgbPage& page, int dpi);
 
