@@ -22,6 +22,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace inkveil {
 
@@ -37,10 +39,15 @@ namespace {
 QStringList ReadImageFile(MagickWand* into, const QString& fileName, FileKind kind, int maxFrames) {
     const TCNumbers numbers;
     // Read from the open file: a file can be far larger than what its pages need.
-    const std::unique_ptr<FILE, int (*)(FILE*)> file(
-        std::fopen(QFile::encodeName(fileName).constData(), "rb"), &std::fclose);
-    if (!file)
-        RaiseError(Utf8(fileName) + ": " + std::strerror(errno));
+    const int fd = OpenForReading(fileName);
+    const std::unique_ptr<FILE, int (*)(FILE*)> file(fd < 0 ? nullptr : ::fdopen(fd, "rb"),
+                                                     &std::fclose);
+    if (!file) {
+        const int error = errno;
+        if (fd >= 0)
+            ::close(fd);
+        RaiseError(Utf8(fileName) + ": " + Utf8(qt_error_string(error)));
+    }
 
     // A file of more frames than the document can take is refused at the first frame too
     // many, not once every frame was pinged: a small GIF can declare hundreds of thousands.
@@ -57,9 +64,12 @@ QStringList ReadImageFile(MagickWand* into, const QString& fileName, FileKind ki
     };
 
     if (kind == FileKind::Gif) {
-        QFile walked(fileName);
-        if (walked.open(QIODevice::ReadOnly) && CountGifFrames(walked, maxFrames) > maxFrames)
+        QFile walked;
+        if (walked.open(::fileno(file.get()), QIODevice::ReadOnly, QFileDevice::DontCloseHandle) &&
+            CountGifFrames(walked, maxFrames) > maxFrames)
             refuseTooMany();
+        walked.close();
+        std::rewind(file.get());
     }
 
     // The pages' size, told by the file before its pixels are read: refused when they
@@ -68,7 +78,9 @@ QStringList ReadImageFile(MagickWand* into, const QString& fileName, FileKind ki
     {
         MagickWandPtr ping(CloneMagickWand(into));
         if (ping && MagickPingImageFile(ping.get(), file.get()) != MagickFalse) {
-            const double fileSize = double(QFileInfo(fileName).size());
+            struct stat status {};
+            const double fileSize =
+                ::fstat(::fileno(file.get()), &status) == 0 ? double(status.st_size) : 0;
             double bytes = 0;
             MagickResetIterator(ping.get());
             while (MagickNextImage(ping.get()) != MagickFalse) {
@@ -239,36 +251,44 @@ void TMyMagic::Clear() {
     FEdited.clear();
 }
 
-void TMyMagic::AddFile(const QString& fileName, TProgress* progress) {
+void TMyMagic::AddFile(const QString& fileName, TProgress* progress,
+                       const TPasswordSource& passwords) {
     FWarnings.clear();
     try {
-        ReadFile(fileName, progress);
+        ReadFile(fileName, progress, passwords);
     } catch (const std::bad_alloc&) {
         RaiseError(Utf8(fileName) + ": not enough memory to hold its pages");
     }
 }
 
-void TMyMagic::ReadFile(const QString& fileName, TProgress* progress) {
-    QFile file(fileName);
+void TMyMagic::ReadFile(const QString& fileName, TProgress* progress,
+                        const TPasswordSource& passwords) {
+    // Opened by its name's bytes: a name that is not UTF-8 reaches its own file.
+    const int fd = OpenForReading(fileName);
     // The system's own reason: no such file, no permission, a name too long.
-    if (!file.open(QIODevice::ReadOnly))
-        RaiseError(Utf8(fileName) + ": " + Utf8(file.errorString()));
-    if (!QFileInfo(fileName).isFile())
+    if (fd < 0)
+        RaiseError(Utf8(fileName) + ": " + Utf8(qt_error_string(errno)));
+    QFile file;
+    file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
         RaiseError(Utf8(fileName) + ": not a file");
     const FileKind kind = SniffFileKind(file.read(1024));
     file.close();
     // The file as it was when its pages were read: its text is trusted later only while it
     // still is.
     const QFileInfo info(fileName);
-    TPageSource source{info.absoluteFilePath(), -1, kind == FileKind::Pdf, info.size(),
-                       info.lastModified().toUTC()};
+    TPageSource source{info.absoluteFilePath(), -1, kind == FileKind::Pdf, qint64(status.st_size),
+                       QDateTime::fromMSecsSinceEpoch(qint64(status.st_mtim.tv_sec) * 1000 +
+                                                          status.st_mtim.tv_nsec / 1000000,
+                                                      Qt::UTC)};
 
     MagickWandPtr temporary(NewMagickWand());
     MagickSetResolution(temporary.get(), PageResolution, PageResolution);
     QStringList warnings;
     if (kind == FileKind::Pdf) {
         warnings = ReadPdfPages(reinterpret_cast<_MagickWand*>(temporary.get()), fileName,
-                                PageResolution, PageLimit() - FCount, progress);
+                                PageResolution, PageLimit() - FCount, progress, passwords);
     } else if (kind != FileKind::Unknown) {
         if (progress)
             progress->Report(0, 1);

@@ -31,6 +31,7 @@
 #include <future>
 #include <map>
 #include <string>
+#include <sys/stat.h>
 #include <tuple>
 
 namespace inkveil {
@@ -127,9 +128,13 @@ double UpscaleFor(const TPageSource& source, QSize size) {
 
 // The file is as it was when the page was read from it.
 bool Unchanged(const TPageSource& source) {
-    const QFileInfo info(source.fileName);
-    return info.isFile() && info.size() == source.fileSize &&
-           info.lastModified().toUTC() == source.modified;
+    // By the name's bytes, as it was read: a name that is not UTF-8 is found too.
+    struct stat status {};
+    if (::stat(NameBytes(source.fileName).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+        return false;
+    const qint64 modified = qint64(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1000000;
+    return qint64(status.st_size) == source.fileSize &&
+           modified == source.modified.toMSecsSinceEpoch();
 }
 
 // ---- hits ----

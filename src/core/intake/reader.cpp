@@ -8,6 +8,7 @@
 
 #include <QFileInfo>
 #include <array>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -49,10 +50,28 @@ TReaderRun::TReaderRun(const QString& fileName, const QStringList& args, const Q
     TChildLimits limits;
     limits.addressSpace =
         std::max<std::uint64_t>(MemoryLimit(), std::uint64_t(2) << 30) + (std::uint64_t(1) << 30);
+    // The file reaches the worker as opened here by its name's bytes: Qt would open a name
+    // that is not UTF-8 as another name.
+    QString input = fileName;
+#ifdef Q_OS_LINUX
+    const int fd = OpenForReading(fileName);
+    if (fd < 0) {
+        const int error = errno;
+        delete FState;
+        RaiseError(Utf8(fileName) + ": " + Utf8(qt_error_string(error)));
+    }
+    input = QStringLiteral("/proc/self/fd/%1").arg(fd);
+#endif
     try {
         FState->process =
-            std::make_unique<TChildProcess>(work, ReaderProgram(), args, fileName, stop, limits);
+            std::make_unique<TChildProcess>(work, ReaderProgram(), args, input, stop, limits);
+#ifdef Q_OS_LINUX
+        ::close(fd);
+#endif
     } catch (const TError& e) {
+#ifdef Q_OS_LINUX
+        ::close(fd);
+#endif
         delete FState;
         RaiseError(Utf8(fileName) + ": " + e.Description());
     }
