@@ -63,9 +63,12 @@ int ShowUsageError(const UsageError& error) {
 TPasswordSource PasswordsFrom(const QString& passwordFile) {
     if (passwordFile.isEmpty())
         return {};
-    QFile file(passwordFile);
-    if (!file.open(QIODevice::ReadOnly))
-        RaiseError(passwordFile, Utf8(file.errorString()));
+    // Opened by its name's bytes, as the files it is for.
+    const int fd = OpenForReading(passwordFile);
+    if (fd < 0)
+        RaiseError(Utf8(passwordFile) + ": " + Utf8(qt_error_string(errno)));
+    QFile file;
+    file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
     QByteArray line = file.readLine();
     while (line.endsWith('\n') || line.endsWith('\r'))
         line.chop(1);

@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QRect>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include "fixtures.h"
@@ -686,10 +687,19 @@ TEST_F(CliTest, PasswordFileOpensAProtectedPdf) {
     const Outcome encrypted = RunProgram(
         {"qpdf", "--encrypt", "тайна", "owner", "256", "--", fixtures.threePages, locked});
     ASSERT_EQ(encrypted.exitCode, 0) << encrypted.err;
-    const auto passwordFile = [&](const char* name, const QByteArray& content) {
-        ::fixtures::WriteAll(QString::fromStdString(Path(name)), content);
-        return Path(name);
+    // Written by the name's bytes: one of them is named in CP1251.
+    const auto passwordFile = [&](const std::string& name, const QByteArray& content) {
+        const std::string path = QFile::encodeName(dir.path()).toStdString() + "/" + name;
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        EXPECT_TRUE(file && std::fwrite(content.constData(), 1, std::size_t(content.size()),
+                                        file) == std::size_t(content.size()));
+        if (file)
+            std::fclose(file);
+        return path;
     };
+    // "парола" in CP1251; removed by its bytes, which the folder's own removal would not find.
+    const std::string foreignPasswordFile = passwordFile("\xEF\xE0\xF0\xEE\xEB\xE0", "тайна");
+    const auto removeByBytes = qScopeGuard([&] { ::unlink(foreignPasswordFile.c_str()); });
     struct Case {
         const char* name;
         std::vector<std::string> options;
@@ -699,6 +709,7 @@ TEST_F(CliTest, PasswordFileOpensAProtectedPdf) {
     const std::vector<Case> cases = {
         {"right", {"--password-file", passwordFile("right", "тайна\n")}, 0, ""},
         {"firstLineOnly", {"--password-file=" + passwordFile("crlf", "тайна\r\nтайни\n")}, 0, ""},
+        {"nameNotUtf8", {"--password-file", foreignPasswordFile}, 0, ""},
         {"wrong",
          {"--password-file", passwordFile("wrong", "тайни")},
          1,

@@ -23,6 +23,7 @@
 #include <QScopeGuard>
 #include <QThread>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <deque>
@@ -327,9 +328,12 @@ TFindSettings FindSettingsFromJson(const QByteArray& json, const QString& fileNa
 }
 
 TFindSettings LoadFindSettings(const QString& fileName) {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        RaiseError(Utf8(fileName) + ": " + Utf8(file.errorString()));
+    // Opened by its name's bytes: a name that is not UTF-8 reaches its own file.
+    const int fd = OpenForReading(fileName);
+    if (fd < 0)
+        RaiseError(Utf8(fileName) + ": " + Utf8(qt_error_string(errno)));
+    QFile file;
+    file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
     // A list of targets is a few lines; anything far larger is not one.
     constexpr qint64 MaxBytes = 1 << 20;
     if (file.size() > MaxBytes)
