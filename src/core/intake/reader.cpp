@@ -54,23 +54,26 @@ TReaderRun::TReaderRun(const QString& fileName, const QStringList& args, const Q
     // that is not UTF-8 as another name.
     QString input = fileName;
 #ifdef Q_OS_LINUX
-    const int fd = OpenForReading(fileName);
-    if (fd < 0) {
+    const int fd = fileName.isEmpty() ? -1 : OpenForReading(fileName);
+    if (fd < 0 && !fileName.isEmpty()) {
         const int error = errno;
         delete FState;
         RaiseError(Utf8(fileName) + ": " + Utf8(qt_error_string(error)));
     }
-    input = QStringLiteral("/proc/self/fd/%1").arg(fd);
+    if (fd >= 0)
+        input = QStringLiteral("/proc/self/fd/%1").arg(fd);
 #endif
     try {
         FState->process =
             std::make_unique<TChildProcess>(work, ReaderProgram(), args, input, stop, limits);
 #ifdef Q_OS_LINUX
-        ::close(fd);
+        if (fd >= 0)
+            ::close(fd);
 #endif
     } catch (const TError& e) {
 #ifdef Q_OS_LINUX
-        ::close(fd);
+        if (fd >= 0)
+            ::close(fd);
 #endif
         delete FState;
         RaiseError(Utf8(fileName) + ": " + e.Description());
