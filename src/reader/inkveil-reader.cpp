@@ -39,22 +39,18 @@ int Usage() {
     return 2;
 }
 
-// The password, from its file, which is removed at once: the password stays on disk no longer
-// than it must.
-std::string TakePassword(const char* fileName) {
-    QFile file(QString::fromLocal8Bit(fileName));
-    const bool opened = file.open(QIODevice::ReadOnly);
-    const QByteArray password = opened ? file.readAll() : QByteArray();
-    file.remove();
-    if (!opened)
-        RaiseError(std::string(fileName) + ": " + file.errorString().toStdString());
-    return password.toStdString();
-}
-
 void CheckPdf(const QString& copy, const std::string& name, const char* passwordFile) {
+    // The password's file is removed once read: the password stays on disk no longer than it
+    // must.
     std::optional<std::string> password;
-    if (passwordFile)
-        password = TakePassword(passwordFile);
+    if (passwordFile) {
+        QFile file(QString::fromLocal8Bit(passwordFile));
+        const bool opened = file.open(QIODevice::ReadOnly);
+        password = opened ? file.readAll().toStdString() : std::string();
+        file.remove();
+        if (!opened)
+            RaiseError(std::string(passwordFile) + ": " + file.errorString().toStdString());
+    }
     double area = 0;
     int count = 0;
     try {
