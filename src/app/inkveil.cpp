@@ -2,6 +2,7 @@
 
 #include "constants.h"
 #include "dlgabout.h"
+#include "filenames.h"
 #include "identity.h"
 #include "mainform.h"
 #include "translations.h"
@@ -21,9 +22,18 @@ int main(int argc, char* argv[]) {
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/app.svg")));
 
     const inkveil::TDesktop desktop = inkveil::TDesktop::Qt();
+#ifdef Q_OS_WIN
+    const QStringList arguments = QApplication::arguments().mid(1);
+#else
+    // From their bytes: the application object decodes a name that is not UTF-8 (from an old
+    // archive) beyond recovery, and such a name is kept byte for byte.
+    QStringList arguments;
+    for (int k = 1; k < argc; ++k)
+        arguments << inkveil::NameFromBytes(QByteArray(argv[k]));
+#endif
     // The main window frees the page document and then shuts the image library down
     // when it is destroyed, at the end of this block.
-    auto mainForm = std::make_unique<inkveil::TMainForm>(desktop, QApplication::arguments().mid(1));
+    auto mainForm = std::make_unique<inkveil::TMainForm>(desktop, arguments);
     inkveil::MainForm = mainForm.get();
     frmAbout = new TfrmAbout(*desktop.shell, mainForm.get());
     mainForm->SetAboutBox(frmAbout);

@@ -14,7 +14,7 @@ namespace {
 enum class Option {
     Help, Output, Colour, Width, Page, ToEnd, Stroke, Box, PageTimeout,
     FindText, FindRegex, FindPattern, WholeWord, IgnoreSpaces, Targets, BurnWholeWords,
-    NoBurnWholeWords, Check, Keep, Label, Report
+    NoBurnWholeWords, Check, Keep, Label, Report, PasswordFile
 };
 
 // The commands an option belongs to.
@@ -63,6 +63,8 @@ constexpr OptionName kOptions[] = {
     {"--keep", Option::Keep, true, SearchCommands | RedactCommand},
     {"--label", Option::Label, true, RedactCommand},
     {"--report", Option::Report, true, RedactCommand},
+    {"--password-file", Option::PasswordFile, true,
+     InfoCommand | RedactCommand | SearchCommands},
 };
 
 unsigned CommandBit(CommandLine::Command command) {
@@ -259,6 +261,11 @@ void Apply(CommandLine& commandLine, Option option, const QString& name, const Q
             Refuse(QStringLiteral("--report needs a file name"));
         commandLine.report = value;
         break;
+    case Option::PasswordFile:
+        if (value.isEmpty())
+            Refuse(QStringLiteral("--password-file needs a file name"));
+        commandLine.passwordFile = value;
+        break;
     case Option::WholeWord:
         commandLine.find.wholeWord = true;
         break;
@@ -382,7 +389,7 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
 QString UsageText() {
     return QStringLiteral(
         "Usage:\n"
-        "  inkveil-cli info [--page-timeout SECONDS] FILE...\n"
+        "  inkveil-cli info [--page-timeout SECONDS] [--password-file FILE] FILE...\n"
         "  inkveil-cli redact -o OUT [OPTION]... FILE...\n"
         "  inkveil-cli find [--text T]... [--regex R]... [--pattern NAME]... [OPTION]... FILE...\n"
         "  inkveil-cli check [--text T]... [--regex R]... [--pattern NAME]... [OPTION]... FILE...\n"
@@ -448,6 +455,9 @@ QString UsageText() {
         "Options of both:\n"
         "  --page-timeout SECONDS  give up on a PDF page that takes longer to render\n"
         "                          (default 120; 0 waits for ever)\n"
+        "  --password-file FILE    the password of protected PDFs among the files: the\n"
+        "                          first line of FILE (never on the command line, where\n"
+        "                          other users can see it)\n"
         "  -h, --help              show this text\n"
         "\n"
         "Exit status: 0 done, 1 a file could not be read or written (or, for check and\n"

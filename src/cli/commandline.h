@@ -51,6 +51,8 @@ struct CommandLine {
     bool check = false; // redact: read what was written by OCR and list what is still found
     TMarkLabel label;   // redact: what the boxes burned over hits say
     QString report;     // redact: the JSON file that receives what was burned where, and kinds
+    // The file whose first line is the password of protected PDFs among the files; empty: none.
+    QString passwordFile;
 
 };
 

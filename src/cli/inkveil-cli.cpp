@@ -4,6 +4,7 @@
 
 #include "commandline.h"
 #include "errors.h"
+#include "filenames.h"
 #include "findmark.h"
 #include "ghostscript.h"
 #include "magic.h"
@@ -11,6 +12,7 @@
 #include "verify.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -56,10 +58,31 @@ int ShowUsageError(const UsageError& error) {
     return 2;
 }
 
-void LoadFiles(TMyMagic& document, const QStringList& files) {
+// The password of protected PDFs: the first line of the file, offered once; a protected PDF
+// without it fails.
+TPasswordSource PasswordsFrom(const QString& passwordFile) {
+    if (passwordFile.isEmpty())
+        return {};
+    // Opened by its name's bytes, as the files it is for.
+    const int fd = OpenForReading(passwordFile);
+    if (fd < 0)
+        RaiseError(Utf8(passwordFile) + ": " + Utf8(qt_error_string(errno)));
+    QFile file;
+    file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+    QByteArray line = file.readLine();
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    const std::string password = line.toStdString();
+    return [password](const QString&, int attempt) {
+        return attempt == 1 ? TPassword::Of(password) : TPassword::NoneLeft();
+    };
+}
+
+void LoadFiles(TMyMagic& document, const QStringList& files,
+               const TPasswordSource& passwords = {}) {
     for (const QString& file : files) {
         const int before = document.GetPageCount();
-        document.AddFile(file);
+        document.AddFile(file, nullptr, passwords);
         // Damage read past is always told: the pages may not show all of the file.
         for (const QString& warning : document.Warnings())
             Write(stderr, QStringLiteral("inkveil-cli: warning: %1\n").arg(warning));
@@ -269,7 +292,7 @@ int Run(const CommandLine& commandLine) {
         if (commandLine.pageTimeout >= 0)
             SetPageTimeout(commandLine.pageTimeout);
         TMyMagic document;
-        LoadFiles(document, commandLine.files);
+        LoadFiles(document, commandLine.files, PasswordsFrom(commandLine.passwordFile));
         if (commandLine.command == CommandLine::Command::Info) {
             PrintInfo(document);
         } else if (commandLine.command == CommandLine::Command::Find) {
@@ -294,10 +317,18 @@ int Run(const CommandLine& commandLine) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    // The application object only hands over the arguments as the system encodes them.
     QCoreApplication application(argc, argv);
+#ifdef _WIN32
+    // The application object hands over the arguments as the system encodes them.
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
+#else
+    // Taken from their bytes, not from the application object, which decodes a name that is
+    // not UTF-8 (from an old archive) beyond recovery: such a name is kept byte for byte.
+    QStringList arguments;
+    for (int k = 1; k < argc; ++k)
+        arguments << NameFromBytes(QByteArray(argv[k]));
+#endif
 
     CommandLine commandLine;
     try {

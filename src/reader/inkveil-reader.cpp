@@ -2,10 +2,13 @@
 // that started it, and answers in frames on its standard output. Whatever the file does to the
 // libraries here ends this process alone.
 //
-//   inkveil-reader pdf-check COPY NAME
+//   inkveil-reader pdf-check COPY NAME [PASSWORD]
 //       reads the PDF with qpdf and writes it anew to COPY; answers "PDFC": the page count
 //       (int32) and the pages' area in square points (double), little-endian. NAME: the
-//       file's name in messages.
+//       file's name in messages. PASSWORD: a file in the private folder holding the
+//       document's password, removed once read; the copy is then written decrypted. A PDF
+//       that opens only with a password is answered "PASS": "needed" when none was given,
+//       "wrong" when the one given does not open it.
 //
 //   inkveil-reader image FORMAT NAME MAXFRAMES
 //       decodes the raster image (PNG, JPEG, TIFF, GIF or BMP), refusing more than MAXFRAMES
@@ -20,6 +23,7 @@
 #include "sandbox.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <QtEndian>
 #include <QtGlobal>
@@ -28,6 +32,8 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <optional>
+#include <string>
 
 using namespace inkveil;
 
@@ -39,9 +45,26 @@ int Usage() {
     return 2;
 }
 
-void CheckPdf(const QString& copy, const std::string& name) {
+void CheckPdf(const QString& copy, const std::string& name, const char* passwordFile) {
+    // The password's file is removed once read: the password stays on disk no longer than it
+    // must.
+    std::optional<std::string> password;
+    if (passwordFile) {
+        QFile file(QString::fromLocal8Bit(passwordFile));
+        const bool opened = file.open(QIODevice::ReadOnly);
+        password = opened ? file.readAll().toStdString() : std::string();
+        file.remove();
+        if (!opened)
+            RaiseError(std::string(passwordFile) + ": " + file.errorString().toStdString());
+    }
     double area = 0;
-    const int count = WriteCheckedPdf(stdin, name, copy, &area);
+    int count = 0;
+    try {
+        count = WriteCheckedPdf(stdin, name, copy, &area, password ? &*password : nullptr);
+    } catch (const TPasswordRefused& e) {
+        SendFrame("PASS", e.Given() ? "wrong" : "needed");
+        return;
+    }
     QByteArray answer(12, '\0');
     qToLittleEndian<qint32>(count, answer.data());
     quint64 bits = 0;
@@ -64,8 +87,8 @@ int main(int argc, char* argv[]) {
         ConfineWritesTo(qEnvironmentVariable("INKVEIL_WORK_FOLDER"));
     const std::string operation = argv[1];
     try {
-        if (operation == "pdf-check" && argc == 4) {
-            CheckPdf(QString::fromLocal8Bit(argv[2]), argv[3]);
+        if (operation == "pdf-check" && (argc == 4 || argc == 5)) {
+            CheckPdf(QString::fromLocal8Bit(argv[2]), argv[3], argc == 5 ? argv[4] : nullptr);
             return 0;
         }
         if (operation == "image" && argc == 5) {

@@ -12,17 +12,21 @@
 #include <QJsonObject>
 #include <QRect>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include "fixtures.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <spawn.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -463,7 +467,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadArguments{"FindTakesNoLabel", {"find", "--text", "a", "--label", "kind", "{PNG}"}},
         BadArguments{"FindTakesNoReport", {"find", "--text", "a", "--report", "r.json", "{PNG}"}},
         BadArguments{"VerifyWithoutFiles", {"verify"}},
-        BadArguments{"VerifyTakesNoOptions", {"verify", "--page-timeout", "5", "{PNG}"}}),
+        BadArguments{"VerifyTakesNoOptions", {"verify", "--page-timeout", "5", "{PNG}"}},
+        BadArguments{"PasswordFileWithoutValue", {"info", "{PNG}", "--password-file"}},
+        BadArguments{"PasswordFileEmpty", {"info", "--password-file=", "{PNG}"}},
+        BadArguments{"PasswordFileTwice",
+                     {"info", "--password-file", "a", "--password-file", "b", "{PNG}"}},
+        BadArguments{"VerifyTakesNoPasswordFile", {"verify", "--password-file", "a", "{PNG}"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Files that cannot be read or written: exit 1, the program's message, nothing written.
@@ -665,6 +674,122 @@ TEST_F(CliTest, ReportsProgressPerPageOnATerminal) {
                              "burning page 3/3", "Проверено: 3 страници, само изображения"}) {
         EXPECT_NE(run.err.find(line), std::string::npos) << line << " missing from:\n" << run.err;
     }
+}
+
+} // namespace
+
+namespace {
+
+// A protected PDF is read with the first line of --password-file; the password is never
+// written anywhere the run writes.
+TEST_F(CliTest, PasswordFileOpensAProtectedPdf) {
+    const std::string locked = Path("locked.pdf");
+    const Outcome encrypted = RunProgram(
+        {"qpdf", "--encrypt", "тайна", "owner", "256", "--", fixtures.threePages, locked});
+    ASSERT_EQ(encrypted.exitCode, 0) << encrypted.err;
+    // Written by the name's bytes: one of them is named in CP1251.
+    const auto passwordFile = [&](const std::string& name, const QByteArray& content) {
+        const std::string path = QFile::encodeName(dir.path()).toStdString() + "/" + name;
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        EXPECT_TRUE(file && std::fwrite(content.constData(), 1, std::size_t(content.size()),
+                                        file) == std::size_t(content.size()));
+        if (file)
+            std::fclose(file);
+        return path;
+    };
+    // "парола" in CP1251; removed by its bytes, which the folder's own removal would not find.
+    const std::string foreignPasswordFile = passwordFile("\xEF\xE0\xF0\xEE\xEB\xE0", "тайна");
+    const auto removeByBytes = qScopeGuard([&] { ::unlink(foreignPasswordFile.c_str()); });
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        int exitCode;
+        std::string said; // on stderr; the page list on stdout when empty
+    };
+    const std::vector<Case> cases = {
+        {"right", {"--password-file", passwordFile("right", "тайна\n")}, 0, ""},
+        {"firstLineOnly", {"--password-file=" + passwordFile("crlf", "тайна\r\nтайни\n")}, 0, ""},
+        {"nameNotUtf8", {"--password-file", foreignPasswordFile}, 0, ""},
+        {"wrong",
+         {"--password-file", passwordFile("wrong", "тайни")},
+         1,
+         locked + ": the password is wrong"},
+        {"none", {}, 1, locked + ": the document is protected by a password"},
+        {"missingFile",
+         {"--password-file", Path("absent")},
+         1,
+         Path("absent") + ": No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"info"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(locked);
+        const Outcome run = RunCli(args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.name << ": " << run.err;
+        if (c.said.empty()) {
+            EXPECT_EQ(run.out,
+                      "pages: 3\npage 1: 600 x 300\npage 2: 300 x 600\npage 3: 450 x 450\n")
+                << c.name;
+        } else {
+            EXPECT_NE(run.err.find(c.said), std::string::npos) << c.name << ": " << run.err;
+        }
+        EXPECT_EQ(run.err.find("тайн"), std::string::npos) << c.name << ": " << run.err;
+        EXPECT_EQ(run.out.find("тайн"), std::string::npos) << c.name;
+    }
+    // Every command that reads files takes it.
+    const std::string right = Path("right");
+    EXPECT_EQ(RunCli({"redact", "-o", Path("out.pdf"), "--password-file", right, locked}).exitCode,
+              0);
+    EXPECT_EQ(RunCli({"find", "--text", "secret", "--password-file", right, locked}).exitCode, 0);
+    const Outcome help = RunCli({"--help"});
+    EXPECT_NE(help.out.find("--password-file FILE"), std::string::npos) << help.out;
+}
+
+// Files named in CP1251, as an old Windows archive names them, are read by their names'
+// bytes, their text found, and the copy written beside them under such a name.
+TEST_F(CliTest, NamesThatAreNotUtf8AreReadAndWrittenByTheirBytes) {
+    const std::string folder = QFile::encodeName(dir.path()).toStdString() + "/";
+    const std::string contract = "\xE4\xEE\xE3\xEE\xE2\xEE\xF0"; // "договор" in CP1251
+    const std::string pdf = folder + contract + ".pdf";
+    const std::string png = folder + contract + ".png";
+    const std::string out = folder + contract + "-\xE7\xE0\xEB\xE8\xF7\xE5\xED.pdf";
+    for (const auto& [from, to] : {std::pair{fixtures.threePages, pdf}, {fixtures.whitePng, png}})
+        ASSERT_EQ(RunProgram({"cp", from, to}).exitCode, 0);
+
+    const Outcome info = RunCli({"info", pdf, png});
+    EXPECT_EQ(info.exitCode, 0) << info.err;
+    EXPECT_EQ(info.out, "pages: 4\npage 1: 600 x 300\npage 2: 300 x 600\npage 3: 450 x 450\n"
+                        "page 4: 64 x 48\n");
+    const Outcome find = RunCli({"find", "--text", "secret", pdf});
+    EXPECT_EQ(find.exitCode, 0) << find.err;
+    EXPECT_NE(find.out.find("hits: 1"), std::string::npos) << find.out;
+
+    const Outcome redact = RunCli({"redact", "-o", out, "--box", "0,0,10,10", pdf, png});
+    EXPECT_EQ(redact.exitCode, 0) << redact.err;
+    struct stat status {};
+    EXPECT_EQ(::stat(out.c_str(), &status), 0);
+    const Outcome verify = RunCli({"verify", out});
+    EXPECT_EQ(verify.exitCode, 0) << verify.err;
+    EXPECT_NE(verify.out.find(": pixel-only, 4 pages"), std::string::npos) << verify.out;
+
+    const Outcome missing = RunCli({"info", folder + contract + ".jpg"});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.err.find("\xEF\xBF\xBD.jpg: No such file or directory"), std::string::npos)
+        << missing.err;
+
+    // The folder holds the three files and nothing else; removed by their bytes, which the
+    // folder's own removal would not find.
+    std::vector<std::string> left;
+    if (DIR* entries = ::opendir(folder.c_str())) {
+        while (const dirent* entry = ::readdir(entries))
+            if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
+                left.push_back(folder + entry->d_name);
+        ::closedir(entries);
+    }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{out, pdf, png}));
+    for (const std::string& name : left)
+        ::unlink(name.c_str());
 }
 
 } // namespace

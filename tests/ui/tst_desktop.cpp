@@ -3,7 +3,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -12,6 +14,7 @@
 #include <QtTest>
 #include <functional>
 
+#include "filenames.h"
 #include "savename.h"
 #include "seams.h"
 #include "whenshown.h"
@@ -48,6 +51,7 @@ private slots:
     void initTestCase();
     void openDialog();
     void saveDialog();
+    void saveDialogKeepsANameThatIsNotUtf8();
     void saveNameForFilter_data();
     void saveNameForFilter();
     void saveDialogFollowsType_data();
@@ -57,6 +61,8 @@ private slots:
     void saveChangesQuestion_data();
     void saveChangesQuestion();
     void notice();
+    void passwordQuestion_data();
+    void passwordQuestion();
 
 private:
     QTemporaryDir FDir;
@@ -120,6 +126,15 @@ void TestDesktop::saveDialog() {
         d.reject();
     });
     QCOMPARE(desktop.fileDialogs->ExecuteSave(nullptr, QString()), QString());
+}
+
+// The name proposed beside a file named in CP1251 comes back from the dialog with its bytes.
+void TestDesktop::saveDialogKeepsANameThatIsNotUtf8() {
+    inkveil::TDesktop desktop = inkveil::TDesktop::Qt();
+    const QByteArray bytes = QFile::encodeName(FDir.path()) + "/\xE4\xEE\xE3_cor.pdf";
+    WhenShown<QFileDialog>([&](QFileDialog& d) { static_cast<QDialog&>(d).accept(); });
+    const QString chosen = desktop.fileDialogs->ExecuteSave(nullptr, inkveil::NameFromBytes(bytes));
+    QCOMPARE(inkveil::NameBytes(chosen), bytes);
 }
 
 void TestDesktop::saveNameForFilter_data() {
@@ -264,6 +279,60 @@ void TestDesktop::notice() {
     });
     desktop.prompts->Inform(nullptr, text);
     QVERIFY(shown);
+}
+
+void TestDesktop::passwordQuestion_data() {
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<bool>("wrongBefore");
+    QTest::addColumn<QString>("typed"); // empty: Отказ
+    QTest::addColumn<QString>("label");
+
+    const QString asked = u"Документът „%1“ е защитен с парола. Въведете паролата:"_s;
+    QTest::newRow("first") << u"/tmp/договор.pdf"_s << false << u"тайна"_s
+                           << asked.arg(u"договор.pdf"_s);
+    QTest::newRow("after a wrong one") << u"/tmp/договор.pdf"_s << true << u"тайна"_s
+                                       << u"Паролата не е вярна. Опитайте отново:"_s;
+    QTest::newRow("Отказ") << u"/tmp/договор.pdf"_s << false << QString()
+                           << asked.arg(u"договор.pdf"_s);
+    // A name that is not UTF-8 shows its foreign bytes as replacement characters.
+    QTest::newRow("CP1251 name") << inkveil::NameFromBytes("/tmp/\xE4\xEE\xE3.pdf") << false
+                                 << u"x"_s << asked.arg(u"\uFFFD\uFFFD\uFFFD.pdf"_s);
+}
+
+// The password question: its title, what it says, the password hidden as it is typed, and
+// Отказ answering nothing.
+void TestDesktop::passwordQuestion() {
+    QFETCH(QString, fileName);
+    QFETCH(bool, wrongBefore);
+    QFETCH(QString, typed);
+    QFETCH(QString, label);
+    inkveil::TDesktop desktop = inkveil::TDesktop::Qt();
+    bool shown = false;
+    WhenShown<QInputDialog>([&](QInputDialog& dialog) {
+        shown = true;
+        QCOMPARE(dialog.windowTitle(), u"Паролата на документа"_s);
+        QCOMPARE(dialog.labelText(), label);
+        QCOMPARE(dialog.textEchoMode(), QLineEdit::Password);
+        auto* edit = dialog.findChild<QLineEdit*>();
+        QVERIFY(edit);
+        QCOMPARE(edit->echoMode(), QLineEdit::Password);
+        if (typed.isEmpty()) {
+            auto* buttons = dialog.findChild<QDialogButtonBox*>();
+            QVERIFY(buttons);
+            QCOMPARE(buttons->button(QDialogButtonBox::Cancel)->text(), u"Отказ"_s);
+            buttons->button(QDialogButtonBox::Cancel)->click();
+            return;
+        }
+        // Cyrillic letters have no key of Qt Test's own: put in as an input method would.
+        edit->insert(typed);
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    const std::optional<QString> answer =
+        desktop.passwords->AskPassword(nullptr, fileName, wrongBefore);
+    QVERIFY(shown);
+    QCOMPARE(answer.has_value(), !typed.isEmpty());
+    if (answer)
+        QCOMPARE(*answer, typed);
 }
 
 QTEST_MAIN(TestDesktop)

@@ -23,6 +23,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace inkveil {
 
@@ -123,36 +125,44 @@ void TMyMagic::Clear() {
     FEdited.clear();
 }
 
-void TMyMagic::AddFile(const QString& fileName, TProgress* progress) {
+void TMyMagic::AddFile(const QString& fileName, TProgress* progress,
+                       const TPasswordSource& passwords) {
     FWarnings.clear();
     try {
-        ReadFile(fileName, progress);
+        ReadFile(fileName, progress, passwords);
     } catch (const std::bad_alloc&) {
         RaiseError(Utf8(fileName) + ": not enough memory to hold its pages");
     }
 }
 
-void TMyMagic::ReadFile(const QString& fileName, TProgress* progress) {
-    QFile file(fileName);
+void TMyMagic::ReadFile(const QString& fileName, TProgress* progress,
+                        const TPasswordSource& passwords) {
+    // Opened by its name's bytes: a name that is not UTF-8 reaches its own file.
+    const int fd = OpenForReading(fileName);
     // The system's own reason: no such file, no permission, a name too long.
-    if (!file.open(QIODevice::ReadOnly))
-        RaiseError(Utf8(fileName) + ": " + Utf8(file.errorString()));
-    if (!QFileInfo(fileName).isFile())
+    if (fd < 0)
+        RaiseError(Utf8(fileName) + ": " + Utf8(qt_error_string(errno)));
+    QFile file;
+    file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
         RaiseError(Utf8(fileName) + ": not a file");
     const FileKind kind = SniffFileKind(file.read(1024));
     file.close();
     // The file as it was when its pages were read: its text is trusted later only while it
     // still is.
     const QFileInfo info(fileName);
-    TPageSource source{info.absoluteFilePath(), -1, kind == FileKind::Pdf, info.size(),
-                       info.lastModified().toUTC()};
+    TPageSource source{info.absoluteFilePath(), -1, kind == FileKind::Pdf, qint64(status.st_size),
+                       QDateTime::fromMSecsSinceEpoch(qint64(status.st_mtim.tv_sec) * 1000 +
+                                                          status.st_mtim.tv_nsec / 1000000,
+                                                      Qt::UTC)};
 
     MagickWandPtr temporary(NewMagickWand());
     MagickSetResolution(temporary.get(), PageResolution, PageResolution);
     QStringList warnings;
     if (kind == FileKind::Pdf) {
         warnings = ReadPdfPages(reinterpret_cast<_MagickWand*>(temporary.get()), fileName,
-                                PageResolution, PageLimit() - FCount, progress);
+                                PageResolution, PageLimit() - FCount, progress, passwords);
     } else if (kind != FileKind::Unknown) {
         warnings = ReadImagePages(reinterpret_cast<_MagickWand*>(temporary.get()), fileName, kind,
                                   PageLimit() - FCount, PageLimit(), progress);

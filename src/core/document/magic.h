@@ -3,6 +3,7 @@
 // The document folder: the page document TMyMagic and the rasterising of strokes. Built on
 // output, intake, pixels, platform and base; the search is built on it, never the reverse.
 
+#include "password.h"
 #include "session.h"
 #include "verify.h"
 
@@ -74,8 +75,11 @@ public:
     // document makes the first new page current; otherwise the current page stays. Throws and
     // leaves the document untouched when the file cannot be read completely.
     // Reports pages as they arrive and stops with TCancelled when progress (may be null)
-    // asks it to, the document untouched.
-    void AddFile(const QString& fileName, TProgress* progress = nullptr);
+    // asks it to, the document untouched. A PDF that opens only with a password asks
+    // passwords (may be empty: none to give) until one opens it; throws TPasswordRefused when
+    // none did, TCancelled when the source cancelled.
+    void AddFile(const QString& fileName, TProgress* progress = nullptr,
+                 const TPasswordSource& passwords = {});
     // Where each page came from, in page order.
     const std::vector<TPageSource>& PageSources() const { return FSources; }
     // A stamp of each page's pixels, in page order: a page gets a new one whenever its pixels
@@ -177,7 +181,7 @@ private:
     void AppendList(_MagickWand* list, const QString& source, std::vector<TPageSource> sources);
     // Page index of the list, null when there is none; the list itself is not moved.
     _Image* Page(int index) const;
-    void ReadFile(const QString& fileName, TProgress* progress);
+    void ReadFile(const QString& fileName, TProgress* progress, const TPasswordSource& passwords);
 
     std::unique_ptr<_MagickWand, TWandDeleter> FWand;
     std::unique_ptr<TStrokeMask> FStrokeMask;

@@ -23,6 +23,7 @@
 #include <QScopeGuard>
 #include <QThread>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <deque>
@@ -31,6 +32,7 @@
 #include <future>
 #include <map>
 #include <string>
+#include <sys/stat.h>
 #include <tuple>
 
 namespace inkveil {
@@ -127,9 +129,13 @@ double UpscaleFor(const TPageSource& source, QSize size) {
 
 // The file is as it was when the page was read from it.
 bool Unchanged(const TPageSource& source) {
-    const QFileInfo info(source.fileName);
-    return info.isFile() && info.size() == source.fileSize &&
-           info.lastModified().toUTC() == source.modified;
+    // By the name's bytes, as it was read: a name that is not UTF-8 is found too.
+    struct stat status {};
+    if (::stat(NameBytes(source.fileName).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+        return false;
+    const qint64 modified = qint64(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1000000;
+    return qint64(status.st_size) == source.fileSize &&
+           modified == source.modified.toMSecsSinceEpoch();
 }
 
 // ---- hits ----
@@ -322,9 +328,12 @@ TFindSettings FindSettingsFromJson(const QByteArray& json, const QString& fileNa
 }
 
 TFindSettings LoadFindSettings(const QString& fileName) {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        RaiseError(Utf8(fileName) + ": " + Utf8(file.errorString()));
+    // Opened by its name's bytes: a name that is not UTF-8 reaches its own file.
+    const int fd = OpenForReading(fileName);
+    if (fd < 0)
+        RaiseError(Utf8(fileName) + ": " + Utf8(qt_error_string(errno)));
+    QFile file;
+    file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
     // A list of targets is a few lines; anything far larger is not one.
     constexpr qint64 MaxBytes = 1 << 20;
     if (file.size() > MaxBytes)

@@ -193,7 +193,7 @@ std::vector<TPageText> ReadPdfText(const QString& fileName,
     });
     const std::string name = Utf8(fileName);
     const DocumentPtr document(
-        poppler::document::load_from_file(QFile::encodeName(fileName).toStdString()));
+        poppler::document::load_from_file(NameBytes(fileName).toStdString()));
     if (!document)
         RaiseError(name + ": the text of the document cannot be read");
     if (document->is_locked())

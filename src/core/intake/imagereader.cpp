@@ -9,13 +9,14 @@
 #include "resources.h"
 #include "wandptr.h"
 
-#include <QFileInfo>
 #include <QtEndian>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <type_traits>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace inkveil {
 
@@ -159,7 +160,10 @@ void TImageFrames::Take(const TFrame& frame) {
 void TImageFrames::TState::TakeSizes(const QByteArray& payload) {
     if (payload.size() % qsizetype(SizeEntry) != 0 || listed >= 0)
         Broken("a malformed list of sizes");
-    const double fileSize = double(QFileInfo(fileName).size());
+    // By the name's bytes: a name that is not UTF-8 is another name to Qt.
+    struct stat status {};
+    const double fileSize =
+        ::stat(NameBytes(fileName).constData(), &status) == 0 ? double(status.st_size) : 0;
     const double maxWidth = double(GetMagickResourceLimit(WidthResource));
     const double maxHeight = double(GetMagickResourceLimit(HeightResource));
     double bytes = 0;

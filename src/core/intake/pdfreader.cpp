@@ -16,6 +16,7 @@
 #include <QTemporaryFile>
 #include <QtEndian>
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
@@ -27,7 +28,9 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <thread>
+#include <unistd.h>
 
 namespace inkveil {
 
@@ -44,22 +47,52 @@ struct PageRun {
 
 } // namespace
 
+namespace {
+
+// The user's file open for reading by its name's bytes; throws the system's reason.
+std::unique_ptr<std::FILE, int (*)(std::FILE*)> OpenUserFile(const QString& fileName) {
+    const int fd = OpenForReading(fileName);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(fd < 0 ? nullptr : ::fdopen(fd, "rb"),
+                                                         &std::fclose);
+    if (!file) {
+        const int error = errno;
+        if (fd >= 0)
+            ::close(fd);
+        RaiseError(Utf8(fileName) + ": " + Utf8(qt_error_string(error)));
+    }
+    return file;
+}
+
+} // namespace
+
 int WriteCheckedPdf(const QString& fileName, const QString& copy, double* pointsSquared) {
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
-        std::fopen(QFile::encodeName(fileName).constData(), "rb"), &std::fclose);
-    if (!file)
-        RaiseError(Utf8(fileName) + ": " + std::strerror(errno));
+    const auto file = OpenUserFile(fileName);
     return WriteCheckedPdf(file.get(), Utf8(fileName), copy, pointsSquared);
 }
 
 int WriteCheckedPdfInReader(const QString& fileName, const QString& copy, double* pointsSquared,
-                            const std::function<bool()>& stop) {
-    TReaderRun reader(fileName,
-                      {QStringLiteral("pdf-check"), copy, QString::fromStdString(Utf8(fileName))},
-                      QStringLiteral("the check of the PDF"), stop, PageTimeout());
+                            const std::function<bool()>& stop, const std::string* password) {
+    QStringList args{QStringLiteral("pdf-check"), copy, QString::fromStdString(Utf8(fileName))};
+    // Never on the command line or in the environment, which other users' processes may
+    // read: in a file of the private folder, created for the user alone. The worker removes
+    // it once read; it is removed here too when the worker never came to it.
+    QTemporaryFile passwordFile(WorkFolder() + QStringLiteral("/password-XXXXXX"));
+    if (password) {
+        if (!passwordFile.open() ||
+            passwordFile.write(password->data(), qint64(password->size())) !=
+                qint64(password->size()) ||
+            !passwordFile.flush())
+            RaiseError(Utf8(passwordFile.fileName()) + ": " +
+                       passwordFile.errorString().toStdString());
+        passwordFile.close();
+        args << passwordFile.fileName();
+    }
+    TReaderRun reader(fileName, args, QStringLiteral("the check of the PDF"), stop, PageTimeout());
     TFrame frame;
     int count = -1;
     while (reader.Next(frame)) {
+        if (frame.tag == "PASS")
+            throw TPasswordRefused(fileName, frame.payload == "wrong");
         if (frame.tag == "PDFC" && frame.payload.size() == 12) {
             count = qFromLittleEndian<qint32>(frame.payload.constData());
             const quint64 bits = qFromLittleEndian<quint64>(frame.payload.constData() + 4);
@@ -100,11 +133,17 @@ void HideWhatViewersHide(const std::vector<QPDFPageObjectHelper>& pages) {
 } // namespace
 
 int WriteCheckedPdf(std::FILE* input, const std::string& name, const QString& copy,
-                    double* pointsSquared) {
+                    double* pointsSquared, const std::string* password) {
     try {
         QPDF pdf;
         pdf.setSuppressWarnings(true);
-        pdf.processFile(name.c_str(), input, false);
+        try {
+            pdf.processFile(name.c_str(), input, false, password ? password->c_str() : nullptr);
+        } catch (const QPDFExc& e) {
+            if (e.getErrorCode() == qpdf_e_password)
+                throw TPasswordRefused(QString::fromStdString(name), password != nullptr);
+            throw;
+        }
         const std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
         const int count = int(pages.size());
         if (pointsSquared) {
@@ -125,9 +164,13 @@ int WriteCheckedPdf(std::FILE* input, const std::string& name, const QString& co
         writer.setStreamDataMode(qpdf_s_preserve);
         writer.setDecodeLevel(qpdf_dl_none);
         writer.setObjectStreamMode(qpdf_o_preserve);
-        writer.setPreserveEncryption(true);
+        // A document opened with its password is written decrypted, for Ghostscript; one
+        // that needs none (restrictions on printing, say) stays as it is.
+        writer.setPreserveEncryption(password == nullptr);
         writer.write();
         return count;
+    } catch (const TPasswordRefused&) {
+        throw;
     } catch (const std::exception& e) {
         // qpdf names the file in most of its messages, not in all of them.
         const std::string reason = e.what();
@@ -154,7 +197,8 @@ std::vector<int> PagesWithFilledFields(const QString& fileName) {
     try {
         QPDF pdf;
         pdf.setSuppressWarnings(true);
-        pdf.processFile(QFile::encodeName(fileName).constData());
+        const auto file = OpenUserFile(fileName);
+        pdf.processFile(Utf8(fileName).c_str(), file.get(), false);
         const std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
         for (std::size_t k = 0; k < pages.size(); ++k) {
             QPDFObjectHandle annots =
@@ -182,7 +226,7 @@ std::vector<int> PagesWithFilledFields(const QString& fileName) {
 }
 
 QStringList ReadPdfPages(_MagickWand* into, const QString& fileName, int dpi, int maxPages,
-                         TProgress* progress) {
+                         TProgress* progress, const TPasswordSource& passwords) {
     // Ghostscript never sees the file itself: a file can be a PostScript program that
     // carries a PDF, and Ghostscript would run the program. It reads the PDF as qpdf
     // understood it, written anew into the program's private folder, which starts with
@@ -194,8 +238,25 @@ QStringList ReadPdfPages(_MagickWand* into, const QString& fileName, int dpi, in
     copy.close();
     const QString path = copy.fileName();
     double area = 0;
-    const int count = WriteCheckedPdfInReader(
-        fileName, path, &area, [progress] { return progress && progress->StopRequested(); });
+    const auto stop = [progress] { return progress && progress->StopRequested(); };
+    int count = 0;
+    // Without a password first: most PDFs need none, and those with restrictions alone open
+    // without one.
+    std::optional<std::string> password;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            count = WriteCheckedPdfInReader(fileName, path, &area, stop,
+                                            password ? &*password : nullptr);
+            break;
+        } catch (const TPasswordRefused&) {
+            const TPassword answer = passwords ? passwords(fileName, attempt) : TPassword();
+            if (answer.kind == TPassword::TKind::Cancelled)
+                throw TCancelled();
+            if (answer.kind == TPassword::TKind::None)
+                throw;
+            password = answer.text;
+        }
+    }
     if (count <= 0)
         RaiseError(Utf8(fileName) + ": the document has no pages");
     const double scale = dpi / 72.0;

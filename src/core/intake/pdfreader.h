@@ -1,5 +1,7 @@
 #pragma once
 
+#include "password.h"
+
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -17,16 +19,20 @@ namespace inkveil {
 // asked. Throws with qpdf's words when the file is not a readable PDF or the copy cannot
 // be written.
 int WriteCheckedPdf(const QString& fileName, const QString& copy, double* pointsSquared = nullptr);
-// The same from a file open for reading; name: the file's name in messages.
+// The same from a file open for reading; name: the file's name in messages. With a password
+// (may be null) the copy is written decrypted. Throws TPasswordRefused when the PDF opens only
+// with a password and none or a wrong one was given.
 int WriteCheckedPdf(std::FILE* file, const std::string& name, const QString& copy,
-                    double* pointsSquared = nullptr);
+                    double* pointsSquared = nullptr, const std::string* password = nullptr);
 
 // WriteCheckedPdf in the reading worker: a damaged file that qpdf takes long to repair, or
 // that makes it fail in any way, ends the reader, never the program. Ended at once, with
 // TCancelled, once stop (may be empty) answers true; refused when the check takes longer than
-// the page time limit.
+// the page time limit. The password (may be null) reaches the worker in a file of the private
+// folder that only the user can read, removed once read.
 int WriteCheckedPdfInReader(const QString& fileName, const QString& copy, double* pointsSquared,
-                            const std::function<bool()>& stop);
+                            const std::function<bool()>& stop,
+                            const std::string* password = nullptr);
 
 // The 0-based pages of the PDF that show a filled form field: a text or choice field whose value
 // a viewer lays out itself, so that no text layer tells where its words are. Empty when the
@@ -40,8 +46,10 @@ class TProgress;
 // rendered side by side. Throws, leaving the list as it was, unless every page arrived;
 // TCancelled when progress (may be null) asks to stop. Pages are reported as they arrive.
 // A PDF of more than maxPages pages is refused before any page is rendered. Returns what
-// Ghostscript said while it still delivered every page (damage it rendered past).
+// Ghostscript said while it still delivered every page (damage it rendered past). A PDF that
+// opens only with a password asks passwords (may be empty: none to give) until one opens it;
+// throws TPasswordRefused once it has no more to try, TCancelled when it cancels.
 QStringList ReadPdfPages(_MagickWand* into, const QString& fileName, int dpi, int maxPages,
-                         TProgress* progress = nullptr);
+                         TProgress* progress = nullptr, const TPasswordSource& passwords = {});
 
 } // namespace inkveil

@@ -9,6 +9,7 @@
 
 #include <QFileInfo>
 #include <array>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -58,12 +59,33 @@ TReaderRun::TReaderRun(const QString& fileName, const QStringList& args, const Q
     limits.addressSpace =
         std::max<std::uint64_t>(MemoryLimit(), std::uint64_t(2) << 30) + (std::uint64_t(1) << 30);
     limits.cpuSeconds = ReaderCpuSeconds(silenceLimit);
+    // The file reaches the worker as opened here by its name's bytes: Qt would open a name
+    // that is not UTF-8 as another name.
+    QString input = fileName;
+#ifdef Q_OS_LINUX
+    const int fd = fileName.isEmpty() ? -1 : OpenForReading(fileName);
+    if (fd < 0 && !fileName.isEmpty()) {
+        const int error = errno;
+        delete FState;
+        RaiseError(Utf8(fileName) + ": " + Utf8(qt_error_string(error)));
+    }
+    if (fd >= 0)
+        input = QStringLiteral("/proc/self/fd/%1").arg(fd);
+#endif
     try {
         // It writes in the program's private folder and nowhere else.
         const QStringList environment{WorkFolderVariable() + u'=' + WorkFolder()};
-        FState->process = std::make_unique<TChildProcess>(work, ReaderProgram(), args, fileName,
+        FState->process = std::make_unique<TChildProcess>(work, ReaderProgram(), args, input,
                                                           stop, limits, environment);
+#ifdef Q_OS_LINUX
+        if (fd >= 0)
+            ::close(fd);
+#endif
     } catch (const TError& e) {
+#ifdef Q_OS_LINUX
+        if (fd >= 0)
+            ::close(fd);
+#endif
         delete FState;
         RaiseError(Utf8(fileName) + ": " + e.Description());
     }

@@ -9,6 +9,7 @@
 #include "tiffpages.h"
 #include "wandptr.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -221,7 +223,11 @@ QStringList StaleNumberedFiles(const QString& fileName, const QSet<QString>& wri
 // Commit, and removed when it is dropped uncommitted (a failure, a cancel).
 class TPendingFile {
 public:
-    explicit TPendingFile(const QString& name) : FName(name), FFile(name) {
+    // A name that is not UTF-8 (a byte kept by NameFromBytes) is written under a stand-in
+    // name of the same folder, renamed by the target's own bytes: Qt would write to another
+    // name.
+    explicit TPendingFile(const QString& name)
+        : FName(name), FFile(HasForeignBytes(name) ? StandInFor(name) : name) {
         errno = 0;
         if (!FFile.open(QIODevice::WriteOnly))
             FailOn(FName, FFile, errno);
@@ -269,9 +275,31 @@ public:
         errno = 0;
         if (!FFile.commit())
             FailOn(FName, FFile, errno);
+        if (HasForeignBytes(FName)) {
+            const QByteArray standIn = QFile::encodeName(FFile.fileName());
+            if (::rename(standIn.constData(), NameBytes(FName).constData()) != 0) {
+                const int error = errno;
+                ::unlink(standIn.constData());
+                RaiseError(Utf8(FName) + ": " + Utf8(qt_error_string(error)));
+            }
+        }
     }
 
 private:
+    // A name beside the target that no other file has: the target's folder by its own
+    // name, which must be UTF-8.
+    static QString StandInFor(const QString& name) {
+        const QString folder = QFileInfo(name).absolutePath();
+        QString standIn;
+        for (int k = 0;; ++k) {
+            standIn = folder + QStringLiteral("/.inkveil-saving-%1-%2")
+                                   .arg(QCoreApplication::applicationPid())
+                                   .arg(k);
+            if (!QFileInfo::exists(standIn))
+                return standIn;
+        }
+    }
+
     QString FName;
     QSaveFile FFile;
 };

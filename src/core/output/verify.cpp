@@ -626,9 +626,12 @@ TVerification VerifyBmp(const QByteArray& bytes) {
 } // namespace
 
 TVerification VerifyFile(const QString& fileName) {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        RaiseError(Utf8(fileName) + ": " + Utf8(file.errorString()));
+    // Opened by its name's bytes: a name that is not UTF-8 reaches its own file.
+    const int fd = OpenForReading(fileName);
+    if (fd < 0)
+        RaiseError(Utf8(fileName) + ": " + Utf8(qt_error_string(errno)));
+    QFile file;
+    file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
     // The file is mapped rather than read: a PDF or a TIFF of many pages is gigabytes, of
     // which the check looks at the parts its tables name (and a PDF's ends).
     if (file.size() > 0) {

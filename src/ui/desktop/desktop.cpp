@@ -1,6 +1,7 @@
 #include "seams.h"
 
 #include "constants.h"
+#include "filenames.h"
 #include "printing.h"
 #include "savename.h"
 #include "shell.h"
@@ -10,6 +11,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -169,6 +172,27 @@ public:
     }
 };
 
+class TQtPasswordPrompt : public TPasswordPrompt {
+public:
+    std::optional<QString> AskPassword(QWidget* parent, const QString& fileName,
+                                       bool wrongBefore) override {
+        QInputDialog dialog(parent);
+        dialog.setObjectName(u"PasswordDialog"_s);
+        dialog.setWindowTitle(u"Паролата на документа"_s);
+        dialog.setInputMode(QInputDialog::TextInput);
+        dialog.setTextEchoMode(QLineEdit::Password);
+        dialog.setCancelButtonText(u"Отказ"_s);
+        // A name that is not UTF-8 shows its foreign bytes as replacement characters.
+        const QString name = QString::fromStdString(Utf8(ExtractFileName(fileName)));
+        dialog.setLabelText(
+            wrongBefore ? u"Паролата не е вярна. Опитайте отново:"_s
+                        : u"Документът „%1“ е защитен с парола. Въведете паролата:"_s.arg(name));
+        if (dialog.exec() != QDialog::Accepted)
+            return std::nullopt;
+        return dialog.textValue();
+    }
+};
+
 } // namespace
 
 TDesktop TDesktop::Qt() {
@@ -180,6 +204,7 @@ TDesktop TDesktop::Qt() {
     desktop.shell = std::make_shared<TQtShell>();
     desktop.print = std::make_shared<TQtPrintSeam>();
     desktop.prompts = std::make_shared<TQtPrompts>();
+    desktop.passwords = std::make_shared<TQtPasswordPrompt>();
     return desktop;
 }
 

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QUrl>
 #include <memory>
+#include <optional>
 
 class QWidget;
 class QPrinter;
@@ -75,6 +76,16 @@ public:
     virtual void Inform(QWidget* parent, const QString& text) = 0;
 };
 
+// The question for the password of a protected document ("Паролата на документа"). Returns
+// the password given, or nothing when the user chose Отказ. wrongBefore: the password given
+// last was wrong, and the question says so.
+class TPasswordPrompt {
+public:
+    virtual ~TPasswordPrompt() = default;
+    virtual std::optional<QString> AskPassword(QWidget* parent, const QString& fileName,
+                                               bool wrongBefore) = 0;
+};
+
 class TPrintSeam; // printing.h
 
 struct TDesktop {
@@ -85,6 +96,7 @@ struct TDesktop {
     std::shared_ptr<TShell> shell;
     std::shared_ptr<TPrintSeam> print;
     std::shared_ptr<TPrompts> prompts;
+    std::shared_ptr<TPasswordPrompt> passwords;
 
     // The real desktop: Qt's dialogs, clipboard, message boxes, QDesktopServices, printer.
     static TDesktop Qt();

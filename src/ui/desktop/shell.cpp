@@ -1,5 +1,7 @@
 #include "shell.h"
 
+#include "filenames.h"
+
 #include <QDesktopServices>
 #include <QMimeData>
 
@@ -10,8 +12,15 @@ bool TQtShell::Open(const QUrl& url) {
 QStringList inkveil::LocalFiles(const QMimeData* data) {
     QStringList names;
     for (const QUrl& url : data->urls()) {
-        if (url.isLocalFile())
-            names << url.toLocalFile();
+        if (!url.isLocalFile())
+            continue;
+#ifdef Q_OS_WIN
+        names << url.toLocalFile();
+#else
+        // From the address's bytes: a name that is not UTF-8 is kept byte for byte.
+        names << inkveil::NameFromBytes(
+            QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
+#endif
     }
     return names;
 }

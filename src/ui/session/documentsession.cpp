@@ -45,13 +45,14 @@ TMyMagic& TDocumentSession::Document() {
 // ---------------------------------------------------------------------------------------
 // Intake
 
-TDocumentSession::TRead TDocumentSession::ReadFiles(const QStringList& fileNames) {
+TDocumentSession::TRead TDocumentSession::ReadFiles(const QStringList& fileNames,
+                                                    const TPasswordSource& passwords) {
     TRead read{std::make_unique<TMyMagic>(), 0, {}};
     FRunner(ReadingText(fileNames.value(0)), TRunOn::Background, [&](TWork& work) {
         for (const QString& fileName : fileNames) {
             work.SetWhat(ReadingText(fileName));
             read.lastFileStart = read.pages->GetPageCount();
-            read.pages->AddFile(fileName, &work);
+            read.pages->AddFile(fileName, &work, passwords);
             read.warnings << read.pages->Warnings();
         }
     });

@@ -86,13 +86,14 @@ public:
 
     // Reads the files, first to last, into a new page document and returns it, with the index
     // of the first page of the last file and what the reading was warned of. Throws
-    // (TCancelled on cancel), changing nothing, when any of them fails.
+    // (TCancelled on cancel), changing nothing, when any of them fails. Protected PDFs ask
+    // passwords (may be empty: none to give), on the thread the reading runs on.
     struct TRead {
         std::unique_ptr<TMyMagic> pages;
         int lastFileStart = 0;
         QStringList warnings;
     };
-    TRead ReadFiles(const QStringList& fileNames);
+    TRead ReadFiles(const QStringList& fileNames, const TPasswordSource& passwords = {});
     // The pages read become the document, with a new history.
     void Replace(TRead read);
     // Appends the pages read and makes the one given (an index into them) current.

@@ -37,6 +37,9 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QWindow>
+#include <map>
+#include <optional>
+#include <string>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -208,7 +211,32 @@ void TMainForm::SetFileName(const QString& fileName) {
 }
 
 TDocumentSession::TRead TMainForm::ReadFiles(const QStringList& fileNames) {
-    TDocumentSession::TRead read = FSession->ReadFiles(fileNames);
+    // A password is asked here, between reads, never while the read runs in the background
+    // (which holds the window's input): the read stops at the protected file and begins
+    // again with the password given.
+    std::map<QString, std::string> passwords;
+    std::map<QString, int> wrongTries;
+    const TPasswordSource given = [&passwords](const QString& fileName, int attempt) {
+        const auto known = passwords.find(fileName);
+        return attempt == 1 && known != passwords.end() ? TPassword::Of(known->second)
+                                                        : TPassword::NoneLeft();
+    };
+    TDocumentSession::TRead read;
+    for (;;) {
+        try {
+            read = FSession->ReadFiles(fileNames, given);
+            break;
+        } catch (const TPasswordRefused& refused) {
+            const QString& fileName = refused.FileName();
+            if (refused.Given() && ++wrongTries[fileName] >= MaxPasswordTries)
+                throw;
+            const std::optional<QString> password =
+                FDesktop.passwords->AskPassword(this, fileName, refused.Given());
+            if (!password)
+                throw TCancelled();
+            passwords[fileName] = password->toUtf8().toStdString();
+        }
+    }
     if (!read.warnings.isEmpty()) {
         // Damage read past: the pages may not show all of the file. Told once the pages
         // are on the screen.

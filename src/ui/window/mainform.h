@@ -22,6 +22,7 @@
 class TWindowTest;
 class TestBrush;
 class TestChanges;
+class TestIntake;
 class TestFindPanel;
 class TestMainForm;
 class TestOutput;
@@ -87,6 +88,7 @@ private:
     friend class ::TWindowTest;
     friend class ::TestBrush;
     friend class ::TestChanges;
+    friend class ::TestIntake;
     friend class ::TestFindPanel;
     friend class ::TestMainForm;
     friend class ::TestOutput;
@@ -166,8 +168,10 @@ private:
     // Runs FormShow once the window is on the screen, waiting a little for it to be exposed.
     void FormShowOncePainted(int tries);
     // Reads the files under the progress dialog; tells of damage read past once the pages
-    // are on the screen.
+    // are on the screen. A protected PDF's password is asked, up to MaxPasswordTries times;
+    // Отказ ends the read with TCancelled.
     TDocumentSession::TRead ReadFiles(const QStringList& fileNames);
+    static constexpr int MaxPasswordTries = 3;
     // Appends the pages read and shows the page given, an index into them.
     void AppendPages(TDocumentSession::TRead read, int firstShown);
     // Before the document is set aside: when it holds burns not saved, asks whether to save

@@ -59,6 +59,13 @@ void TPrompts::Inform(QWidget*, const QString& text) {
     notices << text;
 }
 
+std::optional<QString> TPasswordPrompt::AskPassword(QWidget*, const QString& fileName,
+                                                    bool wrongBefore) {
+    fileNames << fileName;
+    saidWrong << wrongBefore;
+    return answers.isEmpty() ? std::nullopt : answers.takeFirst();
+}
+
 inkveil::TDesktop TDesktop::Seams() const {
     inkveil::TDesktop desktop;
     desktop.fileDialogs = fileDialogs;
@@ -67,6 +74,7 @@ inkveil::TDesktop TDesktop::Seams() const {
     desktop.errorBox = errorBox;
     desktop.shell = shell;
     desktop.prompts = prompts;
+    desktop.passwords = passwords;
     return desktop;
 }
 

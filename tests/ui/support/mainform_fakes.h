@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <memory>
+#include <optional>
 
 namespace inkveil {
 class TMainForm;
@@ -79,6 +80,18 @@ public:
     QStringList notices;
 };
 
+// Answers the password question from a queue; an empty queue answers "Отказ".
+class TPasswordPrompt : public inkveil::TPasswordPrompt {
+public:
+    std::optional<QString> AskPassword(QWidget* parent, const QString& fileName,
+                                       bool wrongBefore) override;
+
+    QList<std::optional<QString>> answers;
+    // Each question: the file it names, and whether it said the last password was wrong.
+    QStringList fileNames;
+    QList<bool> saidWrong;
+};
+
 // One fake of each kind, handed to the window as its desktop. Printing is not reached.
 struct TDesktop {
     std::shared_ptr<TFileDialogs> fileDialogs = std::make_shared<TFileDialogs>();
@@ -87,6 +100,7 @@ struct TDesktop {
     std::shared_ptr<TErrorBox> errorBox = std::make_shared<TErrorBox>();
     std::shared_ptr<TShell> shell = std::make_shared<TShell>();
     std::shared_ptr<TPrompts> prompts = std::make_shared<TPrompts>();
+    std::shared_ptr<TPasswordPrompt> passwords = std::make_shared<TPasswordPrompt>();
 
     inkveil::TDesktop Seams() const;
 };
