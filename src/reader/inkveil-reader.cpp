@@ -12,6 +12,7 @@
 #include "errors.h"
 #include "pdfreader.h"
 #include "reader.h"
+#include "text.h"
 
 #include <QByteArray>
 #include <QString>
@@ -58,6 +59,8 @@ int main(int argc, char* argv[]) {
             CheckPdf(QString::fromLocal8Bit(argv[2]), argv[3]);
             return 0;
         }
+        if (RunTextOperation(argc, argv))
+            return 0;
         return Usage();
     } catch (const std::bad_alloc&) {
         SendFrame("FAIL", "not enough memory to read it");

@@ -39,5 +39,7 @@ QImage ContrastNormalised(const QImage& page);
 // How many readings RecognisePageText has made in this process, on every thread: one a page, two
 // for a page read once more on its contrast-normalised copy. For tests and measurement.
 int OcrPassesMade();
+// Counts readings made elsewhere for this process (the reading worker's) in OcrPassesMade.
+void CountOcrPasses(int passes);
 
 } // namespace inkveil

@@ -1,0 +1,16 @@
+#pragma once
+
+// The pages with filled form fields, as the reading worker answers them.
+
+#include <QByteArray>
+#include <QString>
+#include <vector>
+
+namespace inkveil {
+
+// A list of 0-based page numbers as the payload of a frame, and back. DecodePageList throws the
+// program's error naming fileName when the payload is not such a list.
+QByteArray EncodePageList(const std::vector<int>& pages);
+std::vector<int> DecodePageList(const QByteArray& payload, const QString& fileName);
+
+} // namespace inkveil
