@@ -27,10 +27,6 @@
 #include <QString>
 #include <QtEndian>
 #include <cstdio>
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFObjectHandle.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFPageObjectHelper.hh>
 #include <vector>
 
 using namespace inkveil;
@@ -76,49 +72,6 @@ void SendPdfText(int argc, char* argv[]) {
         // Not a failure of the reading: the pages' pixels are read instead.
         SendFrame("NOTX", QByteArray::fromStdString(e.Description()));
     }
-}
-
-// A field's key, from the widget or the fields above it.
-QPDFObjectHandle Inherited(QPDFObjectHandle field, const std::string& key) {
-    for (int depth = 0; depth < 32 && field.isDictionary(); ++depth) {
-        if (field.hasKey(key))
-            return field.getKey(key);
-        field = field.getKey("/Parent");
-    }
-    return QPDFObjectHandle::newNull();
-}
-
-std::vector<int> FilledFieldPages(const QByteArray& bytes) {
-    std::vector<int> filled;
-    try {
-        QPDF pdf;
-        pdf.setSuppressWarnings(true);
-        pdf.processMemoryFile("the PDF", bytes.constData(), std::size_t(bytes.size()));
-        const std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
-        for (std::size_t k = 0; k < pages.size(); ++k) {
-            QPDFObjectHandle annots =
-                QPDFPageObjectHelper(pages[k]).getObjectHandle().getKey("/Annots");
-            if (!annots.isArray())
-                continue;
-            for (QPDFObjectHandle annot : annots.aitems()) {
-                if (!annot.isDictionary() || !annot.getKey("/Subtype").isNameAndEquals("/Widget"))
-                    continue;
-                QPDFObjectHandle type = Inherited(annot, "/FT");
-                QPDFObjectHandle value = Inherited(annot, "/V");
-                const bool showsText = type.isNameAndEquals("/Tx") || type.isNameAndEquals("/Ch");
-                const bool hasValue = (value.isString() && !value.getUTF8Value().empty()) ||
-                                      (value.isArray() && value.getArrayNItems() > 0);
-                if (showsText && hasValue) {
-                    filled.push_back(int(k));
-                    break;
-                }
-            }
-        }
-    } catch (const std::exception&) {
-        // A file qpdf cannot read has no fields it can tell of.
-        return {};
-    }
-    return filled;
 }
 
 void SendRecognised(char* argv[]) {
