@@ -193,8 +193,8 @@ TEST_F(ReaderTextTest, TextLayerFromTheWorkerIsAsReadInProcess) {
     EXPECT_TRUE(PagesWithFilledFields(pdf).empty());
 }
 
-// A page recognised in the worker reads as the program reads it, grey or in colour, and its
-// readings count as the program's.
+// A page, or an image, recognised in the worker reads as the program reads it, grey or in
+// colour, and its readings count as the program's.
 TEST_F(ReaderTextTest, RecognitionInTheWorkerIsAsInProcess) {
     for (const QByteArray& colour : {QByteArray("0 g"), QByteArray("0.8 0.1 0.1 rg")}) {
         SCOPED_TRACE(colour.toStdString());
@@ -207,6 +207,7 @@ TEST_F(ReaderTextTest, RecognitionInTheWorkerIsAsInProcess) {
         const TPageText read = RecognisePageInReader(doc, 0, 2.0, u"text.pdf"_s, stop);
         EXPECT_EQ(OcrPassesMade() - before, 1);
         ExpectSameText(read, here);
+        ExpectSameText(RecogniseImageInReader(pixels, 2.0, u"text.pdf"_s, {}), here);
         const QString said = NormaliseForSearch(read, {}).text;
         EXPECT_NE(said.indexOf(u"Petrova EGN 8001010000"), -1) << said.toStdString();
     }

@@ -498,7 +498,13 @@ std::vector<TPageText> TDocumentText::Read(const TMyMagic& document, TProgress* 
     // page with words in a font most of whose words read otherwise.
     std::vector<int> misread;
     std::map<QString, std::pair<int, int>> fonts; // words read alike, all
-    const std::vector<bool> alike = JudgeSamples(samples);
+    // The samples are read in the reading worker too, named by the file of the first.
+    const std::vector<bool> alike =
+        JudgeSamples(samples, nullptr, [&](const QImage& sheet, double upscale) {
+            const QString name = samples.front().font.section(u'\n', 0, 0);
+            return RecogniseImageInReader(
+                sheet, upscale, name, [progress] { return progress && progress->StopRequested(); });
+        });
     for (std::size_t k = 0; k < samples.size(); ++k) {
         if (samples[k].even && !alike[k])
             misread.push_back(samples[k].page);

@@ -29,9 +29,11 @@ constexpr int StripRows = 256;
 constexpr int GreyStrip = 1;
 constexpr int ColourStrip = 3;
 
-// Writes the page's pixels into the file strip by strip, never holding more than a strip.
-void WritePageRaster(const TMyMagic& document, int index, QFile& file) {
-    const QSize size = document.GetPageSize(index);
+// The pixels of a rectangle of the image to be recognised, 8 bits a channel (Format_RGB888).
+using TRows = std::function<QImage(const QRect&)>;
+
+// Writes the image's pixels into the file strip by strip, never holding more than a strip.
+void WritePageRaster(QSize size, const TRows& pixelsOf, QFile& file) {
     QByteArray header(RasterHeader, '\0');
     std::memcpy(header.data(), RasterMagic, 4);
     qToLittleEndian<qint32>(size.width(), header.data() + 4);
@@ -45,7 +47,7 @@ void WritePageRaster(const TMyMagic& document, int index, QFile& file) {
     QByteArray strip;
     for (int top = 0; top < size.height(); top += StripRows) {
         const int rows = std::min(StripRows, size.height() - top);
-        const QImage rgb = document.GetPixels(index, QRect(0, top, size.width(), rows));
+        const QImage rgb = pixelsOf(QRect(0, top, size.width(), rows));
         bool grey = true;
         for (int y = 0; y < rows && grey; ++y) {
             const uchar* p = rgb.constScanLine(y);
@@ -117,26 +119,25 @@ std::optional<std::vector<TPageText>> ReadPdfTextInReader(const QString& fileNam
     return texts;
 }
 
-TPageText RecognisePageInReader(const TMyMagic& document, int index, double upscale,
-                                const QString& name, const std::atomic<bool>& stop,
-                                TOcrPasses passes) {
+namespace {
+
+TPageText RecogniseInReader(QSize size, const TRows& pixelsOf, double upscale, const QString& name,
+                            const std::function<bool()>& stop, TOcrPasses passes) {
     QTemporaryFile file(WorkFolder() + QStringLiteral("/page-XXXXXX.raw"));
     if (!file.open())
         RaiseError(Utf8(file.fileTemplate()) + ": " + file.errorString().toStdString());
-    WritePageRaster(document, index, file);
+    WritePageRaster(size, pixelsOf, file);
     file.close();
     const QString pageFile = file.fileName();
     try {
         // Recognition sends nothing until the page is read, which may take minutes for a large
         // page on a busy machine; Отказ ends it at any time.
-        TReaderRun reader(
-            pageFile,
-            {QStringLiteral("ocr"), QString::fromStdString(Utf8(name)),
-             QString::number(upscale, 'g', 17),
-             passes == TOcrPasses::AsNeeded ? QStringLiteral("as-needed")
-                                            : QStringLiteral("first-only")},
-            QStringLiteral("the text recognition"), [&stop] { return stop.load(); }, 0,
-            MaxPageAnswer);
+        TReaderRun reader(pageFile,
+                          {QStringLiteral("ocr"), QString::fromStdString(Utf8(name)),
+                           QString::number(upscale, 'g', 17),
+                           passes == TOcrPasses::AsNeeded ? QStringLiteral("as-needed")
+                                                          : QStringLiteral("first-only")},
+                          QStringLiteral("the text recognition"), stop, 0, MaxPageAnswer);
         std::optional<TPageText> text;
         TFrame frame;
         while (reader.Next(frame)) {
@@ -151,6 +152,30 @@ TPageText RecognisePageInReader(const TMyMagic& document, int index, double upsc
     } catch (const TError& error) {
         AboutFile(error, pageFile, name);
     }
+}
+
+} // namespace
+
+TPageText RecognisePageInReader(const TMyMagic& document, int index, double upscale,
+                                const QString& name, const std::atomic<bool>& stop,
+                                TOcrPasses passes) {
+    return RecogniseInReader(
+        document.GetPageSize(index),
+        [&](const QRect& rect) { return document.GetPixels(index, rect); }, upscale, name,
+        [&stop] { return stop.load(); }, passes);
+}
+
+TPageText RecogniseImageInReader(const QImage& image, double upscale, const QString& name,
+                                 const std::function<bool()>& stop, TOcrPasses passes) {
+    if (image.isNull()) {
+        TPageText text;
+        text.fromOcr = true;
+        return text;
+    }
+    return RecogniseInReader(
+        image.size(),
+        [&](const QRect& rect) { return image.copy(rect).convertToFormat(QImage::Format_RGB888); },
+        upscale, name, stop, passes);
 }
 
 QImage ReadPageRaster(std::FILE* file, const std::string& name) {

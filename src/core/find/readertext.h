@@ -38,6 +38,12 @@ TPageText RecognisePageInReader(const TMyMagic& document, int index, double upsc
                                 const QString& name, const std::atomic<bool>& stop,
                                 TOcrPasses passes = TOcrPasses::AsNeeded);
 
+// RecognisePageText of the image in the reading worker, as RecognisePageInReader does for a
+// page; stop (may be empty) ends the worker once it answers true, with TCancelled.
+TPageText RecogniseImageInReader(const QImage& image, double upscale, const QString& name,
+                                 const std::function<bool()>& stop,
+                                 TOcrPasses passes = TOcrPasses::AsNeeded);
+
 // The worker's side: the page's pixels from the file RecognisePageInReader wrote, Grayscale8
 // when every strip of it is grey, else RGB888. Throws the program's error naming `name` when
 // the file is not of that form.
