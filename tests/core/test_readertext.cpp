@@ -98,14 +98,24 @@ TEST(ReaderTextFrames, DamagedAnswersAreRefused) {
     QByteArray flag = whole;
     flag[0] = 2;
     damaged.push_back({"fromOcr 2", flag});
+    QByteArray fonts = whole;
+    fonts[1] = '\xff';
+    fonts[4] = '\x7f';
+    damaged.push_back({"two billion fonts", fonts});
+    // After the flag and the font names "F1" and "".
     QByteArray lines = whole;
-    lines[1] = '\xff';
-    lines[4] = '\x7f';
+    lines[1 + 4 + (4 + 2) + 4] = '\xff';
+    lines[1 + 4 + (4 + 2) + 4 + 3] = '\x7f';
     damaged.push_back({"two billion lines", lines});
+    QByteArray font = whole;
+    font[font.size() - 4] = 2;
+    damaged.push_back({"a font beyond the page's two", font});
     const auto number = [&](double value) {
-        // The first glyph's box: after the flag, the counts and its text.
+        // The first glyph's left, 1.0.
+        const double one = 1.0;
         QByteArray bytes = whole;
-        std::memcpy(bytes.data() + 1 + 4 + 4 + 4 + QByteArray("Петров").size(), &value, 8);
+        const qsizetype at = bytes.indexOf(QByteArray(reinterpret_cast<const char*>(&one), 8));
+        std::memcpy(bytes.data() + at, &value, 8);
         return bytes;
     };
     damaged.push_back({"a box at NaN", number(std::nan(""))});

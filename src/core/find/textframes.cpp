@@ -3,9 +3,11 @@
 #include "errors.h"
 #include "filenames.h"
 
+#include <QHash>
 #include <QtEndian>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace inkveil {
 namespace {
@@ -96,16 +98,30 @@ private:
     std::size_t FAt = 0;
 };
 
-// The least bytes a glyph and a line take: a glyph its text's and font's sizes and four numbers,
-// a line its glyph count.
-constexpr std::size_t GlyphBytes = 4 + 4 + 4 * 8;
+// The least bytes a glyph, a line and a font take: a glyph its text's size, four numbers and its
+// font's number, a line its glyph count, a font its name's size.
+constexpr std::size_t GlyphBytes = 4 + 4 * 8 + 4;
 constexpr std::size_t LineBytes = 4;
+constexpr std::size_t FontBytes = 4;
 
 } // namespace
 
+// A page's glyphs share a few fonts: their names are sent once, each glyph giving its font's
+// number among them.
 QByteArray EncodePageText(const TPageText& page) {
+    std::vector<QString> fonts;
+    QHash<QString, quint32> numbers;
+    for (const TTextLine& line : page.lines)
+        for (const TTextGlyph& glyph : line.glyphs)
+            if (!numbers.contains(glyph.font)) {
+                numbers.insert(glyph.font, quint32(fonts.size()));
+                fonts.push_back(glyph.font);
+            }
     TWriter out;
     out.Flag(page.fromOcr);
+    out.Count(fonts.size());
+    for (const QString& font : fonts)
+        out.Text(font);
     out.Count(page.lines.size());
     for (const TTextLine& line : page.lines) {
         out.Count(line.glyphs.size());
@@ -115,7 +131,7 @@ QByteArray EncodePageText(const TPageText& page) {
             out.Number(glyph.box.y());
             out.Number(glyph.box.width());
             out.Number(glyph.box.height());
-            out.Text(glyph.font);
+            out.Count(numbers.value(glyph.font));
         }
     }
     return out.Result();
@@ -125,6 +141,9 @@ TPageText DecodePageText(const QByteArray& payload, const QString& fileName) {
     TReader in(payload, fileName);
     TPageText page;
     page.fromOcr = in.Flag();
+    std::vector<QString> fonts(in.Count(FontBytes));
+    for (QString& font : fonts)
+        font = in.Text();
     page.lines.resize(in.Count(LineBytes));
     for (TTextLine& line : page.lines) {
         line.glyphs.resize(in.Count(GlyphBytes));
@@ -135,7 +154,10 @@ TPageText DecodePageText(const QByteArray& payload, const QString& fileName) {
             const double width = in.Number();
             const double height = in.Number();
             glyph.box = QRectF(x, y, width, height);
-            glyph.font = in.Text();
+            const std::size_t font = in.Count(0);
+            if (font >= fonts.size())
+                in.Damaged();
+            glyph.font = fonts[font];
         }
     }
     in.End();
