@@ -12,15 +12,20 @@
 //   - a file whose check from its bytes differs from its check from the disk;
 //   - the reading worker's framed answer taken in as frames longer than allowed, or as other
 //     than the program's error; the same bytes, as an image's answer, taken in as other than
-//     pages of the model or the program's error naming the file.
+//     pages of the model or the program's error naming the file;
+//   - a page's text or list of pages from the worker taken in other than as the program's error
+//     naming the file, or a text taken in whose boxes cannot be searched and marked.
 
 #include "errors.h"
+#include "filledfields.h"
 #include "frames.h"
 #include "imagereader.h"
 #include "images.h"
 #include "intake.h"
 #include "magic.h"
+#include "pagetext.h"
 #include "pdfreader.h"
+#include "textframes.h"
 #include "verify.h"
 #include "wandptr.h"
 #include "workfolder.h"
@@ -226,6 +231,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } catch (const std::runtime_error& error) {
             CheckErrorForm(error);
         }
+    }
+    // The bytes as the payload of a page's text and of a list of pages; a text taken in is
+    // searched and its whole text marked, as the search does with it.
+    const QByteArray payload =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
+    try {
+        const TPageText page = DecodePageText(payload, session.input);
+        const TSearchText search = NormaliseForSearch(page, {true, true});
+        MarksForSpan(page, search, 0, search.text.size());
+    } catch (const std::runtime_error& error) {
+        CheckErrorForm(error);
+    }
+    try {
+        DecodePageList(payload, session.input);
+    } catch (const std::runtime_error& error) {
+        CheckErrorForm(error);
     }
     try {
         const FileKind kind = SniffFileKind(head);

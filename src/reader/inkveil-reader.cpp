@@ -21,6 +21,7 @@
 #include "pdfreader.h"
 #include "reader.h"
 #include "sandbox.h"
+#include "text.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -95,6 +96,8 @@ int main(int argc, char* argv[]) {
             SendImage(argv[2], argv[3], argv[4]);
             return 0;
         }
+        if (RunTextOperation(argc, argv))
+            return 0;
         return Usage();
     } catch (const std::bad_alloc&) {
         SendFrame("FAIL", "not enough memory to read it");

@@ -11,6 +11,7 @@
 #include "pdfreader.h"
 #include "pdftext.h"
 #include "progress.h"
+#include "readertext.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -391,12 +392,7 @@ bool TextLayerLooksWrong(const TPageText& page) {
     return words >= 10 && oddWords * 100 > words * 15;
 }
 
-TDocumentText::TDocumentText(TRecognise recognise) : FRecognise(std::move(recognise)) {
-    if (!FRecognise)
-        FRecognise = [](const QImage& page, double upscale, const std::atomic<bool>& stop) {
-            return RecognisePageText(page, upscale, &stop);
-        };
-}
+TDocumentText::TDocumentText(TRecognise recognise) : FRecognise(std::move(recognise)) {}
 
 void TDocumentText::Clear() {
     FSearch.clear();
@@ -465,15 +461,16 @@ std::vector<TPageText> TDocumentText::Read(const TMyMagic& document, TProgress* 
         std::vector<TPdfPageRequest> requests;
         for (int k : pages)
             requests.push_back({sources[std::size_t(k)].page, document.GetPageSize(k)});
-        std::vector<TPageText> texts;
-        try {
-            texts = ReadPdfText(fileName, requests);
-        } catch (const std::runtime_error&) {
-            // The pixels are there whatever the text layer is: they are read instead.
-        }
+        // Both read in the reading worker: a file that crashes a library there ends the search
+        // with the program's message, not the program.
+        const auto stop = [progress] { return progress && progress->StopRequested(); };
+        // The pixels are there whatever the text layer is: a layer that cannot be read leaves
+        // its pages to OCR.
+        std::vector<TPageText> texts =
+            ReadPdfTextInReader(fileName, requests, stop).value_or(std::vector<TPageText>());
         // A filled form field is laid out by each viewer its own way: its page is read as
         // Ghostscript drew it, by OCR.
-        const std::vector<int> filled = PagesWithFilledFields(fileName);
+        const std::vector<int> filled = PagesWithFilledFields(fileName, stop);
         // Each usable page's layer is held against its pixels on every core; the words to read
         // by OCR are then chosen in page order.
         std::vector<std::size_t> usable;
@@ -510,7 +507,13 @@ std::vector<TPageText> TDocumentText::Read(const TMyMagic& document, TProgress* 
     // page with words in a font most of whose words read otherwise.
     std::vector<int> misread;
     std::map<QString, std::pair<int, int>> fonts; // words read alike, all
-    const std::vector<bool> alike = JudgeSamples(samples);
+    // The samples are read in the reading worker too, named by the file of the first.
+    const std::vector<bool> alike =
+        JudgeSamples(samples, nullptr, [&](const QImage& sheet, double upscale) {
+            const QString name = samples.front().font.section(u'\n', 0, 0);
+            return RecogniseImageInReader(
+                sheet, upscale, name, [progress] { return progress && progress->StopRequested(); });
+        });
     for (std::size_t k = 0; k < samples.size(); ++k) {
         if (samples[k].even && !alike[k])
             misread.push_back(samples[k].page);
@@ -567,11 +570,22 @@ void TDocumentText::Recognise(const TMyMagic& document, const std::vector<int>& 
         const int k = pages[std::size_t(j)];
         const std::uint64_t revision = revisions[std::size_t(k)];
         const QSize size = document.GetPageSize(k);
-        const QImage pixels = document.GetPixels(k, QRect(QPoint(0, 0), size));
         const TPageSource source = std::size_t(k) < document.PageSources().size()
                                        ? document.PageSources()[std::size_t(k)]
                                        : TPageSource();
-        TPageText text = FRecognise(pixels, UpscaleFor(source, size), stopping.Flag());
+        const double upscale = UpscaleFor(source, size);
+        // By default the page is recognised in the reading worker, its pixels handed over strip
+        // by strip: the program holds no copy of a whole page, and a page that crashes the
+        // recognition ends the search with the program's message naming its file.
+        TPageText text;
+        if (FRecognise) {
+            text = FRecognise(document.GetPixels(k, QRect(QPoint(0, 0), size)), upscale,
+                              stopping.Flag());
+        } else {
+            const QString name =
+                source.fileName.isEmpty() ? QStringLiteral("page %1").arg(k + 1) : source.fileName;
+            text = RecognisePageInReader(document, k, upscale, name, stopping.Flag());
+        }
         text.fromOcr = true;
         FOcr[std::size_t(k)] = {revision, std::move(text)};
         if (forSearch)

@@ -110,7 +110,8 @@ bool TextLayerLooksWrong(const TPageText& page);
 // The text of every page of one document, read once and kept while the document is open.
 class TDocumentText {
 public:
-    // recognise: OCR for pages without a usable text layer (RecognisePageText by default).
+    // recognise: OCR for pages without a usable text layer; by default RecognisePageText in
+    // the reading worker (RecognisePageInReader).
     explicit TDocumentText(TRecognise recognise = {});
 
     // Forgets every page: the document was replaced or cleared.

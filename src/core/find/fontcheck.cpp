@@ -177,7 +177,7 @@ void SampleFonts(const TPageText& layer, const QImage& page, int pageIndex,
 }
 
 std::vector<bool> JudgeSamples(const std::vector<TFontSample>& samples,
-                               const std::atomic<bool>* stop) {
+                               const std::atomic<bool>* stop, const TRecogniseSheet& recognise) {
     std::vector<bool> verdicts;
     if (samples.empty())
         return verdicts;
@@ -203,7 +203,7 @@ std::vector<bool> JudgeSamples(const std::vector<TFontSample>& samples,
             std::memcpy(sheet.scanLine(tops[k] + y) + 3 * 20, rgb.constScanLine(y),
                         std::size_t(rgb.width()) * 3);
     }
-    const TPageText read = RecognisePageText(sheet, 2.0, stop);
+    const TPageText read = recognise ? recognise(sheet, 2.0) : RecognisePageText(sheet, 2.0, stop);
     std::vector<QString> recognised(samples.size());
     for (const TTextLine& line : read.lines)
         for (const TTextGlyph& glyph : line.glyphs) {

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <map>
 #include <utility>
 #include <vector>
@@ -47,10 +48,15 @@ void SampleFonts(const TPageText& layer, const QImage& page, int pageIndex,
                  const QString& keyPrefix, std::map<QString, TSampled>& sampled, int perFont,
                  int& evenLeft, std::vector<TFontSample>& samples);
 
+// Reads one image of samples by OCR enlarged `upscale` times, its words' boxes in its pixels.
+using TRecogniseSheet = std::function<TPageText(const QImage& sheet, double upscale)>;
+
 // Reads all samples by OCR at once and tells of each whether it reads as the layer says
-// (lookalike letters and digits taken as alike). Throws what the recognition throws.
+// (lookalike letters and digits taken as alike). recognise: how (RecognisePageText in this
+// process when empty, told to stop by *stop). Throws what the recognition throws.
 std::vector<bool> JudgeSamples(const std::vector<TFontSample>& samples,
-                               const std::atomic<bool>* stop = nullptr);
+                               const std::atomic<bool>* stop = nullptr,
+                               const TRecogniseSheet& recognise = {});
 
 // True when the two texts read alike: letters and digits compared without case, lookalikes
 // (O and 0, l and 1, Cyrillic and Latin letters of one shape) as one, at most a third apart.

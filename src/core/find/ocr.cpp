@@ -765,13 +765,17 @@ int OcrPassesMade() {
     return passesMade.load();
 }
 
-TPageText RecognisePageText(const QImage& page, double upscale, const std::atomic<bool>* stop,
-                            TOcrPasses passes) {
+void CountOcrPasses(int passes) {
+    passesMade += passes;
+}
+
+namespace {
+
+// The whole page read at once, enlarged by scale (more than 0).
+TPageText RecogniseWhole(const QImage& page, double scale, const std::atomic<bool>* stop,
+                         TOcrPasses passes) {
     TPageText text;
     text.fromOcr = true;
-    if (page.isNull())
-        return text;
-    const double scale = upscale > 0.0 ? upscale : 1.0;
     const QSize size(std::max(1, qRound(page.width() * scale)),
                      std::max(1, qRound(page.height() * scale)));
     // Boxes come back in the enlarged image's pixels; the exact ratio of the two sizes maps them
@@ -818,6 +822,160 @@ TPageText RecognisePageText(const QImage& page, double upscale, const std::atomi
     }
     AppendLines(text, words);
     return text;
+}
+
+// ---- Tiles ----
+
+// A page larger than this, enlarged, is read in tiles: the enlarged image, its 32-bit copies
+// and Tesseract's own images of it grow with the page, and a page of 16000 x 16000 pixels
+// would take gigabytes at once. Tiles of about TileSide enlarged pixels a side take a few
+// hundred megabytes whatever the page.
+constexpr double MaxWholeArea = 64e6;
+constexpr int TileSide = 4096;
+// Neighbouring tiles share this many page pixels: a word wider or a line taller than that is the
+// only one that may be cut at a seam. Each is taken from the tile whose own part (the tile less
+// half the shared strip on each inner side) holds its middle, so that it is taken once.
+constexpr int TileOverlap = 384;
+
+// The tiles' spans along one side: [begin, end) of each, and of the part each one owns.
+struct TTileSpan {
+    int begin = 0;
+    int end = 0;
+    int ownBegin = 0;
+    int ownEnd = 0;
+};
+
+std::vector<TTileSpan> TileSpans(int length, int side) {
+    const int overlap = std::min(TileOverlap, side / 4);
+    const int count =
+        std::max(1, int(std::ceil(double(length - overlap) / double(side - overlap))));
+    const int step = (length - overlap + count - 1) / count;
+    std::vector<TTileSpan> spans;
+    for (int k = 0; k < count; ++k) {
+        TTileSpan span;
+        span.begin = k * step;
+        span.end = k + 1 == count ? length : std::min(length, span.begin + step + overlap);
+        span.ownBegin = k == 0 ? 0 : span.begin + overlap / 2;
+        span.ownEnd = k + 1 == count ? length : span.begin + step + overlap / 2;
+        spans.push_back(span);
+    }
+    return spans;
+}
+
+// One word of a tile's reading, in page pixels.
+struct TTileWord {
+    QString text;
+    QRectF box;
+    std::vector<TTextGlyph> glyphs;
+};
+
+// The words of a line: runs of glyphs that are not white space.
+std::vector<TTileWord> WordsOf(const TTextLine& line, QPointF offset) {
+    std::vector<TTileWord> words;
+    TTileWord word;
+    const auto finish = [&] {
+        if (!word.glyphs.empty())
+            words.push_back(std::move(word));
+        word = TTileWord();
+    };
+    for (const TTextGlyph& glyph : line.glyphs) {
+        if (glyph.text.trimmed().isEmpty()) {
+            finish();
+            continue;
+        }
+        TTextGlyph moved = glyph;
+        moved.box.translate(offset);
+        word.text += moved.text;
+        word.box |= moved.box;
+        word.glyphs.push_back(std::move(moved));
+    }
+    finish();
+    return words;
+}
+
+// Whether a line that ended at `last` goes on with a word at `next` right of it: the two
+// boxes share most of their height and stand no further apart than a few of it.
+bool GoesOn(const QRectF& last, const QRectF& next) {
+    const double height = std::max(last.height(), next.height());
+    const double shared = std::min(last.bottom(), next.bottom()) - std::max(last.top(), next.top());
+    const double gap = next.left() - last.right();
+    return height > 0 && shared >= 0.5 * height && gap > -0.5 * height && gap < 3.0 * height;
+}
+
+// The page read in overlapping tiles, band by band from the top, each band's tiles from the
+// left; a line that runs on into the next tile of its band is one line.
+TPageText RecogniseTiles(const QImage& page, double scale, const std::atomic<bool>* stop,
+                         TOcrPasses passes) {
+    TPageText text;
+    text.fromOcr = true;
+    const int side = std::max(4 * TileOverlap, int(TileSide / scale));
+    const std::vector<TTileSpan> columns = TileSpans(page.width(), side);
+    const std::vector<TTileSpan> rows = TileSpans(page.height(), side);
+    for (const TTileSpan& row : rows) {
+        // The band's lines, the box of each one's last word and the tile it came from.
+        std::vector<TTextLine> band;
+        std::vector<QRectF> ends;
+        std::vector<int> endTiles;
+        for (int c = 0; c < int(columns.size()); ++c) {
+            const TTileSpan& column = columns[std::size_t(c)];
+            if (stop && stop->load())
+                throw TCancelled();
+            const QRect tile(column.begin, row.begin, column.end - column.begin,
+                             row.end - row.begin);
+            const TPageText read = RecogniseWhole(page.copy(tile), scale, stop, passes);
+            for (const TTextLine& line : read.lines) {
+                std::vector<TTileWord> words = WordsOf(line, QPointF(tile.topLeft()));
+                // A line is the band's whose own rows hold the middle of the line, so that a
+                // line across a seam between bands is taken whole by one of them; a word is the
+                // tile's whose own columns hold its middle.
+                QRectF box;
+                for (const TTileWord& word : words)
+                    box |= word.box;
+                const double middle = box.center().y();
+                if (words.empty() || middle < row.ownBegin || middle >= row.ownEnd)
+                    continue;
+                std::erase_if(words, [&](const TTileWord& word) {
+                    const double x = word.box.center().x();
+                    return x < column.ownBegin || x >= column.ownEnd;
+                });
+                if (words.empty())
+                    continue;
+                // A line that ended in the tile to the left, where this one begins, takes its
+                // words.
+                std::size_t into = band.size();
+                for (std::size_t k = 0; k < band.size() && into == band.size(); ++k)
+                    if (endTiles[k] == c - 1 && GoesOn(ends[k], words.front().box))
+                        into = k;
+                if (into == band.size()) {
+                    band.emplace_back();
+                    ends.emplace_back();
+                    endTiles.push_back(c);
+                }
+                for (const TTileWord& word : words)
+                    AppendWord(band[into], word.text, word.box, word.glyphs);
+                ends[into] = words.back().box;
+                endTiles[into] = c;
+            }
+        }
+        for (TTextLine& line : band)
+            text.lines.push_back(std::move(line));
+    }
+    return text;
+}
+
+} // namespace
+
+TPageText RecognisePageText(const QImage& page, double upscale, const std::atomic<bool>* stop,
+                            TOcrPasses passes) {
+    if (page.isNull()) {
+        TPageText text;
+        text.fromOcr = true;
+        return text;
+    }
+    const double scale = upscale > 0.0 ? upscale : 1.0;
+    if (double(page.width()) * page.height() * scale * scale > MaxWholeArea)
+        return RecogniseTiles(page, scale, stop, passes);
+    return RecogniseWhole(page, scale, stop, passes);
 }
 
 } // namespace inkveil

@@ -23,10 +23,13 @@ enum class TOcrPasses {
 // grouped into the lines Tesseract found, each word's box in page pixels; fromOcr is set. The
 // lines of a second reading follow those of the first. Rulings are taken out of what is read
 // (WithoutRulings), and each row of boxes holding one character each is read once more as a
-// line of print, its words in place of the page reading's there, on the characters' ink. A null
-// image has no lines. Safe to call from several threads at once, each call using one core.
-// Throws the program's error when the recognition engine or its language data cannot be started,
-// and TCancelled soon after *stop (may be null) becomes true, recognition told to stop at once.
+// line of print, its words in place of the page reading's there, on the characters' ink. A page
+// of more than 64 megapixels enlarged is read in overlapping tiles of about 4096 enlarged pixels
+// a side, so that its reading takes a few hundred megabytes whatever its size; a word wider than
+// the tiles' overlap (384 page pixels) may be cut at a seam. A null image has no lines. Safe to
+// call from several threads at once, each call using one core. Throws the program's error when
+// the recognition engine or its language data cannot be started, and TCancelled soon after
+// *stop (may be null) becomes true, recognition told to stop at once.
 TPageText RecognisePageText(const QImage& page, double upscale,
                             const std::atomic<bool>* stop = nullptr,
                             TOcrPasses passes = TOcrPasses::AsNeeded);
@@ -39,5 +42,7 @@ QImage ContrastNormalised(const QImage& page);
 // How many readings RecognisePageText has made in this process, on every thread: one a page, two
 // for a page read once more on its contrast-normalised copy. For tests and measurement.
 int OcrPassesMade();
+// Counts readings made elsewhere for this process (the reading worker's) in OcrPassesMade.
+void CountOcrPasses(int passes);
 
 } // namespace inkveil

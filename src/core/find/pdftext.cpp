@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QPointF>
 #include <algorithm>
+#include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -183,22 +185,15 @@ TPageText PageText(const poppler::page& page, QSize pixels) {
 
 } // namespace
 
-std::vector<TPageText> ReadPdfText(const QString& fileName,
-                                   const std::vector<TPdfPageRequest>& pages) {
-    // Poppler writes its complaints about damaged files to standard error; the pages were
-    // rendered already and their warnings told, so they are dropped.
-    static std::once_flag quiet;
-    std::call_once(quiet, [] {
-        poppler::set_debug_error_function([](const std::string&, void*) {}, nullptr);
-    });
-    const std::string name = Utf8(fileName);
-    const DocumentPtr document(
-        poppler::document::load_from_file(NameBytes(fileName).toStdString()));
+namespace {
+
+void ReadPdfText(const std::string& name, DocumentPtr document,
+                 const std::vector<TPdfPageRequest>& pages,
+                 const std::function<void(TPageText&&)>& each) {
     if (!document)
         RaiseError(name + ": the text of the document cannot be read");
     if (document->is_locked())
         RaiseError(name + ": the document is locked by a password");
-    std::vector<TPageText> texts;
     for (const TPdfPageRequest& request : pages) {
         if (request.page < 0 || request.page >= document->pages())
             RaiseError(name + ": the text of the document has " +
@@ -208,9 +203,42 @@ std::vector<TPageText> ReadPdfText(const QString& fileName,
         if (!page)
             RaiseError(name + ": the text of page " + std::to_string(request.page + 1) +
                        " cannot be read");
-        texts.push_back(PageText(*page, request.pixels));
+        each(PageText(*page, request.pixels));
     }
+}
+
+// Poppler writes its complaints about damaged files to standard error; the pages were rendered
+// already and their warnings told, so they are dropped.
+void QuietPoppler() {
+    static std::once_flag quiet;
+    std::call_once(quiet, [] {
+        poppler::set_debug_error_function([](const std::string&, void*) {}, nullptr);
+    });
+}
+
+} // namespace
+
+std::vector<TPageText> ReadPdfText(const QString& fileName,
+                                   const std::vector<TPdfPageRequest>& pages) {
+    QuietPoppler();
+    std::vector<TPageText> texts;
+    ReadPdfText(
+        Utf8(fileName),
+        DocumentPtr(poppler::document::load_from_file(NameBytes(fileName).toStdString())),
+        pages, [&texts](TPageText&& text) { texts.push_back(std::move(text)); });
     return texts;
+}
+
+void ReadPdfText(const QByteArray& bytes, const std::string& name,
+                 const std::vector<TPdfPageRequest>& pages,
+                 const std::function<void(TPageText&&)>& each) {
+    QuietPoppler();
+    if (bytes.size() > std::numeric_limits<int>::max())
+        RaiseError(name + ": the text of the document cannot be read");
+    ReadPdfText(
+        name,
+        DocumentPtr(poppler::document::load_from_raw_data(bytes.constData(), int(bytes.size()))),
+        pages, each);
 }
 
 } // namespace inkveil

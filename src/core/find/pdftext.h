@@ -4,8 +4,11 @@
 
 #include "pagetext.h"
 
+#include <QByteArray>
 #include <QSize>
 #include <QString>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace inkveil {
@@ -22,5 +25,10 @@ struct TPdfPageRequest {
 // naming the file when the file cannot be read, is locked by a password or has fewer pages.
 std::vector<TPageText> ReadPdfText(const QString& fileName,
                                    const std::vector<TPdfPageRequest>& pages);
+// The same from the file's bytes, each page's text handed to `each` as soon as it is read (the
+// pages before a failure are handed over); name: the file's name in messages.
+void ReadPdfText(const QByteArray& bytes, const std::string& name,
+                 const std::vector<TPdfPageRequest>& pages,
+                 const std::function<void(TPageText&&)>& each);
 
 } // namespace inkveil

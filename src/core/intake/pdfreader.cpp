@@ -178,53 +178,6 @@ int WriteCheckedPdf(std::FILE* input, const std::string& name, const QString& co
     }
 }
 
-namespace {
-
-// A field's key, from the widget or the fields above it.
-QPDFObjectHandle Inherited(QPDFObjectHandle field, const std::string& key) {
-    for (int depth = 0; depth < 32 && field.isDictionary(); ++depth) {
-        if (field.hasKey(key))
-            return field.getKey(key);
-        field = field.getKey("/Parent");
-    }
-    return QPDFObjectHandle::newNull();
-}
-
-} // namespace
-
-std::vector<int> PagesWithFilledFields(const QString& fileName) {
-    std::vector<int> filled;
-    try {
-        QPDF pdf;
-        pdf.setSuppressWarnings(true);
-        const auto file = OpenUserFile(fileName);
-        pdf.processFile(Utf8(fileName).c_str(), file.get(), false);
-        const std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
-        for (std::size_t k = 0; k < pages.size(); ++k) {
-            QPDFObjectHandle annots =
-                QPDFPageObjectHelper(pages[k]).getObjectHandle().getKey("/Annots");
-            if (!annots.isArray())
-                continue;
-            for (QPDFObjectHandle annot : annots.aitems()) {
-                if (!annot.isDictionary() || !annot.getKey("/Subtype").isNameAndEquals("/Widget"))
-                    continue;
-                QPDFObjectHandle type = Inherited(annot, "/FT");
-                QPDFObjectHandle value = Inherited(annot, "/V");
-                const bool showsText = type.isNameAndEquals("/Tx") || type.isNameAndEquals("/Ch");
-                const bool hasValue = (value.isString() && !value.getUTF8Value().empty()) ||
-                                      (value.isArray() && value.getArrayNItems() > 0);
-                if (showsText && hasValue) {
-                    filled.push_back(int(k));
-                    break;
-                }
-            }
-        }
-    } catch (const std::exception&) {
-        return {};
-    }
-    return filled;
-}
-
 QStringList ReadPdfPages(_MagickWand* into, const QString& fileName, int dpi, int maxPages,
                          TProgress* progress, const TPasswordSource& passwords) {
     // Ghostscript never sees the file itself: a file can be a PostScript program that

@@ -36,8 +36,11 @@ int WriteCheckedPdfInReader(const QString& fileName, const QString& copy, double
 
 // The 0-based pages of the PDF that show a filled form field: a text or choice field whose value
 // a viewer lays out itself, so that no text layer tells where its words are. Empty when the
-// file cannot be read.
-std::vector<int> PagesWithFilledFields(const QString& fileName);
+// file cannot be read. Read by qpdf in the reading worker: throws the program's error naming the
+// file when the worker crashes or reaches a limit, TCancelled once stop (may be empty) answers
+// true.
+std::vector<int> PagesWithFilledFields(const QString& fileName,
+                                       const std::function<bool()>& stop = {});
 
 class TProgress;
 
