@@ -23,7 +23,10 @@ export UBSAN_OPTIONS=print_stacktrace=1
 status=0
 pids=()
 for shard in 0 1; do
+    # The 16000 x 16000 page measures memory, which the sanitizers' own bookkeeping would
+    # multiply; its tiles are read in the seam tests.
     GTEST_TOTAL_SHARDS=2 GTEST_SHARD_INDEX=$shard ./bin/core_tests --gtest_brief=1 \
+        --gtest_filter='-HugePage.*' \
         >"core_tests.$shard.log" 2>&1 &
     pids+=($!)
 done
