@@ -25,8 +25,7 @@ constexpr int Unsupported = 77;
 // In a child process: confined to inside, it creates a file there, and tries to create one
 // in outside and to add to one that exists there. The child's exit status tells: 0 when inside
 // was written and outside was not, Unsupported where the system cannot confine.
-int ConfinedChild(const QByteArray& inside, const QByteArray& outside,
-                  const QByteArray& existing) {
+int ConfinedChild(const QByteArray& inside, const QByteArray& outside, const QByteArray& existing) {
     const pid_t child = ::fork();
     if (child == 0) {
         if (!inkveil::ConfineWritesTo(QFile::decodeName(inside)))
@@ -53,8 +52,9 @@ TEST(Confinement, WritesOutsideTheFolderAreRefused) {
     QTemporaryDir inside, outside;
     const QString existing = outside.filePath(QStringLiteral("user.txt"));
     fixtures::WriteAll(existing, "the user's");
-    const int result = ConfinedChild(QFile::encodeName(inside.path()),
-                                     QFile::encodeName(outside.path()), QFile::encodeName(existing));
+    const int result =
+        ConfinedChild(QFile::encodeName(inside.path()), QFile::encodeName(outside.path()),
+                      QFile::encodeName(existing));
     if (result == Unsupported)
         GTEST_SKIP() << "this kernel cannot confine a process's writes";
     EXPECT_EQ(result, 0) << "1: inside not written, 2: outside made, 4: outside written, "
@@ -71,7 +71,8 @@ TEST(Confinement, TheWorkerWritesInThePrivateFolderOnly) {
         GTEST_SKIP() << "this kernel cannot confine a process's writes";
     const QString pdf = fixtures::DataFile(QStringLiteral("pages3.pdf"));
     const auto check = [&pdf](const QString& copy) {
-        inkveil::TReaderRun run(pdf, {QStringLiteral("pdf-check"), copy, QStringLiteral("pages3.pdf")},
+        inkveil::TReaderRun run(pdf,
+                                {QStringLiteral("pdf-check"), copy, QStringLiteral("pages3.pdf")},
                                 QStringLiteral("the check of the PDF"), {}, 60);
         inkveil::TFrame frame;
         while (run.Next(frame)) {

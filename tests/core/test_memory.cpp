@@ -23,8 +23,8 @@ TEST(MemoryBudget, SizesAreReadAsTheyAreWritten) {
         std::uint64_t bytes;
     };
     for (const Case& c : {Case{"8G", 8 * GiB}, Case{"8GB", 8 * GiB}, Case{"8GiB", 8 * GiB},
-                          Case{" 512m ", 512 * MiB}, Case{"1.5G", 3 * GiB / 2},
-                          Case{"4096", 4096}, Case{"2T", 2048 * GiB}, Case{"64K", 64 * 1024},
+                          Case{" 512m ", 512 * MiB}, Case{"1.5G", 3 * GiB / 2}, Case{"4096", 4096},
+                          Case{"2T", 2048 * GiB}, Case{"64K", 64 * 1024},
                           // Not a size: the machine's own memory is taken instead.
                           Case{"", 0}, Case{"lots", 0}, Case{"-8G", 0}, Case{"8 G B", 0},
                           Case{"0", 0}, Case{"8X", 0}, Case{"99999999999T", 0}}) {

@@ -122,4 +122,40 @@ TEST_F(FileMessages, GhostscriptEndedBySignalSaysSo) {
     EXPECT_NE(text.find("Ghostscript stopped with signal 11"), std::string::npos) << text;
 }
 
+// A page smaller than a pixel is refused as such, with its size and which page it is; a page
+// of a pixel is read.
+TEST_F(FileMessages, PagesTooSmallToShowAreSaidSo) {
+    struct Case {
+        const char* name;
+        QByteArray pdf;
+        const char* said; // nullptr: read
+    };
+    const QByteArray text = "BT /F1 1 Tf 0 0 Td (x) Tj ET";
+    const std::vector<Case> cases = {
+        {"zero.pdf", fixtures::TextPdf("0 0 0 0", "", 0, text),
+         "page 1 is too small to show: 0 x 0 points"},
+        {"tiny.pdf", fixtures::TextPdf("0 0 0.2 0.2", "", 0, text),
+         "0.2 x 0.2 points, less than a pixel at 150 dpi"},
+        {"thin.pdf", fixtures::TextPdf("0 0 600 0.1", "", 0, text), "600 x 0.1 points"},
+        {"cropped.pdf", fixtures::TextPdf("0 0 600 800", "10 10 10.3 400", 0, text),
+         "0.3 x 390 points"},
+        {"second.pdf", fixtures::RawPdf({{100, 100, ""}, {0.1, 100, ""}}), "page 2 is too small"},
+        {"pixel.pdf", fixtures::TextPdf("0 0 0.5 0.5", "", 0, text), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = Path(QString::fromLatin1(c.name));
+        fixtures::WriteAll(path, c.pdf);
+        if (!c.said) {
+            TMyMagic doc;
+            doc.AddFile(path);
+            EXPECT_EQ(doc.GetPageSize(0), QSize(1, 1));
+            continue;
+        }
+        const std::string said = ReadError(path);
+        ExpectOwnWords(said, path);
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    }
+}
+
 } // namespace

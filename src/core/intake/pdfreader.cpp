@@ -1,5 +1,6 @@
 #include "pdfreader.h"
 
+#include "constants.h"
 #include "errors.h"
 #include "filenames.h"
 #include "ghostscript.h"
@@ -146,6 +147,23 @@ int WriteCheckedPdf(std::FILE* input, const std::string& name, const QString& co
         }
         const std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
         const int count = int(pages.size());
+        // A page narrower or lower than one pixel at the pages' resolution cannot be shown;
+        // Ghostscript would fail on it in words of its own.
+        const double smallest = 72.0 / PageResolution;
+        for (int k = 0; k < count; ++k) {
+            QPDFObjectHandle box = QPDFPageObjectHelper(pages[std::size_t(k)]).getCropBox();
+            if (!box.isRectangle())
+                continue;
+            const QPDFObjectHandle::Rectangle r = box.getArrayAsRectangle();
+            const double width = std::abs(r.urx - r.llx);
+            const double height = std::abs(r.ury - r.lly);
+            if (width < smallest || height < smallest)
+                RaiseError(
+                    name + ": page " + std::to_string(k + 1) +
+                    " is too small to show: " + QString::number(width, 'g', 3).toStdString() +
+                    " x " + QString::number(height, 'g', 3).toStdString() +
+                    " points, less than a pixel at " + std::to_string(PageResolution) + " dpi");
+        }
         if (pointsSquared) {
             *pointsSquared = 0;
             for (QPDFPageObjectHelper page : pages) {
@@ -171,6 +189,8 @@ int WriteCheckedPdf(std::FILE* input, const std::string& name, const QString& co
         return count;
     } catch (const TPasswordRefused&) {
         throw;
+    } catch (const TError&) {
+        throw; // the program's own, naming the file already
     } catch (const std::exception& e) {
         // qpdf names the file in most of its messages, not in all of them.
         const std::string reason = e.what();

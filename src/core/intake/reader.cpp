@@ -75,8 +75,8 @@ TReaderRun::TReaderRun(const QString& fileName, const QStringList& args, const Q
     try {
         // It writes in the program's private folder and nowhere else.
         const QStringList environment{WorkFolderVariable() + u'=' + WorkFolder()};
-        FState->process = std::make_unique<TChildProcess>(work, ReaderProgram(), args, input,
-                                                          stop, limits, environment);
+        FState->process = std::make_unique<TChildProcess>(work, ReaderProgram(), args, input, stop,
+                                                          limits, environment);
 #ifdef Q_OS_LINUX
         if (fd >= 0)
             ::close(fd);

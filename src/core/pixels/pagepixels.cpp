@@ -122,9 +122,8 @@ ImagePtr NewRgbPage(const RgbPage& page, int dpi) {
     if (!view)
         RaiseError(ReasonOf(exception.get(), "cannot hold the page's pixels"));
     const auto fill = [&](std::size_t y, std::size_t rows) {
-        PixelPacket* p = QueueCacheViewAuthenticPixels(view.get(), 0, ssize_t(y),
-                                                       std::size_t(page.width), rows,
-                                                       exception.get());
+        PixelPacket* p = QueueCacheViewAuthenticPixels(
+            view.get(), 0, ssize_t(y), std::size_t(page.width), rows, exception.get());
         if (!p)
             RaiseError(ReasonOf(exception.get(), "cannot hold the page's pixels"));
         const std::size_t count = std::size_t(page.width) * rows;

@@ -48,7 +48,11 @@ std::uint64_t ParseMemorySize(const QString& text) {
     if (!ok)
         return 0;
     const QString unit = match.captured(2).toUpper();
-    const int shift = unit == u"K" ? 10 : unit == u"M" ? 20 : unit == u"G" ? 30 : unit == u"T" ? 40 : 0;
+    const int shift = unit == u"K"   ? 10
+                      : unit == u"M" ? 20
+                      : unit == u"G" ? 30
+                      : unit == u"T" ? 40
+                                     : 0;
     const double bytes = std::ldexp(number, shift);
     if (!(bytes >= 1) || bytes > 1e18)
         return 0;

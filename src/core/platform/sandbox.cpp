@@ -53,8 +53,8 @@ private:
 } // namespace
 
 bool ConfineWritesTo(const QString& folder) {
-    const long version = ::syscall(SYS_landlock_create_ruleset, nullptr, 0,
-                                   LANDLOCK_CREATE_RULESET_VERSION);
+    const long version =
+        ::syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION);
     if (version < 1)
         return false;
     const std::uint64_t rights = WriteRights(version);

@@ -26,7 +26,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 QMutex folderLock;
-QString folder; // empty until first use
+QString folder;     // empty until first use
 bool given = false; // the folder of the program that started this process
 
 // The environment variable in which the program gives a child process of its own (the reading
