@@ -3,6 +3,8 @@
 #include "errors.h"
 #include "progress.h"
 
+#include <mutex>
+
 #ifdef Q_OS_UNIX
 #include <csignal>
 #include <fcntl.h>
@@ -88,8 +90,17 @@ TChildProcess::TChildProcess(const QString& name, const QString& program, const 
 #endif
     });
 #endif
-    FProcess.start(QIODevice::ReadOnly);
-    if (!FProcess.waitForStarted(30000))
+    bool started = false;
+    {
+        // One start at a time: the child shares the starting thread's memory until it runs the
+        // program, and a second start on another thread meanwhile would make descriptors of its
+        // own while the first child moves its pipes into place.
+        static std::mutex starting;
+        const std::lock_guard<std::mutex> one(starting);
+        FProcess.start(QIODevice::ReadOnly);
+        started = FProcess.waitForStarted(30000);
+    }
+    if (!started)
         RaiseError("cannot start " + FName.toStdString() + " (" + program.toStdString() +
                    "): " + FProcess.errorString().toStdString());
     FSinceProgress.start();
