@@ -22,6 +22,7 @@
 #include "reader.h"
 #include "sandbox.h"
 #include "text.h"
+#include "workfolder.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -84,8 +85,9 @@ int main(int argc, char* argv[]) {
         std::abort();
     // What the file does to the libraries here cannot write anywhere but the program's private
     // folder, where the program looks for what it asked for.
-    if (qEnvironmentVariableIsSet("INKVEIL_WORK_FOLDER"))
-        ConfineWritesTo(qEnvironmentVariable("INKVEIL_WORK_FOLDER"));
+    const QString given = qEnvironmentVariable(WorkFolderVariable().toLatin1().constData());
+    if (!given.isEmpty())
+        ConfineWritesTo(given);
     const std::string operation = argv[1];
     try {
         if (operation == "pdf-check" && (argc == 4 || argc == 5)) {
