@@ -10,7 +10,7 @@ packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-svg-dev qt6-qpa-plugins libgl-dev
     libmagickwand-6.q16-dev ghostscript fonts-urw-base35 fonts-dejavu-core
-    libqpdf-dev libpoppler-cpp-dev zlib1g-dev libdeflate-dev
+    libqpdf-dev libpoppler-cpp-dev zlib1g-dev libdeflate-dev libzstd-dev
     libtesseract-dev tesseract-ocr-bul tesseract-ocr-eng hunspell-bg
     libgtest-dev libbenchmark-dev
     qt6-translations-l10n qt6-tools-dev qt6-l10n-tools

@@ -197,7 +197,7 @@ void MeasurePage(const Bytes& rgb, int width, int height, std::vector<Encoder>& 
         pixels = rgb; // the writer works on its own copy in place: the copy is not timed
         prep.Add(Time([&] {
             components = 3;
-            if (inkveil::IsGrey(pixels.data(), count)) {
+            if (inkveil::IsGreyRgb(pixels.data(), count)) {
                 for (std::size_t k = 0; k < count; ++k)
                     pixels[k] = pixels[k * 3];
                 pixels.resize(count);

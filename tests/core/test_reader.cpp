@@ -262,8 +262,9 @@ TEST(ReaderImageFrames, AnAnswerOutOfItsFormIsRefusedNamingTheFile) {
         try {
             for (const TFrame& frame : c.frames)
                 pages.Take(frame);
-            // Every case is refused before the list is used.
-            pages.Finish(nullptr);
+            // Every case is refused before any page is handed over.
+            inkveil::TPageList into;
+            pages.Finish(into);
             ADD_FAILURE() << "taken";
         } catch (const inkveil::TError& e) {
             EXPECT_EQ(e.Description().rfind(std::string("/no/such/x.gif: ") + c.said, 0), 0u)

@@ -28,59 +28,14 @@
 
 namespace inkveil {
 
-void TWandDeleter::operator()(_MagickWand* wand) const noexcept {
-    DestroyMagickWand(reinterpret_cast<MagickWand*>(wand));
-}
-
 namespace {
-
-bool AnyPageHasAlpha(MagickWand* wand) {
-    MagickResetIterator(wand);
-    while (MagickNextImage(wand) != MagickFalse) {
-        if (MagickGetImageAlphaChannel(wand) != MagickFalse)
-            return true;
-    }
-    return false;
-}
-
-// Flattens every page onto its background, keeping the page order: each pass takes the
-// last page not yet flattened and puts its flattened copy in front.
-void FlattenPages(MagickWand* wand) {
-    for (std::size_t n = MagickGetNumberImages(wand); n > 0; --n) {
-        MagickSetLastIterator(wand);
-        MagickWandPtr merged(MagickMergeImageLayers(wand, MergeLayer));
-        // The unflattened page is removed below: without its flattened copy it would be
-        // lost, so a failed step fails the whole read.
-        if (!merged)
-            RaiseError(WandErrorText(wand));
-        MagickSetFirstIterator(wand);
-        if (MagickAddImage(wand, merged.get()) == MagickFalse)
-            RaiseError(WandErrorText(wand));
-        merged.reset();
-        MagickSetLastIterator(wand);
-        if (MagickRemoveImage(wand) == MagickFalse)
-            RaiseError(WandErrorText(wand));
-    }
-}
-
-// Makes every image of the list a page of the one page model.
-void MakePagesOfModel(MagickWand* wand, TProgress* progress) {
-    const int count = int(MagickGetNumberImages(wand));
-    int done = 0;
-    MagickResetIterator(wand);
-    while (MagickNextImage(wand) != MagickFalse) {
-        CheckStop(progress);
-        MakePageModel(GetImageFromMagickWand(wand));
-        if (progress)
-            progress->Report(++done, count);
-    }
-}
 
 // A colour value of the GUI (red in bits 0-7, green 8-15, blue 16-23) as 8-bit channels.
 struct Rgb8 {
     unsigned red;
     unsigned green;
     unsigned blue;
+    bool Grey() const { return red == green && red == blue; }
 };
 Rgb8 Rgb8Of(std::uint32_t colour) {
     return {colour & 0xff, (colour >> 8) & 0xff, (colour >> 16) & 0xff};
@@ -106,19 +61,12 @@ int PageLimit() {
     return pageLimit;
 }
 
-TMyMagic::TMyMagic()
-    : FWand(reinterpret_cast<_MagickWand*>(NewMagickWand())),
-      FStrokeMask(std::make_unique<TStrokeMask>()) {
-    if (!FWand)
-        RaiseError("cannot start a page list");
-}
+TMyMagic::TMyMagic() : FStrokeMask(std::make_unique<TStrokeMask>()) {}
 
 TMyMagic::~TMyMagic() = default;
 
 void TMyMagic::Clear() {
-    ClearMagickWand(Wand(List()));
     FPages.clear();
-    FCount = 0;
     FIndex = -1;
     FSources.clear();
     FRevisions.clear();
@@ -157,29 +105,22 @@ void TMyMagic::ReadFile(const QString& fileName, TProgress* progress,
                                                           status.st_mtim.tv_nsec / 1000000,
                                                       Qt::UTC)};
 
-    MagickWandPtr temporary(NewMagickWand());
-    MagickSetResolution(temporary.get(), PageResolution, PageResolution);
+    TPageList pages;
     QStringList warnings;
+    const int room = PageLimit() - GetPageCount();
     if (kind == FileKind::Pdf) {
-        warnings = ReadPdfPages(reinterpret_cast<_MagickWand*>(temporary.get()), fileName,
-                                PageResolution, PageLimit() - FCount, progress, passwords);
+        warnings = ReadPdfPages(pages, fileName, PageResolution, room, progress, passwords);
     } else if (kind != FileKind::Unknown) {
-        warnings = ReadImagePages(reinterpret_cast<_MagickWand*>(temporary.get()), fileName, kind,
-                                  PageLimit() - FCount, PageLimit(), progress);
+        warnings = ReadImagePages(pages, fileName, kind, room, PageLimit(), progress);
     } else {
         RaiseError(Utf8(fileName) +
                    ": not a PDF document or a supported image (JPEG, PNG, TIFF, GIF, BMP)");
     }
     CheckStop(progress);
-
-    // Pages rendered onto white are opaque already: flattening them changes no pixel.
-    if (IsPdfName(fileName) && AnyPageHasAlpha(temporary.get()))
-        FlattenPages(temporary.get());
-    MakePagesOfModel(temporary.get(), progress);
-    std::vector<TPageSource> sources(MagickGetNumberImages(temporary.get()), source);
+    std::vector<TPageSource> sources(pages.size(), source);
     for (std::size_t k = 0; k < sources.size(); ++k)
         sources[k].page = int(k);
-    AppendList(reinterpret_cast<_MagickWand*>(temporary.get()), fileName, std::move(sources));
+    AppendPages(std::move(pages), std::move(sources));
     for (const QString& warning : warnings)
         FWarnings << ExtractFileName(fileName) + QStringLiteral(": ") + warning;
 }
@@ -187,40 +128,21 @@ void TMyMagic::ReadFile(const QString& fileName, TProgress* progress,
 void TMyMagic::AddPages(TMyMagic& from) {
     if (from.GetPageCount() == 0)
         return;
-    AppendList(from.List(), QString(), from.FSources);
+    AppendPages(std::move(from.FPages), std::move(from.FSources));
     from.Clear();
 }
 
-void TMyMagic::AppendList(_MagickWand* list, const QString& source,
-                          std::vector<TPageSource> sources) {
-    const int index = FIndex;
-    const int added = int(MagickGetNumberImages(Wand(list)));
-    MagickWand* wand = Wand(List());
-    MagickSetLastIterator(wand);
-    const bool appended = MagickAddImage(wand, Wand(list)) != MagickFalse;
-    const std::string reason = appended ? std::string() : WandErrorText(wand);
-    MagickClearException(wand);
-    // The list is counted afresh once here, so that the count and index kept beside it
-    // stay true whatever the library did.
-    FPages.clear();
-    for (Image* page = GetFirstImageInList(GetImageFromMagickWand(wand)); page;
-         page = GetNextImageInList(page))
-        FPages.push_back(page);
-    FCount = int(FPages.size());
-    FIndex = -1;
-    // Sources stay one per page; pages the library appended without a known source (never
-    // seen) have none.
-    if (FSources.size() + sources.size() == std::size_t(FCount))
-        FSources.insert(FSources.end(), sources.begin(), sources.end());
-    FSources.resize(std::size_t(std::max(FCount, 0)));
-    while (FRevisions.size() < FSources.size())
+void TMyMagic::AppendPages(TPageList pages, std::vector<TPageSource> sources) {
+    sources.resize(pages.size());
+    FPages.reserve(FPages.size() + pages.size());
+    for (std::unique_ptr<TPageImage>& page : pages) {
+        FPages.push_back(std::move(page));
         FRevisions.push_back(NewRevision());
-    FRevisions.resize(FSources.size());
-    FEdited.resize(FSources.size(), false);
-    if (FCount > 0)
-        FIndex = std::clamp(index, 0, FCount - 1);
-    if (!appended || FCount < added)
-        RaiseError(source.isEmpty() ? reason : Utf8(source) + ": " + reason);
+        FEdited.push_back(false);
+    }
+    FSources.insert(FSources.end(), sources.begin(), sources.end());
+    if (FIndex < 0 && !FPages.empty())
+        FIndex = 0;
 }
 
 bool TMyMagic::PageEdited(int index) const {
@@ -234,22 +156,22 @@ void TMyMagic::Touched(int index) {
     FEdited[std::size_t(index)] = true;
 }
 
-Image* TMyMagic::Page(int index) const {
-    return index >= 0 && index < FCount ? FPages[std::size_t(index)] : nullptr;
+TPageImage* TMyMagic::Page(int index) const {
+    return index >= 0 && index < GetPageCount() ? FPages[std::size_t(index)].get() : nullptr;
 }
 
 QString TMyMagic::SaveToFile(const QString& fileName, TProgress* progress) {
     try {
         const TOutputCheck check = FOutputCheck ? FOutputCheck : TOutputCheck(VerifyBytes);
         int verified = 0;
-        const QString written = WritePages(List(), fileName, progress, check, &verified);
+        const QString written = WritePages(FPages, fileName, progress, check, &verified);
         FVerifiedPages = verified;
         FSavedFiles.clear();
         if (written == fileName) {
             FSavedFiles << written;
         } else {
-            for (int k = 0; k < FCount; ++k)
-                FSavedFiles << NumberedName(fileName, k, FCount);
+            for (int k = 0; k < GetPageCount(); ++k)
+                FSavedFiles << NumberedName(fileName, k, GetPageCount());
         }
         return written;
     } catch (const std::bad_alloc&) {
@@ -262,13 +184,13 @@ int TMyMagic::GetPageIndex() const {
 }
 
 void TMyMagic::SetPageIndex(int index) {
-    if (index < 0 || index >= FCount)
+    if (index < 0 || index >= GetPageCount())
         return;
     FIndex = index;
 }
 
 int TMyMagic::GetPageCount() const {
-    return FCount;
+    return int(FPages.size());
 }
 
 QSize TMyMagic::GetPageSize() const {
@@ -276,19 +198,21 @@ QSize TMyMagic::GetPageSize() const {
 }
 
 QSize TMyMagic::GetPageSize(int index) const {
-    const Image* page = Page(index);
-    return page ? QSize(int(page->columns), int(page->rows)) : QSize(0, 0);
+    const TPageImage* page = Page(index);
+    return page ? page->Size() : QSize(0, 0);
 }
 
 std::vector<QSize> TMyMagic::GetPageSizes() const {
     std::vector<QSize> sizes;
-    if (GetPageCount() == 0)
-        return sizes;
-    sizes.reserve(std::size_t(FCount));
-    for (const Image* page = GetFirstImageInList(GetImageFromMagickWand(Wand(List()))); page;
-         page = GetNextImageInList(page))
-        sizes.emplace_back(int(page->columns), int(page->rows));
+    sizes.reserve(FPages.size());
+    for (const auto& page : FPages)
+        sizes.push_back(page->Size());
     return sizes;
+}
+
+int TMyMagic::GetPageChannels(int index) const {
+    const TPageImage* page = Page(index);
+    return page ? page->Channels() : 0;
 }
 
 QRgba64 TMyMagic::GetPixel(int x, int y) const {
@@ -296,12 +220,16 @@ QRgba64 TMyMagic::GetPixel(int x, int y) const {
 }
 
 QRgba64 TMyMagic::GetPixel(int index, int x, int y) const {
-    const Image* page = Page(index);
-    if (!page || x < 0 || y < 0 || std::size_t(x) >= page->columns || std::size_t(y) >= page->rows)
+    const TPageImage* page = Page(index);
+    if (!page || x < 0 || y < 0 || x >= page->Width() || y >= page->Height())
         RaiseError("no page pixel at " + std::to_string(x) + ", " + std::to_string(y));
-    TPagePixels pixels(page);
-    const PixelPacket* p = pixels.Row(y, x, 1);
-    return QRgba64::fromRgba64(p->red, p->green, p->blue, 65535);
+    const TPageRead pixels(*page);
+    const std::uint8_t* p = pixels.Row(y) + std::size_t(x) * std::size_t(pixels.Channels());
+    const unsigned red = p[0];
+    const unsigned green = pixels.Channels() == 3 ? p[1] : red;
+    const unsigned blue = pixels.Channels() == 3 ? p[2] : red;
+    return QRgba64::fromRgba64(quint16(red * 257), quint16(green * 257), quint16(blue * 257),
+                               65535);
 }
 
 void TMyMagic::DrawToBitmap(QImage& bitmap) const {
@@ -309,13 +237,13 @@ void TMyMagic::DrawToBitmap(QImage& bitmap) const {
 }
 
 void TMyMagic::DrawToBitmap(int index, QImage& bitmap) const {
-    const Image* page = Page(index);
+    const TPageImage* page = Page(index);
     if (!page) {
         bitmap = QImage();
         return;
     }
-    const int width = int(page->columns);
-    const int height = int(page->rows);
+    const int width = page->Width();
+    const int height = page->Height();
     if (bitmap.width() != width || bitmap.height() != height ||
         bitmap.format() != QImage::Format_RGB32)
         bitmap = QImage(width, height, QImage::Format_RGB32);
@@ -323,13 +251,18 @@ void TMyMagic::DrawToBitmap(int index, QImage& bitmap) const {
         RaiseError("not enough memory to show a page of " + std::to_string(width) + " x " +
                    std::to_string(height) + " pixels");
 
-    TPagePixels pixels(page);
+    const TPageRead pixels(*page);
+    const bool grey = pixels.Channels() == 1;
     for (int y = 0; y < height; ++y) {
-        const PixelPacket* p = pixels.Row(y);
+        const std::uint8_t* p = pixels.Row(y);
         auto* out = reinterpret_cast<QRgb*>(bitmap.scanLine(y));
-        for (int x = 0; x < width; ++x, ++p)
-            out[x] = 0xff000000u | (unsigned(Channel8(p->red)) << 16) |
-                     (unsigned(Channel8(p->green)) << 8) | unsigned(Channel8(p->blue));
+        if (grey) {
+            for (int x = 0; x < width; ++x)
+                out[x] = 0xff000000u | unsigned(p[x]) * 0x010101u;
+        } else {
+            for (int x = 0; x < width; ++x, p += 3)
+                out[x] = 0xff000000u | (unsigned(p[0]) << 16) | (unsigned(p[1]) << 8) | p[2];
+        }
     }
 }
 
@@ -338,11 +271,11 @@ QRect TMyMagic::StrokeBounds(int width, int pointCount, const PointInfo* points)
 }
 
 QRect TMyMagic::StrokeBounds(int index, int width, int pointCount, const PointInfo* points) {
-    const Image* page = Page(index);
+    const TPageImage* page = Page(index);
     if (!page || pointCount < 1 || !points)
         return {};
-    const int pageWidth = int(page->columns);
-    const int pageHeight = int(page->rows);
+    const int pageWidth = page->Width();
+    const int pageHeight = page->Height();
     if (!FStrokeMask->Matches(width, pointCount, points, pageWidth, pageHeight))
         FStrokeMask->Build(width, pointCount, points, pageWidth, pageHeight);
     if (FStrokeMask->coverage().isNull())
@@ -360,28 +293,31 @@ QRect TMyMagic::DrawStroke(int index, std::uint32_t colour, int width, int point
     const QRect bounds = StrokeBounds(index, width, pointCount, points);
     if (bounds.isEmpty())
         return {};
-    Image* page = Page(index);
+    TPageImage* page = Page(index);
     const QImage& coverage = FStrokeMask->coverage();
+    const Rgb8 ink = Rgb8Of(colour);
+    TPageEdit pixels(*page);
+    // A colour that is not grey makes the page an RGB page first.
+    if (!ink.Grey())
+        pixels.MakeRgb();
     Touched(index);
 
     // Each covered pixel moves towards the stroke colour by its coverage, in 8-bit steps as
     // every page pixel is; fully covered pixels take exactly the colour.
-    const Rgb8 ink = Rgb8Of(colour);
     const QPoint origin = FStrokeMask->origin();
-    TPagePixels pixels(page, TPagePixels::Writable{});
+    const int channels = pixels.Channels();
+    const unsigned inks[3] = {ink.red, ink.green, ink.blue};
     for (int y = 0; y < coverage.height(); ++y) {
         const uchar* a = coverage.constScanLine(y);
-        PixelPacket* p = pixels.EditRow(origin.y() + y, origin.x(), coverage.width());
-        for (int x = 0; x < coverage.width(); ++x, ++p) {
+        std::uint8_t* p = pixels.Row(origin.y() + y) + std::size_t(origin.x()) * std::size_t(channels);
+        for (int x = 0; x < coverage.width(); ++x, p += channels) {
             const unsigned k = a[x];
             if (k == 0)
                 continue;
             const unsigned rest = 255 - k;
-            p->red = Quantum8((Channel8(p->red) * rest + ink.red * k + 127) / 255);
-            p->green = Quantum8((Channel8(p->green) * rest + ink.green * k + 127) / 255);
-            p->blue = Quantum8((Channel8(p->blue) * rest + ink.blue * k + 127) / 255);
+            for (int c = 0; c < channels; ++c)
+                p[c] = std::uint8_t((p[c] * rest + inks[c] * k + 127) / 255);
         }
-        pixels.Commit();
     }
     return bounds;
 }
@@ -408,11 +344,16 @@ void TMyMagic::DrawStrokeByLibrary(std::uint32_t colour, int width, int pointCou
     PixelSetColor(pixel.get(), "none");
     DrawSetFillColor(draw.get(), pixel.get());
     DrawPolyline(draw.get(), std::size_t(pointCount), reinterpret_cast<const ::PointInfo*>(points));
+    TPageImage* page = Page(FIndex);
+    MagickWandPtr wand(NewMagickWandFromImage(ImageOfPage(*page).get()));
+    if (!wand)
+        RaiseError("not enough memory for a copy of the page");
+    if (MagickDrawImage(wand.get(), draw.get()) == MagickFalse)
+        MagickClearException(wand.get());
+    // Drawn onto a grey page in the library's RGB, the page is what it was drawn to.
+    MagickSetImageColorspace(wand.get(), sRGBColorspace);
     Touched(FIndex);
-    MagickWand* wand = Wand(List());
-    MagickSetIteratorIndex(wand, FIndex);
-    if (MagickDrawImage(wand, draw.get()) == MagickFalse)
-        MagickClearException(wand);
+    PutImageIntoPage(GetImageFromMagickWand(wand.get()), *page);
 }
 
 QRect TMyMagic::DrawBox(std::uint32_t colour, double x, double y, double w, double h) {
@@ -420,31 +361,36 @@ QRect TMyMagic::DrawBox(std::uint32_t colour, double x, double y, double w, doub
 }
 
 QRect TMyMagic::DrawBox(int index, std::uint32_t colour, double x, double y, double w, double h) {
-    Image* page = Page(index);
+    TPageImage* page = Page(index);
     if (!page)
         return {};
     // Clamped to the page before rounding, so that no edge can overflow.
-    const auto clamp = [](double v, std::size_t limit) {
+    const auto clamp = [](double v, int limit) {
         return int(std::lround(std::clamp(v, 0.0, double(limit))));
     };
-    const int left = clamp(x, page->columns);
-    const int top = clamp(y, page->rows);
-    const int right = clamp(x + w, page->columns);
-    const int bottom = clamp(y + h, page->rows);
+    const int left = clamp(x, page->Width());
+    const int top = clamp(y, page->Height());
+    const int right = clamp(x + w, page->Width());
+    const int bottom = clamp(y + h, page->Height());
     if (right <= left || bottom <= top)
         return {};
     const Rgb8 ink = Rgb8Of(colour);
+    TPageEdit pixels(*page);
+    if (!ink.Grey())
+        pixels.MakeRgb();
     Touched(index);
-    TPagePixels pixels(page, TPagePixels::Writable{});
+    const int channels = pixels.Channels();
     for (int row = top; row < bottom; ++row) {
-        PixelPacket* p = pixels.EditRow(row, left, right - left);
-        for (int col = left; col < right; ++col, ++p) {
-            p->red = Quantum8(ink.red);
-            p->green = Quantum8(ink.green);
-            p->blue = Quantum8(ink.blue);
-            p->opacity = OpaqueOpacity;
+        std::uint8_t* p = pixels.Row(row) + std::size_t(left) * std::size_t(channels);
+        if (channels == 1) {
+            std::memset(p, int(ink.red), std::size_t(right - left));
+            continue;
         }
-        pixels.Commit();
+        for (int col = left; col < right; ++col, p += 3) {
+            p[0] = std::uint8_t(ink.red);
+            p[1] = std::uint8_t(ink.green);
+            p[2] = std::uint8_t(ink.blue);
+        }
     }
     return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
 }
@@ -454,25 +400,27 @@ QImage TMyMagic::GetPixels(const QRect& rect) const {
 }
 
 QImage TMyMagic::GetPixels(int index, const QRect& rect) const {
-    const Image* page = Page(index);
+    const TPageImage* page = Page(index);
     if (!page)
         return {};
-    const QRect area = rect & QRect(0, 0, int(page->columns), int(page->rows));
+    const QRect area = rect & QRect(QPoint(0, 0), page->Size());
     if (area.isEmpty())
         return {};
     QImage copy(area.size(), QImage::Format_RGB888);
     if (copy.isNull())
         RaiseError("not enough memory to copy " + std::to_string(area.width()) + " x " +
                    std::to_string(area.height()) + " page pixels");
-    TPagePixels pixels(page);
+    const TPageRead pixels(*page);
+    const std::size_t channels = std::size_t(pixels.Channels());
     for (int y = 0; y < area.height(); ++y) {
-        const PixelPacket* p = pixels.Row(area.top() + y, area.left(), area.width());
+        const std::uint8_t* p = pixels.Row(area.top() + y) + std::size_t(area.left()) * channels;
         uchar* out = copy.scanLine(y);
-        for (int x = 0; x < area.width(); ++x, ++p) {
-            *out++ = Channel8(p->red);
-            *out++ = Channel8(p->green);
-            *out++ = Channel8(p->blue);
+        if (channels == 3) {
+            std::memcpy(out, p, std::size_t(area.width()) * 3);
+            continue;
         }
+        for (int x = 0; x < area.width(); ++x, out += 3)
+            out[0] = out[1] = out[2] = p[x];
     }
     return copy;
 }
@@ -482,27 +430,37 @@ void TMyMagic::SetPixels(const QPoint& topLeft, const QImage& source) {
 }
 
 void TMyMagic::SetPixels(int index, const QPoint& topLeft, const QImage& source) {
-    Image* page = Page(index);
+    TPageImage* page = Page(index);
     if (!page || source.isNull())
         return;
-    const QRect area =
-        QRect(topLeft, source.size()) & QRect(0, 0, int(page->columns), int(page->rows));
+    const QRect area = QRect(topLeft, source.size()) & QRect(QPoint(0, 0), page->Size());
     if (area.isEmpty())
         return;
     const QImage rgb = source.convertToFormat(QImage::Format_RGB888);
+    const auto in = [&](int y) {
+        return rgb.constScanLine(y - topLeft.y()) + 3 * (area.left() - topLeft.x());
+    };
+    bool grey = true;
+    for (int y = area.top(); grey && y <= area.bottom(); ++y)
+        grey = IsGreyRgb(in(y), std::size_t(area.width()));
+    TPageEdit pixels(*page);
+    if (!grey)
+        pixels.MakeRgb();
     Touched(index);
-    TPagePixels pixels(page, TPagePixels::Writable{});
+    const int channels = pixels.Channels();
     for (int y = area.top(); y <= area.bottom(); ++y) {
-        PixelPacket* p = pixels.EditRow(y, area.left(), area.width());
-        const uchar* in = rgb.constScanLine(y - topLeft.y()) + 3 * (area.left() - topLeft.x());
-        for (int x = 0; x < area.width(); ++x, ++p, in += 3) {
-            p->red = Quantum8(in[0]);
-            p->green = Quantum8(in[1]);
-            p->blue = Quantum8(in[2]);
-            p->opacity = OpaqueOpacity;
+        std::uint8_t* out = pixels.Row(y) + std::size_t(area.left()) * std::size_t(channels);
+        const uchar* from = in(y);
+        if (channels == 3) {
+            std::memcpy(out, from, std::size_t(area.width()) * 3);
+            continue;
         }
-        pixels.Commit();
+        for (int x = 0; x < area.width(); ++x, from += 3)
+            out[x] = from[0];
     }
+    // Pixels put back (an undone colour burn) may leave the page grey again.
+    if (grey && channels == 3)
+        pixels.MakeGreyIfGrey();
 }
 
 } // namespace inkveil

@@ -3,6 +3,7 @@
 // The document folder: the page document TMyMagic and the rasterising of strokes. Built on
 // output, intake, pixels, platform and base; the search is built on it, never the reverse.
 
+#include "pagestore.h"
 #include "password.h"
 #include "session.h"
 #include "verify.h"
@@ -19,8 +20,6 @@
 #include <vector>
 
 class QImage;
-struct _MagickWand;
-struct _Image;
 
 namespace inkveil {
 
@@ -48,15 +47,10 @@ struct TPageSource {
     QDateTime modified;
 };
 
-// Frees the page document's image list; defined beside the library's headers.
-struct TWandDeleter {
-    void operator()(_MagickWand* wand) const noexcept;
-};
-
-// The page document: an ordered list of page rasters with one current page, held in
-// one image-library image list. Every page is the same kind of raster whatever it came
-// from: sRGB, opaque (transparent images laid over white), one value per 8-bit step in
-// each 16-bit channel, so that the window, every output and GetPixel see the same pixels. Every
+// The page document: an ordered list of page rasters with one current page, each held in the
+// page store. Every page is the same kind of raster whatever it came from: opaque (transparent
+// images laid over white), 8 bits a channel, grey while every pixel is grey and sRGB
+// otherwise, so that the window, every output and GetPixel see the same pixels. Every
 // failure is the program's error (TError), whose message is "An error ocurred. Description: %s" with the
 // library's (or reader's) own words.
 class TMyMagic {
@@ -128,6 +122,9 @@ public:
     QSize GetPageSize(int index) const;
     // Pixel size of every page, in page order; the current page stays.
     std::vector<QSize> GetPageSizes() const;
+    // How page index holds its pixels: 1 (grey) while every pixel is grey, 3 (RGB)
+    // otherwise; 0 when there is no such page.
+    int GetPageChannels(int index) const;
     // A copy of the current page's pixels in the rectangle (page pixels, clipped to the
     // page), 8 bits per channel (Format_RGB888). Null when nothing of it is on the page.
     QImage GetPixels(const QRect& rect) const;
@@ -175,20 +172,14 @@ public:
     QRect DrawBox(int index, std::uint32_t colour, double x, double y, double w, double h);
 
 private:
-    _MagickWand* List() const { return FWand.get(); }
-    // Appends copies of every image of the list; source names it in a message, sources are
-    // where its pages came from.
-    void AppendList(_MagickWand* list, const QString& source, std::vector<TPageSource> sources);
-    // Page index of the list, null when there is none; the list itself is not moved.
-    _Image* Page(int index) const;
+    // Appends the pages; sources are where they came from.
+    void AppendPages(TPageList pages, std::vector<TPageSource> sources);
+    // Page index, null when there is none.
+    TPageImage* Page(int index) const;
     void ReadFile(const QString& fileName, TProgress* progress, const TPasswordSource& passwords);
 
-    std::unique_ptr<_MagickWand, TWandDeleter> FWand;
     std::unique_ptr<TStrokeMask> FStrokeMask;
-    // The list's pages in order, its length and the current index, kept here: the library
-    // counts and searches by walking the whole list.
-    std::vector<_Image*> FPages;
-    int FCount = 0;
+    TPageList FPages;
     int FIndex = -1;
     QStringList FWarnings;
     std::vector<TPageSource> FSources;

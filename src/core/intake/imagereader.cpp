@@ -86,11 +86,9 @@ struct TImageFrames::TState {
     QStringList warnings;
     // The frames decoded, once told; -1 before.
     int listed = -1;
-    std::vector<ImagePtr> pages;
-    // Rows of the last page written so far, and where its pixels are written.
+    TPageList pages;
+    // Rows of the last page written so far.
     std::uint32_t rowsDone = 0;
-    PixelPacket* pixels = nullptr;
-    ExceptionInfoPtr exception{AcquireExceptionInfo()};
 
     [[noreturn]] void Refuse(const std::string& reason) const {
         RaiseError(Utf8(fileName) + ": " + reason);
@@ -102,7 +100,9 @@ struct TImageFrames::TState {
         Refuse("more than the " + std::to_string(std::max(maxFrames, 0)) +
                " pages the document can still take (" + std::to_string(pageLimit) + " at most)");
     }
-    bool LastPageWhole() const { return pages.empty() || rowsDone == pages.back()->rows; }
+    bool LastPageWhole() const {
+        return pages.empty() || rowsDone == std::uint32_t(pages.back()->Height());
+    }
     void TakeSizes(const QByteArray& payload);
     void TakePage(const QByteArray& payload);
     void TakeRows(const QByteArray& payload);
@@ -170,7 +170,7 @@ void TImageFrames::TState::TakeSizes(const QByteArray& payload) {
     for (qsizetype at = 0; at < payload.size(); at += qsizetype(SizeEntry)) {
         const double width = double(qFromLittleEndian<quint32>(payload.constData() + at));
         const double height = double(qFromLittleEndian<quint32>(payload.constData() + at + 4));
-        bytes += width * height * double(sizeof(PixelPacket));
+        bytes += width * height * 3;
         // Said with its size before the decoder gives up on it in words of its own.
         if (width > maxWidth || height > maxHeight)
             Refuse("a page of " + std::to_string(std::int64_t(width)) + " x " +
@@ -204,107 +204,78 @@ void TImageFrames::TState::TakePage(const QByteArray& payload) {
         header.renderingIntent < UndefinedIntent || header.renderingIntent > RelativeIntent)
         Broken("a page header out of range");
     // Checked again page by page: a file whose frames could not be pinged told no sizes.
-    CheckRoomForPages(fileName,
-                      double(header.width) * double(header.height) * double(sizeof(PixelPacket)));
-    ImageInfoPtr info(AcquireImageInfo());
-    ImagePtr image(AcquireImage(info.get()));
-    if (!image)
+    CheckRoomForPages(fileName, double(header.width) * double(header.height) * 3);
+    // Grey until a row that is not comes.
+    std::unique_ptr<TPageImage> page;
+    try {
+        page = std::make_unique<TPageImage>(int(header.width), int(header.height), 1);
+    } catch (const TError&) {
         Refuse("not enough memory to hold its pages");
-    if (SetImageExtent(image.get(), header.width, header.height) == MagickFalse)
-        Refuse(ReasonOf(&image->exception, "not enough memory to hold its pages"));
-    // A page of the model, with what the writers take from the page as it was read.
-    image->depth = 8;
-    image->colorspace = sRGBColorspace;
-    image->matte = MagickFalse;
-    image->units = ResolutionType(header.units);
-    image->x_resolution = header.xResolution;
-    image->y_resolution = header.yResolution;
-    image->compression = CompressionType(header.compression);
-    image->quality = header.quality;
-    image->orientation = OrientationType(header.orientation);
-    image->rendering_intent = RenderingIntent(header.renderingIntent);
-    image->gamma = header.gamma;
-    PrimaryInfo* primaries[] = {
-        &image->chromaticity.red_primary, &image->chromaticity.green_primary,
-        &image->chromaticity.blue_primary, &image->chromaticity.white_point};
-    for (std::size_t k = 0; k < 4; ++k) {
-        primaries[k]->x = header.chromaticity[3 * k];
-        primaries[k]->y = header.chromaticity[3 * k + 1];
-        primaries[k]->z = header.chromaticity[3 * k + 2];
     }
-    // The whole page at once, written row by row as the rows come and kept once whole.
-    pixels = QueueAuthenticPixels(image.get(), 0, 0, image->columns, image->rows, exception.get());
-    if (!pixels)
-        Refuse(ReasonOf(exception.get(), "cannot hold the page's pixels"));
-    AdviseHugePages(pixels, std::size_t(header.width) * header.height * sizeof(PixelPacket));
-    pages.push_back(std::move(image));
+    // What the writers take from the page as it was read.
+    TPageInfo& info = page->info;
+    info.units = header.units;
+    info.xResolution = header.xResolution;
+    info.yResolution = header.yResolution;
+    info.compression = header.compression;
+    info.quality = header.quality;
+    info.orientation = header.orientation;
+    info.renderingIntent = header.renderingIntent;
+    info.gamma = header.gamma;
+    std::copy(std::begin(header.chromaticity), std::end(header.chromaticity),
+              std::begin(info.chromaticity));
+    pages.push_back(std::move(page));
     rowsDone = 0;
 }
 
 void TImageFrames::TState::TakeRows(const QByteArray& payload) {
     if (pages.empty() || LastPageWhole() || payload.isEmpty())
         Broken("rows out of order");
-    Image* page = pages.back().get();
+    TPageImage& page = *pages.back();
     const int channels = payload[0];
-    const std::size_t rowBytes = std::size_t(channels) * page->columns;
+    const std::size_t width = std::size_t(page.Width());
+    const std::size_t rowBytes = std::size_t(channels) * width;
     const std::size_t bytes = std::size_t(payload.size() - 1);
     if ((channels != 1 && channels != 3) || bytes == 0 || bytes % rowBytes != 0 ||
-        bytes / rowBytes > page->rows - rowsDone)
+        bytes / rowBytes > std::size_t(page.Height()) - rowsDone)
         Broken("rows that do not fit their page");
     const std::size_t rows = bytes / rowBytes;
-    PixelPacket* p = pixels + std::size_t(rowsDone) * page->columns;
     const auto* in = reinterpret_cast<const std::uint8_t*>(payload.constData()) + 1;
-    const std::size_t count = rows * page->columns;
-    if (channels == 3) {
-        for (std::size_t i = 0; i < count; ++i, ++p, in += 3) {
-            p->red = Quantum8(in[0]);
-            p->green = Quantum8(in[1]);
-            p->blue = Quantum8(in[2]);
-            p->opacity = OpaqueOpacity;
-        }
+    TPageEdit pixels(page);
+    try {
+        if (channels == 3)
+            pixels.MakeRgb();
+    } catch (const TError&) {
+        Refuse("not enough memory to hold its pages");
+    }
+    std::uint8_t* out = pixels.Row(int(rowsDone));
+    if (channels == pixels.Channels()) {
+        std::memcpy(out, in, bytes);
     } else {
-        for (std::size_t i = 0; i < count; ++i, ++p, ++in) {
-            p->red = p->green = p->blue = Quantum8(in[0]);
-            p->opacity = OpaqueOpacity;
-        }
+        // Grey rows of a page already RGB.
+        for (std::size_t i = 0; i < rows * width; ++i, out += 3)
+            out[0] = out[1] = out[2] = in[i];
     }
     rowsDone += std::uint32_t(rows);
-    if (!LastPageWhole())
-        return;
-    if (SyncAuthenticPixels(page, exception.get()) == MagickFalse)
-        Refuse(ReasonOf(exception.get(), "cannot hold the page's pixels"));
-    pixels = nullptr;
-    if (progress)
+    if (LastPageWhole() && progress)
         progress->Report(int(pages.size()), listed);
 }
 
-QStringList TImageFrames::Finish(_MagickWand* into) {
+QStringList TImageFrames::Finish(TPageList& into) {
     TState& s = *FState;
     if (s.listed < 0)
         s.Broken("no frame count");
     if (int(s.pages.size()) != s.listed || !s.LastPageWhole())
         s.Broken(std::to_string(s.pages.size()) + " of " + std::to_string(s.listed) +
                  " pages, the last " + (s.LastPageWhole() ? "whole" : "cut short"));
-    // The pages in order, into a list of their own first: the list is changed only once
-    // every page is in it.
-    MagickWandPtr pages(NewMagickWand());
-    for (ImagePtr& page : s.pages) {
-        const MagickWandPtr single(NewMagickWandFromImage(page.get()));
-        page.reset();
-        MagickSetLastIterator(pages.get());
-        if (!single || MagickAddImage(pages.get(), single.get()) == MagickFalse)
-            s.Refuse(WandErrorText(pages.get()));
-    }
+    for (std::unique_ptr<TPageImage>& page : s.pages)
+        into.push_back(std::move(page));
     s.pages.clear();
-    MagickWand* list = Wand(into);
-    MagickSetLastIterator(list);
-    if (MagickGetNumberImages(pages.get()) > 0 && MagickAddImage(list, pages.get()) == MagickFalse)
-        s.Refuse(WandErrorText(list));
     s.warnings.removeDuplicates();
     return s.warnings;
 }
 
-QStringList ReadImagePages(_MagickWand* into, const QString& fileName, FileKind kind, int maxFrames,
+QStringList ReadImagePages(TPageList& into, const QString& fileName, FileKind kind, int maxFrames,
                            int pageLimit, TProgress* progress) {
     if (progress)
         progress->Report(0, 1);

@@ -15,6 +15,7 @@
 
 #include "frames.h"
 #include "intake.h"
+#include "pagestore.h"
 
 #include <QByteArray>
 #include <QString>
@@ -23,7 +24,6 @@
 #include <functional>
 #include <memory>
 
-struct _MagickWand;
 
 namespace inkveil {
 
@@ -53,7 +53,7 @@ bool DecodePageHeader(const QByteArray& payload, TPageHeader& header);
 
 // The program's side of one image read: takes the worker's frames in order, refusing (the
 // program's error naming the file) pages that do not fit or an answer out of its form, and
-// builds the pages of the page model from their pixels.
+// builds the pages from their pixels.
 class TImageFrames {
 public:
     // maxFrames: the pages the document can still take; pageLimit: the most it can hold (both
@@ -66,9 +66,9 @@ public:
 
     // Takes the next frame; throws the program's error naming the file when it is refused.
     void Take(const TFrame& frame);
-    // Once the answer is complete: appends the pages in order to the list and returns the
-    // warnings. Throws, the list untouched, when pages are missing.
-    QStringList Finish(_MagickWand* into);
+    // Once the answer is complete: appends the pages in order and returns the warnings.
+    // Throws, the pages untouched, when pages are missing.
+    QStringList Finish(TPageList& into);
     // The longest frame the answer may hold.
     std::uint64_t MaxPayload() const;
 
@@ -78,12 +78,12 @@ private:
 };
 
 // Reads the raster image file (kind: not Pdf or Unknown) in the reading worker and appends its
-// frames, each a page of the page model turned as shown, to the list. Returns what the decoder
-// warned of. Throws, leaving the list as it was, the program's error naming the file when it
+// frames, each a page turned as shown, to the pages. Returns what the decoder warned of.
+// Throws, leaving the pages as they were, the program's error naming the file when it
 // cannot be read, does not fit (maxFrames, the room for pixels), or the worker fails, goes
 // silent for PageTimeout() or stops; TCancelled, the worker ended at once, when progress
 // asks it to.
-QStringList ReadImagePages(_MagickWand* into, const QString& fileName, FileKind kind, int maxFrames,
+QStringList ReadImagePages(TPageList& into, const QString& fileName, FileKind kind, int maxFrames,
                            int pageLimit, TProgress* progress = nullptr);
 
 } // namespace inkveil

@@ -198,7 +198,7 @@ int WriteCheckedPdf(std::FILE* input, const std::string& name, const QString& co
     }
 }
 
-QStringList ReadPdfPages(_MagickWand* into, const QString& fileName, int dpi, int maxPages,
+QStringList ReadPdfPages(TPageList& into, const QString& fileName, int dpi, int maxPages,
                          TProgress* progress, const TPasswordSource& passwords) {
     // Ghostscript never sees the file itself: a file can be a PostScript program that
     // carries a PDF, and Ghostscript would run the program. It reads the PDF as qpdf
@@ -233,7 +233,7 @@ QStringList ReadPdfPages(_MagickWand* into, const QString& fileName, int dpi, in
     if (count <= 0)
         RaiseError(Utf8(fileName) + ": the document has no pages");
     const double scale = dpi / 72.0;
-    CheckRoomForPages(fileName, area * scale * scale * double(sizeof(PixelPacket)));
+    CheckRoomForPages(fileName, area * scale * scale * 3);
     if (count > maxPages)
         RaiseError(Utf8(fileName) + ": " + std::to_string(count) + " pages, more than the " +
                    std::to_string(std::max(maxPages, 0)) + " the document can still take");
@@ -247,7 +247,7 @@ QStringList ReadPdfPages(_MagickWand* into, const QString& fileName, int dpi, in
     std::vector<PageRun> runs(series.size());
     for (std::size_t i = 0; i < series.size(); ++i)
         runs[i].pages = series[i];
-    std::vector<ImagePtr> rendered(static_cast<std::size_t>(count));
+    TPageList rendered(static_cast<std::size_t>(count));
     // The image library's own limits on a page's width and height.
     const QSize maxSize(
         int(std::min<MagickSizeType>(GetMagickResourceLimit(WidthResource), INT_MAX)),
@@ -264,7 +264,7 @@ QStringList ReadPdfPages(_MagickWand* into, const QString& fileName, int dpi, in
                 run.result = RasterisePdfPages(
                     path, run.pages, dpi, maxSize,
                     [&](int index, const RgbPage& page) {
-                        rendered[std::size_t(run.pages.Page(index) - 1)] = NewRgbPage(page, dpi);
+                        rendered[std::size_t(run.pages.Page(index) - 1)] = NewPageFromRgb(page, dpi);
                         if (progress)
                             progress->Report(++delivered, count);
                     },
@@ -290,17 +290,8 @@ QStringList ReadPdfPages(_MagickWand* into, const QString& fileName, int dpi, in
         }
     }
 
-    // The pages in order. Adding at the end of the list is a step, not a walk: the list
-    // stays at its last page after each.
-    MagickWand* list = Wand(into);
-    MagickSetLastIterator(list);
-    for (ImagePtr& page : rendered) {
-        const MagickWandPtr single(NewMagickWandFromImage(page.get()));
-        page.reset();
-        MagickSetLastIterator(list);
-        if (!single || MagickAddImage(list, single.get()) == MagickFalse)
-            RaiseError(WandErrorText(list));
-    }
+    for (std::unique_ptr<TPageImage>& page : rendered)
+        into.push_back(std::move(page));
     QStringList warnings;
     for (const PageRun& run : runs)
         if (!run.result.messages.empty())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pagestore.h"
 #include "password.h"
 
 #include <cstdio>
@@ -10,7 +11,6 @@
 #include <QStringList>
 #include <vector>
 
-struct _MagickWand;
 
 namespace inkveil {
 
@@ -45,14 +45,14 @@ std::vector<int> PagesWithFilledFields(const QString& fileName,
 class TProgress;
 
 // Appends every page of the PDF, rasterised by Ghostscript at dpi onto white, to the
-// image list, each page at that resolution. Large documents are split into page ranges
-// rendered side by side. Throws, leaving the list as it was, unless every page arrived;
+// pages, each page at that resolution. Large documents are split into page ranges
+// rendered side by side. Throws, leaving the pages as they were, unless every page arrived;
 // TCancelled when progress (may be null) asks to stop. Pages are reported as they arrive.
 // A PDF of more than maxPages pages is refused before any page is rendered. Returns what
 // Ghostscript said while it still delivered every page (damage it rendered past). A PDF that
 // opens only with a password asks passwords (may be empty: none to give) until one opens it;
 // throws TPasswordRefused once it has no more to try, TCancelled when it cancels.
-QStringList ReadPdfPages(_MagickWand* into, const QString& fileName, int dpi, int maxPages,
+QStringList ReadPdfPages(TPageList& into, const QString& fileName, int dpi, int maxPages,
                          TProgress* progress = nullptr, const TPasswordSource& passwords = {});
 
 } // namespace inkveil

@@ -32,11 +32,11 @@ namespace inkveil {
 
 namespace {
 
-// The page's resolution in dots per inch; 72 where the image has none.
-void PageDpi(const Image* image, double& dpiX, double& dpiY) {
-    dpiX = image->x_resolution;
-    dpiY = image->y_resolution;
-    if (image->units == PixelsPerCentimeterResolution) {
+// The page's resolution in dots per inch; 72 where the page has none.
+void PageDpi(const TPageInfo& info, double& dpiX, double& dpiY) {
+    dpiX = info.xResolution;
+    dpiY = info.yResolution;
+    if (info.units == PixelsPerCentimeterResolution) {
         dpiX *= 2.54;
         dpiY *= 2.54;
     }
@@ -46,38 +46,25 @@ void PageDpi(const Image* image, double& dpiX, double& dpiY) {
     }
 }
 
-// One page as 8-bit RGB rows.
-std::vector<std::uint8_t> PageRgb(const Image* image) {
-    TPagePixels pixels(image);
-    const std::size_t rowBytes = std::size_t(pixels.Width()) * 3;
-    std::vector<std::uint8_t> rgb(rowBytes * std::size_t(pixels.Height()));
-    for (int y = 0; y < pixels.Height(); ++y)
-        pixels.RgbRow(y, rgb.data() + rowBytes * std::size_t(y));
-    return rgb;
-}
-
-std::vector<const Image*> PagesOf(MagickWand* wand) {
-    std::vector<const Image*> pages;
-    MagickResetIterator(wand);
-    while (MagickNextImage(wand) != MagickFalse)
-        pages.push_back(GetImageFromMagickWand(wand));
-    return pages;
-}
-
-// One page for the PDF: grey where every pixel is, compressed.
-PdfPageImage EncodePdfPage(const Image* image) {
+// One page for the PDF: grey (DeviceGray) where every pixel is, compressed.
+PdfPageImage EncodePdfPage(const TPageImage& image) {
     PdfPageImage page;
-    page.width = int(image->columns);
-    page.height = int(image->rows);
-    PageDpi(image, page.dpiX, page.dpiY);
-    std::vector<std::uint8_t> rgb = PageRgb(image);
+    page.width = image.Width();
+    page.height = image.Height();
+    PageDpi(image.info, page.dpiX, page.dpiY);
+    const TPageRead pixels(image);
     const std::size_t count = std::size_t(page.width) * std::size_t(page.height);
-    if (IsGrey(rgb.data(), count)) {
+    if (pixels.Channels() == 3 && IsGreyRgb(pixels.Pixels(), count)) {
+        // An RGB page whose colour was all put back: written as the grey page it shows.
+        std::vector<std::uint8_t> grey(count);
         for (std::size_t k = 0; k < count; ++k)
-            rgb[k] = rgb[k * 3];
+            grey[k] = pixels.Pixels()[k * 3];
         page.components = 1;
+        page.deflated = DeflateRows(grey.data(), page.width, page.height, 1);
+        return page;
     }
-    page.deflated = DeflateRows(rgb.data(), page.width, page.height, page.components);
+    page.components = pixels.Channels();
+    page.deflated = DeflateRows(pixels.Pixels(), page.width, page.height, page.components);
     return page;
 }
 
@@ -147,19 +134,34 @@ struct TEncodedPage {
     std::size_t size = 0;
 };
 
-// An encoded copy of one page, stripped of profiles, comments and every other property that
-// did not come from its pixels. The copy shares the page's pixels until the encoder changes
-// them, and is gone when the encoding is made.
+// An encoded copy of one page, with nothing that did not come from its pixels and the
+// resolution that gives its size in print: 8 bits a channel, grey where every pixel is grey
+// and RGB otherwise. The copy is gone when the encoding is made.
 // compression, unless undefined, replaces the page's own.
-TEncodedPage EncodedPage(const Image* page, const char* format, const QString& fileName,
+TEncodedPage EncodedPage(const TPageImage& page, const char* format, const QString& fileName,
                          CompressionType compression = UndefinedCompression) {
     const TCNumbers numbers;
-    MagickWandPtr copy(NewMagickWandFromImage(page));
+    bool grey = page.Channels() == 1;
+    if (!grey) {
+        const TPageRead pixels(page);
+        grey = IsGreyRgb(pixels.Pixels(), std::size_t(page.Width()) * std::size_t(page.Height()));
+    }
+    MagickWandPtr copy(NewMagickWandFromImage(ImageOfPage(page).get()));
     if (!copy)
         RaiseError(Utf8(fileName) + ": not enough memory to write its pages");
     if (compression != UndefinedCompression)
         MagickSetImageCompression(copy.get(), compression);
     MagickStripImage(copy.get());
+    if (grey) {
+        MagickSetImageColorspace(copy.get(), GRAYColorspace);
+        MagickSetImageType(copy.get(), GrayscaleType);
+    } else {
+        MagickSetImageType(copy.get(), TrueColorType);
+    }
+    // 8-bit grey or 8-bit RGB, never a palette of the colours a page happens to have.
+    MagickSetType(copy.get(), grey ? GrayscaleType : TrueColorType);
+    MagickSetOption(copy.get(), "png:bit-depth", "8");
+    MagickSetOption(copy.get(), "png:color-type", grey ? "0" : "2");
     // The resolution is the page's own, not the source's: keep it, so that the page keeps
     // its size in print.
     MagickSetImageArtifact(copy.get(), "png:include-chunk", "pHYs");
@@ -177,11 +179,11 @@ TEncodedPage EncodedPage(const Image* page, const char* format, const QString& f
 // pages all at once, for pages written one by one: a page without one of its own takes the
 // one of the page before (none for the first); a JPEG page's is none, and so is the next's
 // when it has none. Undefined where the page's own stands.
-std::vector<CompressionType> TiffCompressions(const std::vector<const Image*>& pages) {
+std::vector<CompressionType> TiffCompressions(const TPageList& pages) {
     std::vector<CompressionType> compressions;
     CompressionType before = NoCompression;
-    for (const Image* page : pages) {
-        const CompressionType own = page->compression;
+    for (const auto& page : pages) {
+        const CompressionType own = CompressionType(page->info.compression);
         compressions.push_back(own == UndefinedCompression ? before : UndefinedCompression);
         if (own == JPEGCompression)
             before = NoCompression;
@@ -371,22 +373,6 @@ int CommitFiles(std::vector<TOutputFile>& files, const TOutputCheck& check, TPro
     return verified;
 }
 
-// Puts the list's current image back however the write ends.
-class TKeepIndex {
-public:
-    explicit TKeepIndex(MagickWand* wand) : FWand(wand), FIndex(MagickGetIteratorIndex(wand)) {}
-    ~TKeepIndex() {
-        if (MagickSetIteratorIndex(FWand, FIndex) == MagickFalse)
-            MagickClearException(FWand);
-    }
-    TKeepIndex(const TKeepIndex&) = delete;
-    TKeepIndex& operator=(const TKeepIndex&) = delete;
-
-private:
-    MagickWand* FWand;
-    ssize_t FIndex;
-};
-
 } // namespace
 
 QString NumberedName(const QString& fileName, int index, int count) {
@@ -396,17 +382,14 @@ QString NumberedName(const QString& fileName, int index, int count) {
            QStringLiteral("%1").arg(index, width, 10, QLatin1Char('0')) + ext;
 }
 
-QString WritePages(_MagickWand* list, const QString& fileName, TProgress* progress,
+QString WritePages(const TPageList& pages, const QString& fileName, TProgress* progress,
                    const TOutputCheck& check, int* verifiedPages) {
-    MagickWand* wand = Wand(list);
-    const int count = int(MagickGetNumberImages(wand));
+    const int count = int(pages.size());
     if (count == 0)
         RaiseError(Utf8(fileName) + ": the document has no pages");
-    const TKeepIndex keep(wand);
-    const std::vector<const Image*> pages = PagesOf(wand);
     std::vector<QSize> sizes;
-    for (const Image* page : pages)
-        sizes.emplace_back(int(page->columns), int(page->rows));
+    for (const auto& page : pages)
+        sizes.push_back(page->Size());
     const auto report = [&](int done) {
         if (progress)
             progress->Report(done, count);
@@ -427,7 +410,7 @@ QString WritePages(_MagickWand* list, const QString& fileName, TProgress* progre
                             [&](const char* data, std::size_t size) { out.Write(data, size); });
         report(0);
         EncodeInOrder<PdfPageImage>(
-            count, progress, [&](int i) { return EncodePdfPage(pages[std::size_t(i)]); },
+            count, progress, [&](int i) { return EncodePdfPage(*pages[std::size_t(i)]); },
             [&](int i, PdfPageImage&& page) {
                 pdf.AddPage(page);
                 report(i + 1);
@@ -440,7 +423,7 @@ QString WritePages(_MagickWand* list, const QString& fileName, TProgress* progre
     if (!format)
         RaiseError(Utf8(fileName) + ": cannot write this kind of file; choose a name ending in " +
                    ".pdf, .png or .jpg");
-    const auto encode = [&](int i) { return EncodedPage(pages[std::size_t(i)], format, fileName); };
+    const auto encode = [&](int i) { return EncodedPage(*pages[std::size_t(i)], format, fileName); };
 
     if (multiPage) {
         std::vector<TOutputFile> files;
@@ -449,7 +432,7 @@ QString WritePages(_MagickWand* list, const QString& fileName, TProgress* progre
         TTiffPages tiff(count, [&](const char* data, std::size_t size) { out.Write(data, size); });
         const std::vector<CompressionType> compressions = TiffCompressions(pages);
         const auto encodeTiff = [&](int i) {
-            return EncodedPage(pages[std::size_t(i)], format, fileName,
+            return EncodedPage(*pages[std::size_t(i)], format, fileName,
                                compressions[std::size_t(i)]);
         };
         report(0);

@@ -94,14 +94,6 @@ unsigned long FilterRow(int type, const std::uint8_t* row, const std::uint8_t* p
 
 } // namespace
 
-bool IsGrey(const std::uint8_t* rgb, std::size_t pixelCount) {
-    for (std::size_t i = 0; i < pixelCount; ++i, rgb += 3) {
-        if (rgb[0] != rgb[1] || rgb[1] != rgb[2])
-            return false;
-    }
-    return true;
-}
-
 std::vector<std::uint8_t> FilterRows(const std::uint8_t* pixels, int width, int height,
                                      int components) {
     const std::size_t rowBytes = std::size_t(width) * std::size_t(components);

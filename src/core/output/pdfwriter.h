@@ -27,9 +27,6 @@ std::vector<std::uint8_t> FilterRows(const std::uint8_t* pixels, int width, int 
 // Compresses 8-bit rows losslessly for a PDF image stream: FilterRows, then Flate.
 std::string DeflateRows(const std::uint8_t* pixels, int width, int height, int components);
 
-// True when every pixel of the 8-bit RGB rows has red = green = blue.
-bool IsGrey(const std::uint8_t* rgb, std::size_t pixelCount);
-
 // Writes a pixel-only PDF front to back, a page at a time, so that no more than the page in
 // hand is held: a catalog holding only its pages, one page per image, sized from its pixels
 // and resolution, the image filling the page; no text, fonts, annotations or document

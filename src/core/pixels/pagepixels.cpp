@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <string>
 #include <sys/mman.h>
 
 namespace inkveil {
@@ -102,53 +104,87 @@ void MakePageModel(Image* image) {
     image->page.y = 0;
 }
 
-ImagePtr NewRgbPage(const RgbPage& page, int dpi) {
-    ImageInfoPtr info(AcquireImageInfo());
-    ImagePtr image(AcquireImage(info.get()));
-    if (!image)
-        RaiseError("cannot hold the page's pixels");
-    if (SetImageExtent(image.get(), std::size_t(page.width), std::size_t(page.height)) ==
-        MagickFalse)
-        RaiseError(ReasonOf(&image->exception, "cannot hold the page's pixels"));
-    image->depth = 8;
-    image->colorspace = sRGBColorspace;
-    image->units = PixelsPerInchResolution;
-    image->x_resolution = dpi;
-    image->y_resolution = dpi;
-    ExceptionInfoPtr exception(AcquireExceptionInfo());
-    // Through a view of its own, whose buffers go with it: the image's own would stay as
-    // long as the page does.
-    const CacheViewPtr view(AcquireAuthenticCacheView(image.get(), exception.get()));
-    if (!view)
-        RaiseError(ReasonOf(exception.get(), "cannot hold the page's pixels"));
-    const auto fill = [&](std::size_t y, std::size_t rows) {
-        PixelPacket* p = QueueCacheViewAuthenticPixels(
-            view.get(), 0, ssize_t(y), std::size_t(page.width), rows, exception.get());
-        if (!p)
-            RaiseError(ReasonOf(exception.get(), "cannot hold the page's pixels"));
-        const std::size_t count = std::size_t(page.width) * rows;
-        if (y == 0 && rows == std::size_t(page.height))
-            AdviseHugePages(p, count * sizeof(PixelPacket));
-        const std::uint8_t* in = page.pixels.data() + y * std::size_t(page.width) * 3;
-        for (std::size_t i = 0; i < count; ++i, ++p, in += 3) {
-            p->red = Quantum8(in[0]);
-            p->green = Quantum8(in[1]);
-            p->blue = Quantum8(in[2]);
-            p->opacity = OpaqueOpacity;
-        }
-        if (SyncCacheViewAuthenticPixels(view.get(), exception.get()) == MagickFalse)
-            RaiseError(ReasonOf(exception.get(), "cannot hold the page's pixels"));
-    };
-    // A page held in memory is written in place at once; a page past the memory budget lives
-    // in a file, and is written through a buffer of a band of rows.
-    if (GetImagePixelCacheType(image.get()) == MemoryCache) {
-        fill(0, std::size_t(page.height));
+std::unique_ptr<TPageImage> NewPageFromRgb(const RgbPage& rgb, int dpi) {
+    const std::size_t count = std::size_t(rgb.width) * std::size_t(rgb.height);
+    if (rgb.pixels.size() < count * 3)
+        RaiseError("a page of " + std::to_string(rgb.width) + " x " + std::to_string(rgb.height) +
+                   " pixels came with too few of them");
+    const bool grey = IsGreyRgb(rgb.pixels.data(), count);
+    auto page = std::make_unique<TPageImage>(rgb.width, rgb.height, grey ? 1 : 3);
+    page->info.units = PixelsPerInchResolution;
+    page->info.xResolution = dpi;
+    page->info.yResolution = dpi;
+    TPageEdit pixels(*page);
+    std::uint8_t* out = pixels.Pixels();
+    if (grey) {
+        const std::uint8_t* in = rgb.pixels.data();
+        for (std::size_t i = 0; i < count; ++i, in += 3)
+            out[i] = *in;
     } else {
-        constexpr std::size_t Band = 64;
-        for (std::size_t y = 0; y < std::size_t(page.height); y += Band)
-            fill(y, std::min(Band, std::size_t(page.height) - y));
+        std::memcpy(out, rgb.pixels.data(), count * 3);
+    }
+    return page;
+}
+
+ImagePtr ImageOfPage(const TPageImage& page) {
+    const TPageRead pixels(page);
+    const bool grey = pixels.Channels() == 1;
+    ExceptionInfoPtr exception(AcquireExceptionInfo());
+    ImagePtr image(ConstituteImage(std::size_t(page.Width()), std::size_t(page.Height()),
+                                   grey ? "I" : "RGB", CharPixel, pixels.Pixels(),
+                                   exception.get()));
+    if (!image)
+        RaiseError(ReasonOf(exception.get(), "not enough memory for a copy of the page"));
+    const TPageInfo& info = page.info;
+    image->colorspace = grey ? GRAYColorspace : sRGBColorspace;
+    image->depth = 8;
+    image->matte = MagickFalse;
+    image->units = ResolutionType(info.units);
+    image->x_resolution = info.xResolution;
+    image->y_resolution = info.yResolution;
+    image->compression = CompressionType(info.compression);
+    image->quality = info.quality;
+    image->orientation = OrientationType(info.orientation);
+    image->rendering_intent = RenderingIntent(info.renderingIntent);
+    image->gamma = info.gamma;
+    PrimaryInfo* primaries[] = {&image->chromaticity.red_primary, &image->chromaticity.green_primary,
+                                &image->chromaticity.blue_primary, &image->chromaticity.white_point};
+    for (std::size_t k = 0; k < 4; ++k) {
+        primaries[k]->x = info.chromaticity[3 * k];
+        primaries[k]->y = info.chromaticity[3 * k + 1];
+        primaries[k]->z = info.chromaticity[3 * k + 2];
     }
     return image;
+}
+
+void PutImageIntoPage(const Image* image, TPageImage& page) {
+    if (int(image->columns) != page.Width() || int(image->rows) != page.Height())
+        RaiseError("an image of " + std::to_string(image->columns) + " x " +
+                   std::to_string(image->rows) + " pixels does not fit a page of " +
+                   std::to_string(page.Width()) + " x " + std::to_string(page.Height()));
+    TPagePixels pixels(image);
+    TPageEdit edit(page);
+    for (int y = 0; y < pixels.Height(); ++y) {
+        const PixelPacket* p = pixels.Row(y);
+        if (edit.Channels() == 1) {
+            bool grey = true;
+            for (int x = 0; grey && x < pixels.Width(); ++x)
+                grey = p[x].red == p[x].green && p[x].red == p[x].blue;
+            if (!grey)
+                edit.MakeRgb();
+        }
+        std::uint8_t* out = edit.Row(y);
+        if (edit.Channels() == 1) {
+            for (int x = 0; x < pixels.Width(); ++x)
+                out[x] = Channel8(p[x].red);
+        } else {
+            for (int x = 0; x < pixels.Width(); ++x, out += 3) {
+                out[0] = Channel8(p[x].red);
+                out[1] = Channel8(p[x].green);
+                out[2] = Channel8(p[x].blue);
+            }
+        }
+    }
 }
 
 TPagePixels::TPagePixels(const Image* page)

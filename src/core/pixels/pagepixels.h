@@ -4,11 +4,12 @@
 // row access and the making of model pages here). Built on platform and base; only .cpp
 // files of the core include it.
 
-// Private to the core's .cpp files: the one place where page pixels are made, read and
-// written. Every page of the document is a page of one model: DirectClass, sRGB, opaque,
-// each 16-bit channel holding one value per 8-bit step (v * 257). Display, output, strokes
-// and boxes read and write pixels through this module only.
+// Private to the core's .cpp files: the bridge between the page store's pages (8-bit grey
+// or RGB) and the image library's images, which decode inputs and encode outputs. An image
+// of the library is a page of the model when it is DirectClass, sRGB, opaque, each 16-bit
+// channel holding one value per 8-bit step (v * 257).
 
+#include "pagestore.h"
 #include "wandptr.h"
 
 #include <cstdint>
@@ -37,10 +38,18 @@ void MakePageModel(Image* image);
 // back: the system maps it in as few steps as it can. Nothing where it cannot.
 void AdviseHugePages(void* start, std::size_t length);
 
-// A new page of the model from 8-bit RGB rows, at dpi.
-ImagePtr NewRgbPage(const RgbPage& page, int dpi);
+// A new page from 8-bit RGB rows, at dpi: grey when every pixel is.
+std::unique_ptr<TPageImage> NewPageFromRgb(const RgbPage& page, int dpi);
 
-// Row access to one page's pixels (page pixels, origin top-left). Throws the program's
+// An image of the library holding the page's pixels (8-bit depth; grey for a grey page, sRGB
+// otherwise) and what the writers take from the page as it was read.
+ImagePtr ImageOfPage(const TPageImage& page);
+
+// Writes the pixels of an image of the model, of the page's size, into the page: it stays
+// grey when they all are. Throws the program's error when they cannot be read.
+void PutImageIntoPage(const Image* image, TPageImage& page);
+
+// Row access to one image's pixels (image pixels, origin top-left). Throws the program's
 // error with the library's words when rows cannot be had or written back.
 class TPagePixels {
 public:

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QStorageInfo>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <wand/MagickWand.h>
 
@@ -27,11 +28,6 @@ std::uint64_t PhysicalMemory() {
         return std::uint64_t(pages) * std::uint64_t(size);
 #endif
     return 0;
-}
-
-std::string Gigabytes(double bytes) {
-    const double gb = bytes / 1e9;
-    return QString::number(gb, 'f', gb < 10 ? 1 : 0).toStdString() + " GB";
 }
 
 } // namespace
@@ -77,10 +73,24 @@ std::uint64_t PageMemoryBudget(std::uint64_t machine) {
     return half - kept;
 }
 
+namespace {
+std::atomic<std::uint64_t> pageStoreBudget{0};
+} // namespace
+
+void SetPageStoreBudget(std::uint64_t bytes) {
+    pageStoreBudget = bytes;
+}
+
+std::uint64_t PageStoreBudget() {
+    return pageStoreBudget;
+}
+
 void SizeResourcesFromMachine() {
     const std::uint64_t machine = MachineMemory();
-    if (machine > 0)
+    if (machine > 0) {
+        SetPageStoreBudget(PageMemoryBudget(machine));
         SetMagickResourceLimit(MemoryResource, MagickSizeType(PageMemoryBudget(machine)));
+    }
     // Past that budget pages go to files in the private folder, read and written as they are
     // needed. They are never mapped: mapped files are counted in the address space, and stay
     // resident as long as the machine has room, which is the memory the budget keeps free.
@@ -89,25 +99,6 @@ void SizeResourcesFromMachine() {
 
 std::uint64_t MemoryLimit() {
     return GetMagickResourceLimit(MemoryResource);
-}
-
-void CheckRoomForPages(const QString& fileName, double bytes) {
-    const auto room = [](ResourceType type) {
-        const MagickSizeType limit = GetMagickResourceLimit(type);
-        const MagickSizeType used = GetMagickResource(type);
-        return limit > used ? double(limit - used) : 0.0;
-    };
-    double disk = 0;
-    try {
-        const QStorageInfo storage(WorkFolder());
-        disk = std::min(room(DiskResource), double(std::max<qint64>(storage.bytesAvailable(), 0)));
-    } catch (const std::exception&) {
-        // No private folder: nothing can spill to disk.
-    }
-    const double free = room(MemoryResource) + disk;
-    if (bytes > free)
-        RaiseError(QFile::encodeName(fileName).toStdString() + ": needs about " + Gigabytes(bytes) +
-                   " for its pages; " + Gigabytes(free) + " are free");
 }
 
 } // namespace inkveil

@@ -20,13 +20,14 @@ std::uint64_t ParseMemorySize(const QString& text);
 // most 1 GB).
 std::uint64_t PageMemoryBudget(std::uint64_t machine);
 
-// Sets the image library's memory limit to PageMemoryBudget(MachineMemory()), so that a large
-// document spills to the pixel cache's disk files in the private folder, never mapped into
-// memory, before the machine runs out of memory.
+// Sets the page store's budget and the image library's memory limit to
+// PageMemoryBudget(MachineMemory()), so that a large document is packed, and spills to files of
+// the private folder, before the machine runs out of memory.
 void SizeResourcesFromMachine();
 
-// Refuses (the program's error, naming the file) pages that need more bytes than the
-// memory and the free disk space of the pixel cache can still hold together.
-void CheckRoomForPages(const QString& fileName, double bytes);
+// The bytes the page store keeps pages in memory within before it packs them; 0 (before it
+// is set) packs nothing.
+void SetPageStoreBudget(std::uint64_t bytes);
+std::uint64_t PageStoreBudget();
 
 } // namespace inkveil
