@@ -331,7 +331,7 @@ TEST_F(ReaderTextTest, TextAcrossTileSeamsIsReadWhole) {
 }
 
 // A blank 1-bit page of 16000 x 16000 pixels is searched: read in tiles, it holds no text. The
-// document alone holds 2 GB for it: the suite is labelled "huge" and run alone.
+// document holds it grey, 256 MB; OCR takes a minute: the suite is labelled "huge" and run alone.
 TEST(HugePage, BlankOneBitPageIsSearched) {
     QTemporaryDir dir;
     const QString png = dir.filePath(u"big.png"_s);
@@ -344,6 +344,7 @@ TEST(HugePage, BlankOneBitPageIsSearched) {
     }
     TMyMagic doc;
     doc.AddFile(png);
+    EXPECT_EQ(doc.GetPageChannels(0), 1);
     TFindSettings settings;
     settings.regexes = QStringList{u"\\S+"_s};
     TDocumentText text;
