@@ -41,6 +41,18 @@ Rgb8 Rgb8Of(std::uint32_t colour) {
     return {colour & 0xff, (colour >> 8) & 0xff, (colour >> 16) & 0xff};
 }
 
+// A row of page pixels as the window's 32-bit pixels. The rows never overlap: said so, the
+// compiler makes each loop a vector loop.
+void GreyToRgb32(const std::uint8_t* __restrict in, QRgb* __restrict out, int width) {
+    for (int x = 0; x < width; ++x)
+        out[x] = 0xff000000u | unsigned(in[x]) * 0x010101u;
+}
+
+void RgbToRgb32(const std::uint8_t* __restrict in, QRgb* __restrict out, int width) {
+    for (int x = 0; x < width; ++x, in += 3)
+        out[x] = 0xff000000u | (unsigned(in[0]) << 16) | (unsigned(in[1]) << 8) | in[2];
+}
+
 } // namespace
 
 namespace {
@@ -254,15 +266,11 @@ void TMyMagic::DrawToBitmap(int index, QImage& bitmap) const {
     const TPageRead pixels(*page);
     const bool grey = pixels.Channels() == 1;
     for (int y = 0; y < height; ++y) {
-        const std::uint8_t* p = pixels.Row(y);
         auto* out = reinterpret_cast<QRgb*>(bitmap.scanLine(y));
-        if (grey) {
-            for (int x = 0; x < width; ++x)
-                out[x] = 0xff000000u | unsigned(p[x]) * 0x010101u;
-        } else {
-            for (int x = 0; x < width; ++x, p += 3)
-                out[x] = 0xff000000u | (unsigned(p[0]) << 16) | (unsigned(p[1]) << 8) | p[2];
-        }
+        if (grey)
+            GreyToRgb32(pixels.Row(y), out, width);
+        else
+            RgbToRgb32(pixels.Row(y), out, width);
     }
 }
 
