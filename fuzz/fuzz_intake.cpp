@@ -41,6 +41,7 @@
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 using namespace inkveil;
 
@@ -120,24 +121,18 @@ void CheckPages(TMyMagic& document) {
     }
 }
 
-// Every page of the list is of the model, at its corners and its middle.
-void CheckModelPages(MagickWand* list) {
-    MagickResetIterator(list);
-    for (int i = 0; MagickNextImage(list) != MagickFalse; ++i) {
-        const Image* page = GetImageFromMagickWand(list);
-        if (page->matte != MagickFalse || page->colorspace != sRGBColorspace || page->depth != 8)
-            Broken("a page not of the model: page " + std::to_string(i));
-        const ssize_t xs[] = {0, ssize_t(page->columns / 2), ssize_t(page->columns) - 1};
-        const ssize_t ys[] = {0, ssize_t(page->rows / 2), ssize_t(page->rows) - 1};
-        for (const ssize_t y : ys)
-            for (const ssize_t x : xs) {
-                PixelPacket p{};
-                ExceptionInfoPtr exception(AcquireExceptionInfo());
-                if (GetOneVirtualPixel(page, x, y, &p, exception.get()) == MagickFalse)
-                    Broken("a pixel that cannot be read on page " + std::to_string(i));
-                if (!OfModel(QRgba64::fromRgba64(p.red, p.green, p.blue, 65535 - p.opacity)))
-                    Broken("a pixel outside the page model on page " + std::to_string(i));
-            }
+// Every page taken is a page of the store: a size, grey or RGB, rows that can be read.
+void CheckModelPages(const TPageList& pages) {
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        const TPageImage& page = *pages[i];
+        if (page.Width() <= 0 || page.Height() <= 0)
+            Broken("a page without pixels: page " + std::to_string(i));
+        const TPageRead pixels(page);
+        if (pixels.Channels() != 1 && pixels.Channels() != 3)
+            Broken("a page neither grey nor RGB: page " + std::to_string(i));
+        std::vector<std::uint8_t> rgb(std::size_t(page.Width()) * 3);
+        for (const int y : {0, page.Height() / 2, page.Height() - 1})
+            pixels.RgbRow(y, rgb.data());
     }
 }
 
@@ -158,9 +153,9 @@ void ReadImage(FileKind kind) {
         throw;
     }
     ::close(fd);
-    MagickWandPtr list(NewMagickWand());
-    pages.Finish(reinterpret_cast<_MagickWand*>(list.get()));
-    CheckModelPages(list.get());
+    TPageList list;
+    pages.Finish(list);
+    CheckModelPages(list);
 }
 
 // The bytes as the frames of an image's answer, taken by the program's side.
@@ -168,9 +163,9 @@ void TakeImageAnswer(const std::vector<TFrame>& frames) {
     TImageFrames pages(Session().input, FileKind::Png, MaxPages, MaxPages, nullptr);
     for (const TFrame& frame : frames)
         pages.Take(frame);
-    MagickWandPtr list(NewMagickWand());
-    pages.Finish(reinterpret_cast<_MagickWand*>(list.get()));
-    CheckModelPages(list.get());
+    TPageList list;
+    pages.Finish(list);
+    CheckModelPages(list);
 }
 
 QByteArray HeadOf(const QString& fileName) {
