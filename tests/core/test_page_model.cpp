@@ -66,32 +66,29 @@ struct InputKind {
     bool hidden;      // the picture with ink hidden under transparent pixels
     QStringList args; // for Convert: what goes between the source and "FORMAT:file"
     const char* format;
-    bool lossy;    // JPEG inputs: compared within a tolerance
-    bool greyPage; // read as a grey page (one channel)
+    bool lossy; // JPEG inputs: compared within a tolerance
 };
 
 const InputKind Inputs[] = {
-    {"RgbPng", "rgb.png", Maker::Convert, false, {}, "PNG24", false, true},
+    {"RgbPng", "rgb.png", Maker::Convert, false, {}, "PNG24", false},
     {"GreyPng",
      "grey.png",
      Maker::Convert,
      false,
      {"-colorspace", "Gray", "-type", "Grayscale"},
      "PNG",
-     false,
-     true},
-    {"PalettePng", "palette.png", Maker::Convert, false, {}, "PNG8", false, true},
-    {"Deep16Png", "deep.png", Maker::Convert, false, {"-depth", "16"}, "PNG48", false, true},
-    {"AlphaPngWithHiddenInk", "alpha.png", Maker::Qt, true, {}, "", false, true},
-    {"Gif", "pic.gif", Maker::Convert, false, {}, "GIF", false, true},
-    {"TransparentGif", "clear.gif", Maker::Convert, true, {}, "GIF", false, true},
+     false},
+    {"PalettePng", "palette.png", Maker::Convert, false, {}, "PNG8", false},
+    {"Deep16Png", "deep.png", Maker::Convert, false, {"-depth", "16"}, "PNG48", false},
+    {"AlphaPngWithHiddenInk", "alpha.png", Maker::Qt, true, {}, "", false},
+    {"Gif", "pic.gif", Maker::Convert, false, {}, "GIF", false},
+    {"TransparentGif", "clear.gif", Maker::Convert, true, {}, "GIF", false},
     {"GreyJpeg",
      "grey.jpg",
      Maker::Convert,
      false,
      {"-colorspace", "Gray", "-quality", "95"},
      "JPEG",
-     true,
      true},
     {"CmykJpeg",
      "cmyk.jpg",
@@ -99,19 +96,17 @@ const InputKind Inputs[] = {
      false,
      {"-colorspace", "CMYK", "-quality", "95"},
      "JPEG",
-     true,
      true},
-    {"CmykTiff", "cmyk.tif", Maker::Convert, false, {"-colorspace", "CMYK"}, "TIFF", false, true},
+    {"CmykTiff", "cmyk.tif", Maker::Convert, false, {"-colorspace", "CMYK"}, "TIFF", false},
     {"BilevelTiff",
      "fax.tif",
      Maker::Convert,
      false,
      {"-type", "Bilevel", "-compress", "Group4"},
      "TIFF",
-     false,
-     true},
-    {"Bmp", "pic.bmp", Maker::Convert, false, {}, "BMP3", false, true},
-    {"Pdf", "page.pdf", Maker::PostScript, false, {}, "", false, true},
+     false},
+    {"Bmp", "pic.bmp", Maker::Convert, false, {}, "BMP3", false},
+    {"Pdf", "page.pdf", Maker::PostScript, false, {}, "", false},
 };
 
 // Writes the input into the folder and returns its path.
@@ -220,7 +215,7 @@ TEST_P(OutputKinds, WrittenFileHoldsWhatTheWindowShows) {
     ASSERT_EQ(doc.GetPageSize(), QSize(Width, Height));
     // Every picture is black and white: grey, held in one channel, whatever the file's form.
     const int channelsRead = doc.GetPageChannels(0);
-    EXPECT_EQ(channelsRead, input.greyPage ? 1 : 3);
+    EXPECT_EQ(channelsRead, 1);
     QImage read;
     doc.DrawToBitmap(read);
     const QImage underBurn = doc.GetPixels(Burn);
