@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <vector>
 
 using inkveil::TMyMagic;
 
@@ -281,6 +282,62 @@ TEST_F(OutputTest, ASaveFailingHalfWayLeavesNothingBehind) {
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), before);
         EXPECT_EQ(doc.GetPageCount(), 12);
     }
+}
+
+// A page read from a fax TIFF (1 bit a pixel, Group 4) is grey in the document: a burn's
+// smoothed edge is of greys between black and white. Written as TIFF it keeps every one of
+// them, and so does a page after it that has no compression of its own (which takes the one
+// of the page before): the fax compression, which holds black and white only, is not passed on.
+TEST_F(OutputTest, AFaxPageKeepsTheGreyEdgesOfItsBurnsInTiff) {
+    const QString picture = Path("scan.png");
+    QImage scan(200, 100, QImage::Format_RGB32);
+    scan.fill(Qt::white);
+    for (int y = 20; y < 40; ++y)
+        for (int x = 10; x < 150; ++x)
+            scan.setPixel(x, y, qRgb(0, 0, 0));
+    ASSERT_TRUE(scan.save(picture));
+    const QString fax = Path("fax.tif");
+    QByteArray err;
+    ASSERT_EQ(fixtures::Run("convert",
+                            {picture, "-type", "Bilevel", "-compress", "Group4", "TIFF:" + fax},
+                            nullptr, &err),
+              0)
+        << err.toStdString();
+    const QString grey = Path("grey.pdf");
+    fixtures::MakeNumberedPdf(grey, 1, 120, 90);
+
+    TMyMagic doc;
+    doc.AddFile(fax);
+    doc.AddFile(grey);
+    ASSERT_EQ(doc.GetPageChannels(0), 1);
+    ASSERT_EQ(doc.GetPageChannels(1), 1);
+    const inkveil::PointInfo stroke[] = {{20.3, 60.7}, {170.6, 82.2}};
+    doc.SetPageIndex(0);
+    doc.DrawStroke(0x000000, 9, 2, stroke);
+    EXPECT_EQ(doc.GetPageChannels(0), 1);
+    std::vector<QImage> shown;
+    for (int i = 0; i < 2; ++i) {
+        doc.SetPageIndex(i);
+        shown.push_back(Bitmap(doc));
+        int greys = 0;
+        for (int y = 0; y < shown[i].height(); ++y)
+            for (int x = 0; x < shown[i].width(); ++x)
+                greys += qGray(shown[i].pixel(x, y)) % 255 != 0;
+        EXPECT_GT(greys, 0) << "page " << i << " has greys between black and white";
+    }
+
+    const QString out = Path("out.tif");
+    doc.SaveToFile(out);
+    TMyMagic back;
+    back.AddFile(out);
+    ASSERT_EQ(back.GetPageCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        back.SetPageIndex(i);
+        EXPECT_EQ(Bitmap(back), shown[std::size_t(i)]) << "page " << i;
+    }
+    QByteArray forms;
+    ASSERT_EQ(fixtures::Run("identify", {"-format", "%[channels] %z %C\n", out}, &forms), 0);
+    EXPECT_EQ(forms, "gray 8 Zip\ngray 8 Zip\n");
 }
 
 TEST_F(OutputTest, EmptyDocumentCannotBeSaved) {

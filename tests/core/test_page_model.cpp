@@ -98,6 +98,13 @@ const InputKind Inputs[] = {
      "JPEG",
      true},
     {"CmykTiff", "cmyk.tif", Maker::Convert, false, {"-colorspace", "CMYK"}, "TIFF", false},
+    {"BilevelTiff",
+     "fax.tif",
+     Maker::Convert,
+     false,
+     {"-type", "Bilevel", "-compress", "Group4"},
+     "TIFF",
+     false},
     {"Bmp", "pic.bmp", Maker::Convert, false, {}, "BMP3", false},
     {"Pdf", "page.pdf", Maker::PostScript, false, {}, "", false},
 };
@@ -132,12 +139,40 @@ struct OutputKind {
     const char* name;
     const char* extension;
     bool lossy;
+    bool hasGrey; // a grey page is written in a grey form (a BMP has none but a palette)
 };
 
 const OutputKind Outputs[] = {
-    {"Pdf", ".pdf", false},  {"Png", ".png", false}, {"Jpeg", ".jpg", true},
-    {"Tiff", ".tif", false}, {"Bmp", ".bmp", false},
+    {"Pdf", ".pdf", false, true},  {"Png", ".png", false, true},  {"Jpeg", ".jpg", true, true},
+    {"Tiff", ".tif", false, true}, {"Bmp", ".bmp", false, false},
 };
+
+// The form a written file holds its one page in, as tools other than ours read it: "gray 8"
+// or "srgb 8" (colour space, bits a sample).
+QString WrittenForm(const QString& path) {
+    QByteArray out;
+    if (path.endsWith(".pdf")) {
+        // page num type width height color comp bpc ...
+        if (fixtures::Run("pdfimages", {"-list", path}, &out) != 0)
+            return {};
+        const QList<QByteArray> lines = out.trimmed().split('\n');
+        if (lines.size() != 3)
+            return QString::fromUtf8(out);
+        const QList<QByteArray> columns = lines[2].simplified().split(' ');
+        if (columns.size() < 8)
+            return QString::fromUtf8(lines[2]);
+        const QByteArray colour = columns[5] == "rgb" ? "srgb" : columns[5];
+        return QString::fromUtf8(colour + ' ' + columns[7]);
+    }
+    if (fixtures::Run("identify", {"-format", "%[channels] %z", path}, &out) != 0)
+        return {};
+    return QString::fromUtf8(out.trimmed());
+}
+
+// The form the output holds a page of so many channels in.
+QString ExpectedForm(const OutputKind& output, int channels) {
+    return channels == 1 && output.hasGrey ? "gray 8" : "srgb 8";
+}
 
 // A written file decoded by tools other than ours, every alpha channel dropped: whatever
 // colour a transparent pixel hides shows up here. A PDF's page image is taken out as it is
@@ -178,7 +213,14 @@ TEST_P(OutputKinds, WrittenFileHoldsWhatTheWindowShows) {
     TMyMagic doc;
     doc.AddFile(source);
     ASSERT_EQ(doc.GetPageSize(), QSize(Width, Height));
+    // Every picture is black and white: grey, held in one channel, whatever the file's form.
+    const int channelsRead = doc.GetPageChannels(0);
+    EXPECT_EQ(channelsRead, 1);
+    QImage read;
+    doc.DrawToBitmap(read);
+    const QImage underBurn = doc.GetPixels(Burn);
     doc.DrawBox(BurnColour, Burn.x(), Burn.y(), Burn.width(), Burn.height());
+    EXPECT_EQ(doc.GetPageChannels(0), 3) << "a colour burn makes the page RGB";
     QImage shown;
     doc.DrawToBitmap(shown);
 
@@ -194,6 +236,7 @@ TEST_P(OutputKinds, WrittenFileHoldsWhatTheWindowShows) {
 
     const QString target = folder.filePath(QString("out") + output.extension);
     EXPECT_EQ(doc.SaveToFile(target), target);
+    EXPECT_EQ(WrittenForm(target), ExpectedForm(output, 3));
     const QImage written = DecodedElsewhere(target, folder);
     ASSERT_EQ(written.size(), QSize(Width, Height)) << "could not decode " << target.toStdString();
     if (!output.lossy) {
@@ -201,6 +244,27 @@ TEST_P(OutputKinds, WrittenFileHoldsWhatTheWindowShows) {
     } else {
         for (const QPoint& p : {PaperPoint, InkPoint, HiddenPoint, BurnPoint})
             EXPECT_LE(Distance(written.pixel(p), shown.pixel(p)), 40)
+                << "at " << p.x() << "," << p.y();
+    }
+
+    // The burn undone (the pixels from before written back): the page is as it was read, held
+    // and written in the form it was read in.
+    doc.SetPixels(Burn.topLeft(), underBurn);
+    EXPECT_EQ(doc.GetPageChannels(0), channelsRead);
+    QImage undone;
+    doc.DrawToBitmap(undone);
+    EXPECT_EQ(undone, read);
+    const QString again = folder.filePath(QString("undone") + output.extension);
+    EXPECT_EQ(doc.SaveToFile(again), again);
+    EXPECT_EQ(WrittenForm(again), ExpectedForm(output, channelsRead));
+    const QImage writtenAgain = DecodedElsewhere(again, folder);
+    ASSERT_EQ(writtenAgain.size(), QSize(Width, Height))
+        << "could not decode " << again.toStdString();
+    if (!output.lossy) {
+        EXPECT_EQ(writtenAgain, read) << "a lossless file holds exactly the shown pixels";
+    } else {
+        for (const QPoint& p : {PaperPoint, InkPoint, HiddenPoint, BurnPoint})
+            EXPECT_LE(Distance(writtenAgain.pixel(p), read.pixel(p)), 40)
                 << "at " << p.x() << "," << p.y();
     }
 }

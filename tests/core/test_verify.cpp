@@ -1,13 +1,17 @@
 // The check that a file holds page pixels and nothing else: the program's outputs pass, and
-// each thing a PDF, PNG or JPEG may carry besides its pixels is found and named.
+// each thing a PDF, PNG, JPEG, TIFF or BMP may carry besides its pixels, and each form of
+// pixels the program does not write, is found and named.
 
 #include "errors.h"
 #include "fixtures.h"
 #include "magic.h"
 #include "verify.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -91,22 +95,64 @@ QByteArray WithUpdatedContent(const QByteArray& pdf, const QByteArray& content) 
     return updated;
 }
 
-// A little-endian TIFF with every entry of tag `from` in its directories renamed `to`.
-QByteArray WithTiffTagRenamed(QByteArray tiff, int from, int to) {
+// A little-endian TIFF with a 16-bit field of every entry of the tag in its directories set:
+// at 0 the tag itself, at 8 the value of a short.
+QByteArray WithTiffEntryField(QByteArray tiff, int tag, int field, int value) {
     const auto u16 = [&](qsizetype at) { return quint8(tiff[at]) | quint8(tiff[at + 1]) << 8; };
     const auto u32 = [&](qsizetype at) { return quint32(u16(at)) | quint32(u16(at + 2)) << 16; };
     for (qsizetype ifd = u32(4); ifd != 0;) {
         const int entries = u16(ifd);
         for (int k = 0; k < entries; ++k) {
             const qsizetype entry = ifd + 2 + 12 * k;
-            if (u16(entry) == from) {
-                tiff[entry] = char(to & 0xFF);
-                tiff[entry + 1] = char(to >> 8);
+            if (u16(entry) == tag) {
+                tiff[entry + field] = char(value & 0xFF);
+                tiff[entry + field + 1] = char(value >> 8);
             }
         }
         ifd = u32(ifd + 2 + 12 * entries);
     }
     return tiff;
+}
+
+// A little-endian TIFF with every entry of tag `from` in its directories renamed `to`.
+QByteArray WithTiffTagRenamed(const QByteArray& tiff, int from, int to) {
+    return WithTiffEntryField(tiff, from, 0, to);
+}
+
+// A picture of 16 x 8 pixels: grey on the left, red on the right, one pixel half
+// transparent.
+QImage SmallPicture() {
+    QImage image(16, 8, QImage::Format_ARGB32);
+    image.fill(qRgb(128, 128, 128));
+    for (int y = 0; y < 8; ++y)
+        for (int x = 8; x < 16; ++x)
+            image.setPixel(x, y, qRgb(255, 0, 0));
+    image.setPixel(0, 0, qRgba(0, 0, 0, 128));
+    return image;
+}
+
+// The image encoded by Qt.
+QByteArray Encoded(const QImage& image, const char* format) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+// The bytes with the byte at the first occurrence of the marker, plus offset, set.
+QByteArray WithByteAfter(QByteArray bytes, const QByteArray& marker, int offset, char value) {
+    const qsizetype at = bytes.indexOf(marker);
+    if (at >= 0)
+        bytes[at + offset] = value;
+    return bytes;
+}
+
+// A one-pixel image of the PDF cases in the colour space, its samples as given.
+QByteArray PdfImage(const QByteArray& space, const QByteArray& samples) {
+    return "<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace " + space +
+           " /BitsPerComponent 8 /Length " + QByteArray::number(samples.size()) + " >>\nstream\n" +
+           samples + "\nendstream";
 }
 
 class VerifyTest : public testing::Test {
@@ -117,32 +163,54 @@ protected:
         fixtures::WriteAll(Path(name), bytes);
         return Path(name);
     }
+    // SmallPicture as the image library's command-line tool writes it with the arguments, in
+    // the format ("PNG", "TIFF", "BMP3", ...).
+    QByteArray Converted(const QStringList& args, const QString& format) const {
+        const QString source = Path(QStringLiteral("small.png"));
+        const QString target = Path(QStringLiteral("converted"));
+        SmallPicture().save(source);
+        QByteArray err;
+        EXPECT_EQ(fixtures::Run(QStringLiteral("convert"),
+                                QStringList{source} + args + QStringList{format + u':' + target},
+                                nullptr, &err),
+                  0)
+            << err.toStdString();
+        const QByteArray bytes = fixtures::ReadAll(target);
+        QFile::remove(target);
+        return bytes;
+    }
 
     QTemporaryDir dir;
 };
 
-// What the program writes passes, in every format it verifies; the page count is the
-// document's.
+// What the program writes passes, in every format it verifies, grey pages and colour pages
+// alike; the page count is the document's.
 TEST_F(VerifyTest, TheProgramsOutputsArePixelOnly) {
     TMagickSession session;
     TMyMagic doc;
     doc.AddFile(fixtures::DataFile(QStringLiteral("pages3.pdf")));
     doc.AddFile(fixtures::DataFile(QStringLiteral("alpha.png")));
+    const QString grey = Path(QStringLiteral("grey.pdf"));
+    fixtures::MakeNumberedPdf(grey, 1, 120, 90);
+    doc.AddFile(grey);
     doc.SetPageIndex(0);
     doc.DrawBox(0, 10, 10, 50, 20);
+    // Both forms are written: colour pages and grey pages.
+    ASSERT_EQ(doc.GetPageChannels(0), 3);
+    ASSERT_EQ(doc.GetPageChannels(4), 1);
 
     const TVerification pdf = VerifyFile(doc.SaveToFile(Path(QStringLiteral("out.pdf"))));
     EXPECT_TRUE(pdf.PixelOnly()) << pdf.findings.join(u'\n').toStdString();
-    EXPECT_EQ(pdf.pages, 4);
+    EXPECT_EQ(pdf.pages, 5);
     const TVerification tiff = VerifyFile(doc.SaveToFile(Path(QStringLiteral("out.tif"))));
     EXPECT_TRUE(tiff.PixelOnly()) << tiff.findings.join(u'\n').toStdString();
-    EXPECT_EQ(tiff.pages, 4);
+    EXPECT_EQ(tiff.pages, 5);
     for (const QString& format :
          {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("bmp")}) {
         doc.SaveToFile(Path(QStringLiteral("page.") + format));
         const QStringList written =
             QDir(dir.path()).entryList({QStringLiteral("page-*.") + format}, QDir::Files);
-        ASSERT_EQ(written.size(), 4);
+        ASSERT_EQ(written.size(), 5);
         for (const QString& file : written) {
             SCOPED_TRACE(file.toStdString());
             const TVerification page = VerifyFile(Path(file));
@@ -152,7 +220,7 @@ TEST_F(VerifyTest, TheProgramsOutputsArePixelOnly) {
     }
 }
 
-TEST_F(VerifyTest, WhatIsBesidesThePixelsIsFoundAndNamed) {
+TEST_F(VerifyTest, WhatIsBesidesThePixelsOrInAnotherFormIsFoundAndNamed) {
     // Our own PNG and JPEG, to which one thing is added.
     TMagickSession session;
     TMyMagic doc;
@@ -206,6 +274,24 @@ TEST_F(VerifyTest, WhatIsBesidesThePixelsIsFoundAndNamed) {
     TPdfParts dct;
     dct.image = "<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray "
                 "/BitsPerComponent 8 /Filter /DCTDecode /Length 1 >>\nstream\n\x80\nendstream";
+    TPdfParts palette;
+    palette.image = PdfImage("[/Indexed /DeviceRGB 0 <FF0000>]", QByteArray(1, '\0'));
+    TPdfParts cmyk;
+    cmyk.image = PdfImage("/DeviceCMYK", QByteArray(4, '\0'));
+    TPdfParts profile;
+    profile.image = PdfImage("[/ICCBased 6 0 R]", QByteArray(1, '\x80'));
+    profile.more = {"<< /N 1 /Length 6 >>\nstream\nsecret\nendstream"};
+
+    // Forms of pixels the program does not write, made by Qt and by the image library.
+    const QImage palettePicture = SmallPicture().convertToFormat(QImage::Format_Indexed8);
+    const QImage deepPicture = SmallPicture().convertToFormat(QImage::Format_Grayscale16);
+    const QStringList opaque = {QStringLiteral("-alpha"), QStringLiteral("off")};
+    const auto with = [&](std::initializer_list<const char*> args) {
+        QStringList list = opaque;
+        for (const char* arg : args)
+            list << QString::fromLatin1(arg);
+        return list;
+    };
 
     const struct {
         const char* name;
@@ -220,6 +306,9 @@ TEST_F(VerifyTest, WhatIsBesidesThePixelsIsFoundAndNamed) {
         {"embedded.pdf", MakePdf(embedded), "catalog: /Names"},
         {"two-images.pdf", MakePdf(twoImages), "2 objects drawn"},
         {"dct.pdf", MakePdf(dct), "not losslessly compressed (/DCTDecode)"},
+        {"palette.pdf", MakePdf(palette), "colour space /Indexed (a palette)"},
+        {"cmyk.pdf", MakePdf(cmyk), "colour space /DeviceCMYK (CMYK)"},
+        {"profile.pdf", MakePdf(profile), "colour space /ICCBased (a colour profile)"},
         {"small-image.pdf", MakePdf(small), "the image is drawn at 0.0 0.0 50.0 50.0"},
         {"cropped.pdf", MakePdf(cropped), "the page shows 0.0 0.0 50.0 100.0"},
         {"image-metadata.pdf", MakePdf(metadata), "/Metadata (metadata)"},
@@ -227,20 +316,57 @@ TEST_F(VerifyTest, WhatIsBesidesThePixelsIsFoundAndNamed) {
         {"updated.pdf", WithUpdatedContent(MakePdf(secretText), "q 100 0 0 100 0 0 cm /Im0 Do Q"),
          "1 earlier revision of the file"},
         {"after-end.pdf", MakePdf({}) + "BT (secret) Tj ET\n", "bytes after the end of the file"},
-        {"text.png", png.left(afterHeader) + Chunk("tEXt", "Title\0secret.pdf") + png.mid(afterHeader),
+        {"text.png",
+         png.left(afterHeader) + Chunk("tEXt", "Title\0secret.pdf") + png.mid(afterHeader),
          "chunk tEXt"},
+        {"palette.png", Encoded(palettePicture, "PNG"), "colour type 3 (a palette)"},
+        {"deep.png", Encoded(deepPicture, "PNG"), "16 bits a sample"},
+        {"alpha.png", Encoded(SmallPicture(), "PNG"), "colour type 6 (RGB with an alpha channel)"},
+        {"grey-alpha.png", Converted({"-colorspace", "Gray", "-define", "png:color-type=4"}, "PNG"),
+         "colour type 4 (grey with an alpha channel)"},
+        {"transparency.png",
+         png.left(afterHeader) + Chunk("tRNS", QByteArray(6, '\xFF')) + png.mid(afterHeader),
+         "chunk tRNS (transparency)"},
+        {"suggested-palette.png",
+         png.left(afterHeader) + Chunk("PLTE", QByteArray(3, '\0')) + png.mid(afterHeader),
+         "chunk PLTE (a palette)"},
+        {"interlaced.png", Converted(with({"-interlace", "PNG"}), "PNG"),
+         "interlaced rows (Adam7)"},
         {"after-end.png", png + "secret", "6 bytes after IEND"},
         {"comment.jpg", jpeg.left(2) + QByteArray("\xFF\xFE\x00\x0Csecret.pdf", 14) + jpeg.mid(2),
          "a comment (COM)"},
-        {"exif.jpg", jpeg.left(2) + QByteArray("\xFF\xE1\x00\x10"
-                                                "Exif\0\0secret.p",
-                                                18) + jpeg.mid(2),
+        {"exif.jpg",
+         jpeg.left(2) +
+             QByteArray("\xFF\xE1\x00\x10"
+                        "Exif\0\0secret.p",
+                        18) +
+             jpeg.mid(2),
          "segment APP1 (EXIF)"},
         {"after-end.jpg", jpeg + "secret", "6 bytes after EOI"},
+        {"cmyk.jpg", Converted(with({"-colorspace", "CMYK"}), "JPEG"), "4 components (CMYK)"},
+        {"12-bit.jpg", WithByteAfter(jpeg, "\xFF\xC0", 4, 12), "12 bits a sample"},
+        {"alpha.tif", Converted({}, "TIFF"), "page 1: 1 extra sample (an alpha channel)"},
+        {"palette.tif", Converted(with({"-type", "Palette"}), "TIFF"),
+         "page 1: photometric 3 (a palette)"},
+        {"deep.tif", Converted(with({"-depth", "16"}), "TIFF"), "page 1: 16 bits a sample"},
+        {"fax.tif", Converted(with({"-type", "Bilevel", "-compress", "Group4"}), "TIFF"),
+         "page 1: 1 bit a sample"},
+        {"fax-compressed.tif", Converted(with({"-type", "Bilevel", "-compress", "Group4"}), "TIFF"),
+         "page 1: not losslessly compressed (compression 4, fax, 1 bit a pixel)"},
+        {"jpeg.tif", Converted(with({"-compress", "JPEG"}), "TIFF"),
+         "page 1: not losslessly compressed (compression 7, JPEG)"},
+        {"cmyk.tif", Converted(with({"-colorspace", "CMYK"}), "TIFF"),
+         "page 1: photometric 5 (CMYK)"},
+        {"white-is-zero.tif", WithTiffEntryField(tiff, 262, 8, 0),
+         "page 1: photometric 0 (WhiteIsZero)"},
         {"software.tif", WithTiffTagRenamed(tiff, 297, 305), "page 1: tag 305 (Software)"},
         {"name.tif", WithTiffTagRenamed(tiff, 297, 269), "tag 269 (DocumentName)"},
         {"after-end.bmp", bmp + "secret", "6 bytes after the pixels"},
         {"profile.bmp", profiled, "an embedded colour profile"},
+        {"palette.bmp", Converted(with({"-type", "Palette"}), "BMP3"), "bits a pixel (a palette)"},
+        {"alpha.bmp", Converted({}, "BMP"), "32 bits a pixel (an alpha channel)"},
+        {"rle.bmp", Converted(with({"-type", "Palette", "-compress", "RLE"}), "BMP3"),
+         "compression 1 (RLE)"},
         {"notes.txt", "plain text\n", "not a PDF, PNG, JPEG, TIFF or BMP"},
     };
     for (const auto& c : cases) {

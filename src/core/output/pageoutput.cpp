@@ -158,8 +158,10 @@ TEncodedPage EncodedPage(const TPageImage& page, const char* format, const QStri
     } else {
         MagickSetImageType(copy.get(), TrueColorType);
     }
-    // 8-bit grey or 8-bit RGB, never a palette of the colours a page happens to have.
-    MagickSetType(copy.get(), grey ? GrayscaleType : TrueColorType);
+    // 8-bit grey or 8-bit RGB, never a palette of the colours a page happens to have. A BMP
+    // has no 8-bit grey but a palette of greys: grey pages are written 24 bits a pixel too.
+    const bool bmp = std::strcmp(format, "BMP") == 0;
+    MagickSetType(copy.get(), grey && !bmp ? GrayscaleType : TrueColorType);
     MagickSetOption(copy.get(), "png:bit-depth", "8");
     MagickSetOption(copy.get(), "png:color-type", grey ? "0" : "2");
     // The resolution is the page's own, not the source's: keep it, so that the page keeps
@@ -175,20 +177,39 @@ TEncodedPage EncodedPage(const TPageImage& page, const char* format, const QStri
     return encoded;
 }
 
-// The compression each page of a TIFF is written with when the image library writes the
-// pages all at once, for pages written one by one: a page without one of its own takes the
-// one of the page before (none for the first); a JPEG page's is none, and so is the next's
-// when it has none. Undefined where the page's own stands.
+// The compression of a TIFF page that keeps every pixel of its 8-bit grey or RGB form: its
+// own where that is lossless (none, LZW, Deflate, PackBits); Deflate for the fax and JBIG
+// compressions, which hold 1 bit a pixel (the image library would turn every grey pixel of
+// the page, a burn's smoothed edge, black or white); none for JPEG and the other lossy ones.
+CompressionType LosslessTiffCompression(CompressionType own) {
+    switch (own) {
+    case NoCompression:
+    case LZWCompression:
+    case ZipCompression:
+    case RLECompression:
+        return own;
+    case FaxCompression:
+    case Group4Compression:
+    case JBIG1Compression:
+    case JBIG2Compression:
+        return ZipCompression;
+    default:
+        return NoCompression;
+    }
+}
+
+// The compression each page of a TIFF is written with, kept from the pages as the image
+// library would write them all at once: a page without one of its own takes the one of the
+// page before (none for the first); each made one that keeps every pixel.
 std::vector<CompressionType> TiffCompressions(const TPageList& pages) {
     std::vector<CompressionType> compressions;
     CompressionType before = NoCompression;
     for (const auto& page : pages) {
         const CompressionType own = CompressionType(page->info.compression);
-        compressions.push_back(own == UndefinedCompression ? before : UndefinedCompression);
-        if (own == JPEGCompression)
-            before = NoCompression;
-        else if (own != UndefinedCompression)
-            before = own;
+        const CompressionType written =
+            LosslessTiffCompression(own == UndefinedCompression ? before : own);
+        compressions.push_back(written);
+        before = written;
     }
     return compressions;
 }

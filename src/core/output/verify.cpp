@@ -158,17 +158,19 @@ QSize CheckImage(QPDFObjectHandle image, const QString& where, QStringList& find
     if (!filter.isNull() && !filter.isNameAndEquals("/FlateDecode"))
         findings << where + QStringLiteral(": the image is not losslessly compressed (%1)")
                                 .arg(Q(filter.unparse()));
-    // A colour profile carries text of its own (its description, maker and copyright).
+    // Grey or RGB, as the program writes pages. A colour profile carries text of its own (its
+    // description, maker and copyright); a palette or CMYK is no form the program writes.
     QPDFObjectHandle space = dict.getKey("/ColorSpace");
-    if (space.isArray() && space.getArrayNItems() > 0 &&
-        space.getArrayItem(0).isNameAndEquals("/Indexed") && space.getArrayNItems() > 1)
-        space = space.getArrayItem(1);
-    if (!(space.isNameAndEquals("/DeviceGray") || space.isNameAndEquals("/DeviceRGB") ||
-          space.isNameAndEquals("/DeviceCMYK")))
-        findings << where + QStringLiteral(": colour space %1")
-                                .arg(Q(space.isArray() && space.getArrayNItems() > 0
-                                           ? space.getArrayItem(0).unparse()
-                                           : space.unparse()));
+    if (!(space.isNameAndEquals("/DeviceGray") || space.isNameAndEquals("/DeviceRGB"))) {
+        const bool named = space.isArray() && space.getArrayNItems() > 0;
+        QPDFObjectHandle family = named ? space.getArrayItem(0) : space;
+        const QString what = family.isNameAndEquals("/Indexed") ? QStringLiteral(" (a palette)")
+                             : family.isNameAndEquals("/DeviceCMYK") ? QStringLiteral(" (CMYK)")
+                             : family.isNameAndEquals("/ICCBased")
+                                 ? QStringLiteral(" (a colour profile)")
+                                 : QString();
+        findings << where + QStringLiteral(": colour space %1").arg(Q(family.unparse())) + what;
+    }
     QPDFObjectHandle width = dict.getKey("/Width");
     QPDFObjectHandle height = dict.getKey("/Height");
     if (!width.isInteger() || !height.isInteger())
@@ -389,25 +391,57 @@ QString BytesAfter(qsizetype count, const char* end) {
     return Count(count, "byte", "bytes") + QStringLiteral(" after ") + QLatin1String(end);
 }
 
+// What a PNG's header says of how its pixels are held, where that is not the program's own
+// form: 8 bits a sample, grey (colour type 0) or RGB (2), not interlaced. An alpha channel
+// keeps colour under pixels no viewer shows; a palette or 16 bits is no form the program
+// writes.
+QStringList PngFormFindings(const QByteArray& bytes, qsizetype ihdr) {
+    QStringList findings;
+    const int depth = quint8(bytes[ihdr + 16]);
+    const int colourType = quint8(bytes[ihdr + 17]);
+    const int interlace = quint8(bytes[ihdr + 20]);
+    if (colourType != 0 && colourType != 2) {
+        const QString what = colourType == 3   ? QStringLiteral(" (a palette)")
+                             : colourType == 4 ? QStringLiteral(" (grey with an alpha channel)")
+                             : colourType == 6 ? QStringLiteral(" (RGB with an alpha channel)")
+                                               : QString();
+        findings << QStringLiteral("colour type %1").arg(colourType) + what;
+    }
+    if (depth != 8)
+        findings << Count(depth, "bit a sample", "bits a sample");
+    if (interlace != 0)
+        findings << QStringLiteral("interlaced rows (Adam7)");
+    return findings;
+}
+
 TVerification VerifyPng(const QByteArray& bytes) {
     TVerification result;
     result.pages = 1;
-    static const std::set<QByteArray> pixelChunks = {"IHDR", "PLTE", "tRNS", "pHYs", "IDAT",
-                                                     "IEND"};
+    static const std::set<QByteArray> pixelChunks = {"IHDR", "pHYs", "IDAT", "IEND"};
     QSize size;
+    bool header = false;
     qsizetype at = 8;
     while (at + 12 <= bytes.size()) {
         const quint32 length = BigEndian32(bytes, at);
         const QByteArray type = bytes.mid(at + 4, 4);
-        if (type == "IHDR" && length >= 8 && at + 16 <= bytes.size())
+        if (type == "IHDR" && length >= 13 && at + 21 <= bytes.size()) {
+            header = true;
             size = QSize(int(std::min<quint32>(BigEndian32(bytes, at + 8), INT_MAX)),
                          int(std::min<quint32>(BigEndian32(bytes, at + 12), INT_MAX)));
-        if (!pixelChunks.count(type))
+            result.findings << PngFormFindings(bytes, at);
+        }
+        if (type == "PLTE")
+            result.findings << QStringLiteral("chunk PLTE (a palette)");
+        else if (type == "tRNS")
+            result.findings << QStringLiteral("chunk tRNS (transparency)");
+        else if (!pixelChunks.count(type))
             result.findings << QStringLiteral("chunk %1").arg(QString::fromLatin1(type));
         if (qsizetype(length) > bytes.size() - at - 12)
             break;
         at += 12 + qsizetype(length);
         if (type == "IEND") {
+            if (!header)
+                result.findings << QStringLiteral("no header (IHDR)");
             if (at < bytes.size())
                 result.findings << BytesAfter(bytes.size() - at, "IEND");
             result.pageSizes.push_back(size);
@@ -451,9 +485,19 @@ TVerification VerifyJpeg(const QByteArray& bytes) {
         const int length = quint8(bytes[at + 2]) << 8 | quint8(bytes[at + 3]);
         const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 &&
                            marker != 0xC8 && marker != 0xCC;
-        if (frame && at + 9 <= bytes.size())
+        if (frame && at + 10 <= bytes.size()) {
             size = QSize(quint8(bytes[at + 7]) << 8 | quint8(bytes[at + 8]),
                          quint8(bytes[at + 5]) << 8 | quint8(bytes[at + 6]));
+            // 8 bits a sample, grey (one component) or colour (three); four are CMYK, which
+            // the program turns into RGB and never writes.
+            const int precision = quint8(bytes[at + 4]);
+            const int components = quint8(bytes[at + 9]);
+            if (precision != 8)
+                result.findings << Count(precision, "bit a sample", "bits a sample");
+            if (components != 1 && components != 3)
+                result.findings << QStringLiteral("%1 components").arg(components) +
+                                       (components == 4 ? QStringLiteral(" (CMYK)") : QString());
+        }
         if (marker == 0xFE) {
             result.findings << QStringLiteral("a comment (COM)");
         } else if (marker >= 0xE0 && marker <= 0xEF) {
@@ -526,7 +570,69 @@ QString TiffTagName(quint32 tag) {
     }
 }
 
-// A TIFF holds only the tags that say how to read its pixels; each directory is a page.
+// How a TIFF page says its pixels are held, as its tags give it (a tag left out takes the
+// value TIFF gives it).
+struct TTiffForm {
+    std::vector<quint32> bitsPerSample = {1};
+    quint32 samplesPerPixel = 1;
+    quint32 compression = 1;
+    qint64 photometric = -1;
+    quint32 extraSamples = 0;
+};
+
+// Where a TIFF page is not in the program's own form: 8 bits a sample, grey (photometric 1,
+// BlackIsZero, one sample) or RGB (photometric 2, three samples), nothing besides (an alpha
+// channel keeps colour under pixels no viewer shows), compressed losslessly.
+QStringList TiffFormFindings(const TTiffForm& form, const QString& where) {
+    QStringList findings;
+    if (form.photometric < 0) {
+        findings << where + QStringLiteral(": no photometric interpretation");
+    } else if (form.photometric != 1 && form.photometric != 2) {
+        const qint64 p = form.photometric;
+        const QString what = p == 0   ? QStringLiteral(" (WhiteIsZero)")
+                             : p == 3 ? QStringLiteral(" (a palette)")
+                             : p == 4 ? QStringLiteral(" (a transparency mask)")
+                             : p == 5 ? QStringLiteral(" (CMYK)")
+                             : p == 6 ? QStringLiteral(" (YCbCr)")
+                                      : QString();
+        findings << where + QStringLiteral(": photometric %1").arg(p) + what;
+    }
+    if (form.extraSamples > 0)
+        findings << where + QStringLiteral(": %1 (an alpha channel)")
+                                .arg(Count(form.extraSamples, "extra sample", "extra samples"));
+    const quint32 colours = form.photometric == 2 ? 3 : 1;
+    if (form.samplesPerPixel != colours + form.extraSamples)
+        findings << where + QStringLiteral(": %1 a pixel")
+                                .arg(Count(form.samplesPerPixel, "sample", "samples"));
+    const bool eight = std::all_of(form.bitsPerSample.begin(), form.bitsPerSample.end(),
+                                   [](quint32 bits) { return bits == 8; });
+    if (!eight) {
+        QStringList bits;
+        for (quint32 b : form.bitsPerSample)
+            bits << QString::number(b);
+        bits.removeDuplicates();
+        findings << where +
+                        QStringLiteral(": %1 %2 a sample")
+                            .arg(bits.join(u'/'),
+                                 QLatin1String(bits == QStringList{QStringLiteral("1")} ? "bit"
+                                                                                        : "bits"));
+    }
+    // None, LZW, PackBits and Deflate (both numbers) keep every pixel.
+    static const std::set<quint32> lossless = {1, 5, 8, 32773, 32946};
+    if (!lossless.count(form.compression)) {
+        const quint32 c = form.compression;
+        const QString what = c == 2 || c == 3 || c == 4 ? QStringLiteral(", fax, 1 bit a pixel")
+                             : c == 6 || c == 7         ? QStringLiteral(", JPEG")
+                                                        : QString();
+        findings << where + QStringLiteral(": not losslessly compressed (compression %1%2)")
+                                .arg(c)
+                                .arg(what);
+    }
+    return findings;
+}
+
+// A TIFF holds only the tags that say how to read its pixels, in the program's own form;
+// each directory is a page.
 TVerification VerifyTiff(const QByteArray& bytes) {
     TVerification result;
     const TTiffBytes tiff(bytes);
@@ -551,10 +657,12 @@ TVerification VerifyTiff(const QByteArray& bytes) {
         }
         const QString where = QStringLiteral("page %1").arg(++result.pages);
         quint32 width = 0, height = 0;
+        TTiffForm form;
         for (quint32 k = 0; k < entries; ++k) {
             const qint64 entry = qint64(ifd) + 2 + qint64(k) * 12;
             const quint32 tag = tiff.U16(entry);
             const quint32 type = tiff.U16(entry + 2);
+            const quint32 count = tiff.U32(entry + 4);
             // A short is the first two bytes of the value field, a long all four.
             const quint32 value = type == 3 ? tiff.U16(entry + 8) : tiff.U32(entry + 8);
             if (tag == 256)
@@ -563,7 +671,27 @@ TVerification VerifyTiff(const QByteArray& bytes) {
                 height = value;
             else if (!pixelTags.count(tag))
                 result.findings << where + QStringLiteral(": tag %1").arg(tag) + TiffTagName(tag);
+            if (tag == 258) {
+                // A short for each sample: in the value field up to two, elsewhere beyond; a
+                // list that cannot be read is no form the program writes (0 bits).
+                const qint64 at = count <= 2 ? entry + 8 : qint64(tiff.U32(entry + 8));
+                form.bitsPerSample.clear();
+                if (type != 3 || count == 0 || count > 64 || !tiff.Has(at, qint64(count) * 2))
+                    form.bitsPerSample.push_back(type == 3 || count != 1 ? 0 : value);
+                else
+                    for (quint32 n = 0; n < count; ++n)
+                        form.bitsPerSample.push_back(tiff.U16(at + 2 * qint64(n)));
+            } else if (tag == 259) {
+                form.compression = value;
+            } else if (tag == 262) {
+                form.photometric = value;
+            } else if (tag == 277) {
+                form.samplesPerPixel = value;
+            } else if (tag == 338) {
+                form.extraSamples = count;
+            }
         }
+        result.findings << TiffFormFindings(form, where);
         result.pageSizes.push_back(QSize(int(std::min<quint32>(width, INT_MAX)),
                                          int(std::min<quint32>(height, INT_MAX))));
         ifd = tiff.U32(qint64(ifd) + 2 + qint64(entries) * 12);
@@ -575,8 +703,8 @@ qint32 LittleEndian32(const QByteArray& bytes, qsizetype at) {
     return qFromLittleEndian<qint32>(bytes.constData() + at);
 }
 
-// A BMP holds its headers, its palette and its pixels: no colour profile (embedded or a
-// linked file's name), nothing between the headers and the pixels, nothing after them.
+// A BMP holds its headers and its pixels: no colour profile (embedded or a linked file's
+// name), nothing between the headers and the pixels, nothing after them.
 TVerification VerifyBmp(const QByteArray& bytes) {
     TVerification result;
     result.pages = 1;
@@ -600,6 +728,25 @@ TVerification VerifyBmp(const QByteArray& bytes) {
             result.findings << QStringLiteral("an embedded colour profile");
         else if (space == 0x4C494E4B) // 'LINK'
             result.findings << QStringLiteral("a linked colour profile (a file name)");
+    }
+    // The program writes 24 bits a pixel, uncompressed, without a colour table: a palette,
+    // 16 or 32 bits (room for an alpha channel) are no form of its own.
+    if (bitsPerPixel != 24) {
+        const QString what = bitsPerPixel <= 8    ? QStringLiteral(" (a palette)")
+                             : bitsPerPixel == 32 ? QStringLiteral(" (an alpha channel)")
+                                                  : QString();
+        result.findings << Count(bitsPerPixel, "bit a pixel", "bits a pixel") + what;
+    } else if (colours > 0) {
+        result.findings
+            << QStringLiteral("a colour table of %1").arg(Count(colours, "colour", "colours"));
+    }
+    if (compression != 0) {
+        const QString what = compression == 1 || compression == 2 ? QStringLiteral(" (RLE)")
+                             : compression == 3                   ? QStringLiteral(" (bit fields)")
+                             : compression == 4                   ? QStringLiteral(" (JPEG)")
+                             : compression == 5                   ? QStringLiteral(" (PNG)")
+                                                                  : QString();
+        result.findings << QStringLiteral("compression %1").arg(compression) + what;
     }
     // Only uncompressed rows have a size known from the header.
     if (compression != 0 && compression != 3)

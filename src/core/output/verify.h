@@ -1,7 +1,7 @@
 #pragma once
 
 // Whether a written file holds page pixels and nothing else: the check of the program's own
-// output, usable on any PDF, PNG or JPEG.
+// output, usable on any PDF, PNG, JPEG, TIFF or BMP.
 
 #include <QByteArray>
 #include <QSize>
@@ -26,15 +26,18 @@ struct TVerification {
     bool PixelOnly() const { return findings.isEmpty(); }
 };
 
-// Checks a PDF, PNG, JPEG, TIFF or BMP, told by its first bytes. A PDF is pixel-only when its
-// catalog holds only its pages, /Info names nothing, every page draws exactly one 8-bit,
-// losslessly compressed image with no mask over the whole of its visible box and nothing else
-// (no text, fonts, forms, other objects, annotations or actions), every object is used and the
-// file has no earlier revisions and nothing after its end. A PNG holds only the chunks of pixels
-// (IHDR, PLTE, tRNS, pHYs, IDAT, IEND); a JPEG no comment and no application segment but JFIF's
-// and Adobe's colour note; a TIFF only the tags of pixels; a BMP no colour profile; and none of
-// them anything after their end. Throws the program's error naming the file when it cannot be
-// read; any other kind of file is one finding.
+// Checks a PDF, PNG, JPEG, TIFF or BMP, told by its first bytes, and accepts exactly the
+// forms the program writes: 8 bits a sample, grey or RGB, no alpha channel, no palette. A PDF is
+// pixel-only when its catalog holds only its pages, /Info names nothing, every page draws
+// exactly one losslessly compressed /DeviceGray or /DeviceRGB image with no mask over the whole
+// of its visible box and nothing else (no text, fonts, forms, other objects, annotations or
+// actions), every object is used and the file has no earlier revisions and nothing after its
+// end. A PNG is colour type 0 or 2 and holds only the chunks of pixels (IHDR, pHYs, IDAT,
+// IEND); a JPEG has one or three components and no comment and no application segment but
+// JFIF's and Adobe's colour note; a TIFF's pages are BlackIsZero or RGB, losslessly compressed,
+// with only the tags of pixels; a BMP is 24 bits a pixel, uncompressed, with no colour table or
+// profile; and none of them anything after their end. Throws the program's error naming the
+// file when it cannot be read; any other kind of file is one finding.
 TVerification VerifyFile(const QString& fileName);
 
 // The same check of a file's bytes; fileName names it in messages.
