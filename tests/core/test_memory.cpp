@@ -89,8 +89,9 @@ TEST(MemoryBudget, PagesPastTheBudgetAreTheSamePagesPackedOrInFiles) {
             read(kept);
             const inkveil::TPageStoreUse use = inkveil::PageStoreUse();
             EXPECT_GE(use.packedPages + use.filedPages, std::uint64_t(kept.GetPageCount() - 1));
-            if (c.files)
+            if (c.files) {
                 EXPECT_GE(PageFiles() - filesBefore, kept.GetPageCount());
+            }
             ASSERT_EQ(kept.GetPageCount(), inMemory.GetPageCount());
             for (int k = 0; k < inMemory.GetPageCount(); ++k) {
                 const QRect whole(QPoint(0, 0), inMemory.GetPageSize(k));
