@@ -305,6 +305,54 @@ TEST_F(DocumentTest, ARasteriserThatDeliversTooFewPagesIsAFailure) {
     inkveil::SetGhostscriptProgram(saved);
 }
 
+// Ghostscript writes each page in the least of PPM, PGM and PBM that holds the colours it used:
+// a PGM page is held grey as it came, a PBM page grey with black where its bits are set, a PPM
+// page of colour RGB and one of greys only grey.
+TEST_F(DocumentTest, PagesComeFromGhostscriptAsRgbGreyOrBlackAndWhite) {
+    const QString fakeGs = Path("fake-gs");
+    const QString pages = Path("pages.pnm");
+    QByteArray stream;
+    stream += QByteArray("P6\n2 1\n255\n") + QByteArray("\x10\x20\x30\x40\x40\x40", 6);
+    stream += QByteArray("P5\n# grey\n3 1\n255\n") + QByteArray("\x00\x80\xff", 3);
+    // 10 pixels a row, two bytes a row: black at 0 and 9 in the first row, at 1 in the second.
+    stream += QByteArray("P4\n10 2\n") + QByteArray("\x80\x40\x40\x00", 4);
+    stream += QByteArray("P6\n1 1\n255\n") + QByteArray("\x55\x55\x55", 3);
+    fixtures::WriteAll(pages, stream);
+    fixtures::WriteAll(fakeGs, "#!/bin/sh\ncat '" + pages.toUtf8() + "'\n");
+    QFile::setPermissions(fakeGs, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString saved = inkveil::GhostscriptProgram();
+    inkveil::SetGhostscriptProgram(fakeGs);
+    TMyMagic doc;
+    const QString fourPages = Path("four.pdf");
+    fixtures::MakeNumberedPdf(fourPages, 4, 100, 100);
+    try {
+        doc.AddFile(fourPages);
+    } catch (...) {
+        inkveil::SetGhostscriptProgram(saved);
+        throw;
+    }
+    inkveil::SetGhostscriptProgram(saved);
+    ASSERT_EQ(doc.GetPageCount(), 4);
+    const auto rgb = [&](int page, int x, int y) {
+        const QRgba64 p = doc.GetPixel(page, x, y);
+        return std::vector<int>{p.red8(), p.green8(), p.blue8()};
+    };
+    EXPECT_EQ(doc.GetPageChannels(0), 3);
+    EXPECT_EQ(rgb(0, 0, 0), (std::vector<int>{0x10, 0x20, 0x30}));
+    EXPECT_EQ(rgb(0, 1, 0), (std::vector<int>{0x40, 0x40, 0x40}));
+    EXPECT_EQ(doc.GetPageChannels(1), 1);
+    EXPECT_EQ(rgb(1, 1, 0), (std::vector<int>{0x80, 0x80, 0x80}));
+    EXPECT_EQ(doc.GetPageChannels(2), 1);
+    ASSERT_EQ(doc.GetPageSize(2), QSize(10, 2));
+    std::string rows;
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 10; ++x)
+            rows += rgb(2, x, y)[0] == 0 ? '#' : rgb(2, x, y)[0] == 255 ? '.' : '?';
+    EXPECT_EQ(rows, "#........#" ".#........");
+    EXPECT_EQ(doc.GetPageChannels(3), 1);
+    EXPECT_EQ(rgb(3, 0, 0), (std::vector<int>{0x55, 0x55, 0x55}));
+}
+
 } // namespace
 
 namespace {

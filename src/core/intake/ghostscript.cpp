@@ -18,7 +18,9 @@ namespace {
 
 std::atomic<int> pageTimeoutSeconds{DefaultPageTimeout};
 
-// Buffered reading of the raw PPM stream that Ghostscript writes page after page.
+// Buffered reading of the raw PNM stream that Ghostscript writes page after page: each page
+// as PPM (RGB), PGM (grey) or PBM (black and white), whichever holds every colour the page used,
+// so that a grey page comes through the pipe at a third of its RGB bytes, and is known grey.
 class PpmReader {
 public:
     PpmReader(TChildProcess& source, long maxWidth, long maxHeight)
@@ -29,12 +31,13 @@ public:
         int c = Get();
         if (c < 0)
             return false;
-        if (c != 'P' || Get() != '6')
+        const int kind = c == 'P' ? Get() : -1;
+        if (kind != '4' && kind != '5' && kind != '6')
             RaiseError("Ghostscript produced unreadable page data");
         const long width = Number();
         const long height = Number();
-        const long maxval = Number();
-        if (width <= 0 || height <= 0 || maxval != 255)
+        const long maxval = kind == '4' ? 1 : Number();
+        if (width <= 0 || height <= 0 || (kind != '4' && maxval != 255))
             RaiseError("Ghostscript produced unreadable page data");
         // Refused before its pixels are read: a page can be far larger than memory.
         if (width > maxWidth_ || height > maxHeight_)
@@ -44,9 +47,24 @@ public:
         // Exactly one whitespace character separates the header from the pixels.
         page.width = int(width);
         page.height = int(height);
-        page.pixels.resize(std::size_t(width) * std::size_t(height) * 3);
-        if (!ReadExact(page.pixels.data(), page.pixels.size()))
-            RaiseError("Ghostscript stopped in the middle of a page");
+        page.channels = kind == '6' ? 3 : 1;
+        const std::size_t count = std::size_t(width) * std::size_t(height);
+        page.pixels.resize(count * std::size_t(page.channels));
+        if (kind != '4') {
+            if (!ReadExact(page.pixels.data(), page.pixels.size()))
+                RaiseError("Ghostscript stopped in the middle of a page");
+            return true;
+        }
+        // Rows of bits, each padded to a whole byte, 1 for black.
+        const std::size_t rowBytes = (std::size_t(width) + 7) / 8;
+        bits_.resize(rowBytes);
+        for (long y = 0; y < height; ++y) {
+            if (!ReadExact(bits_.data(), rowBytes))
+                RaiseError("Ghostscript stopped in the middle of a page");
+            std::uint8_t* out = page.pixels.data() + std::size_t(y) * std::size_t(width);
+            for (long x = 0; x < width; ++x)
+                out[x] = (bits_[std::size_t(x) / 8] >> (7 - x % 8)) & 1 ? 0 : 255;
+        }
         return true;
     }
 
@@ -101,6 +119,7 @@ private:
     long maxWidth_;
     long maxHeight_;
     std::array<std::uint8_t, 65536> buffer_{};
+    std::vector<std::uint8_t> bits_;
     std::size_t pos_ = 0;
     std::size_t len_ = 0;
 };
@@ -206,7 +225,7 @@ RasterResult RasterisePdfPages(const QString& path, const PageSeries& pages, int
             QStringLiteral("-dMaxBitmap=500000000"),
             QStringLiteral("-dAlignToPixels=0"),
             QStringLiteral("-dGridFitTT=2"),
-            QStringLiteral("-sDEVICE=ppmraw"),
+            QStringLiteral("-sDEVICE=pnmraw"),
             QStringLiteral("-dTextAlphaBits=4"),
             QStringLiteral("-dGraphicsAlphaBits=4"),
             QStringLiteral("-r%1x%1").arg(resolution),

@@ -106,9 +106,19 @@ void MakePageModel(Image* image) {
 
 std::unique_ptr<TPageImage> NewPageFromRgb(const RgbPage& rgb, int dpi) {
     const std::size_t count = std::size_t(rgb.width) * std::size_t(rgb.height);
-    if (rgb.pixels.size() < count * 3)
+    const int channels = rgb.channels == 1 ? 1 : 3;
+    if (rgb.pixels.size() < count * std::size_t(channels))
         RaiseError("a page of " + std::to_string(rgb.width) + " x " + std::to_string(rgb.height) +
                    " pixels came with too few of them");
+    if (channels == 1) {
+        auto page = std::make_unique<TPageImage>(rgb.width, rgb.height, 1);
+        page->info.units = PixelsPerInchResolution;
+        page->info.xResolution = dpi;
+        page->info.yResolution = dpi;
+        TPageEdit pixels(*page);
+        std::memcpy(pixels.Pixels(), rgb.pixels.data(), count);
+        return page;
+    }
     const bool grey = IsGreyRgb(rgb.pixels.data(), count);
     auto page = std::make_unique<TPageImage>(rgb.width, rgb.height, grey ? 1 : 3);
     page->info.units = PixelsPerInchResolution;

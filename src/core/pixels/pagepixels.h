@@ -38,7 +38,7 @@ void MakePageModel(Image* image);
 // back: the system maps it in as few steps as it can. Nothing where it cannot.
 void AdviseHugePages(void* start, std::size_t length);
 
-// A new page from 8-bit RGB rows, at dpi: grey when every pixel is.
+// A new page from 8-bit RGB or grey rows, at dpi: grey when every pixel is.
 std::unique_ptr<TPageImage> NewPageFromRgb(const RgbPage& page, int dpi);
 
 // An image of the library holding the page's pixels (8-bit depth; grey for a grey page, sRGB

@@ -5,10 +5,12 @@
 
 namespace inkveil {
 
-// One rendered page: 8-bit RGB, rows top to bottom, no padding.
+// One rendered page: 8-bit RGB (channels 3) or grey (channels 1), rows top to bottom, no
+// padding.
 struct RgbPage {
     int width = 0;
     int height = 0;
+    int channels = 3;
     std::vector<std::uint8_t> pixels;
 };
 
