@@ -229,7 +229,7 @@ std::vector<std::string> GhostscriptArgs(const std::string& pdf, int first = 0, 
                                      "-dSAFER",
                                      "-dBATCH",
                                      "-dNOPAUSE",
-                                     "-sDEVICE=ppmraw",
+                                     "-sDEVICE=pnmraw",
                                      "-r150",
                                      "-dTextAlphaBits=4",
                                      "-dGraphicsAlphaBits=4"};
