@@ -15,7 +15,10 @@ namespace inkveil {
 
 namespace {
 
+// Flate's level for RGB and for grey rows. Grey pages are mostly text, which repeats the same
+// glyphs: the longer search of level 9 finds them again, at a third of an RGB page's bytes.
 constexpr int FlateLevel = 7;
+constexpr int GreyFlateLevel = 9;
 
 // Objects 1 and 2 are the catalog and the page tree; each page is then three objects: the
 // page, its image and its content.
@@ -111,6 +114,12 @@ std::vector<std::uint8_t> FilterRows(const std::uint8_t* pixels, int width, int 
         if (y > 0 && std::memcmp(row, prior, rowBytes) == 0) {
             best = 2;
             std::memset(out + 1, 0, rowBytes);
+        } else if (components == 1) {
+            // Grey rows as they are: the same glyph is then the same bytes wherever it stands,
+            // which Flate finds again; a predictor makes each copy differ at its edges.
+            std::memcpy(out + 1, row, rowBytes);
+            out[0] = 0;
+            continue;
         } else {
             bestCost = FilterRow(0, row, prior, rowBytes, std::size_t(components), out + 1);
         }
@@ -131,10 +140,14 @@ std::vector<std::uint8_t> FilterRows(const std::uint8_t* pixels, int width, int 
 std::string DeflateRows(const std::uint8_t* pixels, int width, int height, int components) {
     const std::vector<std::uint8_t> filtered = FilterRows(pixels, width, height, components);
 
-    // libdeflate at level 7 packs a little tighter than zlib's default level, in about
+    // libdeflate at level 7 packs RGB a little tighter than zlib's default level, in about
     // two thirds of its time; the stream is the same zlib format FlateDecode reads.
-    thread_local const std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)>
-        compressor(libdeflate_alloc_compressor(FlateLevel), &libdeflate_free_compressor);
+    using TCompressor = std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)>;
+    thread_local const TCompressor rgbCompressor(libdeflate_alloc_compressor(FlateLevel),
+                                                 &libdeflate_free_compressor);
+    thread_local const TCompressor greyCompressor(libdeflate_alloc_compressor(GreyFlateLevel),
+                                                  &libdeflate_free_compressor);
+    const TCompressor& compressor = components == 1 ? greyCompressor : rgbCompressor;
     if (!compressor)
         RaiseError("cannot compress page pixels: not enough memory");
     // Compressed into room for the worst case, then kept at its own size: a page waiting

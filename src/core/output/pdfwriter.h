@@ -19,8 +19,9 @@ struct PdfPageImage {
 };
 
 // Filters 8-bit rows (width * components bytes each, no padding) for a PDF image stream
-// with PNG predictors: each row gets its filter type byte and the filter with the smallest
-// sum of signed bytes, a row equal to the one above gets Up at once.
+// with PNG predictors: each row gets its filter type byte; a row equal to the one above gets
+// Up at once, other grey rows None, other RGB rows the filter with the smallest sum of signed
+// bytes.
 std::vector<std::uint8_t> FilterRows(const std::uint8_t* pixels, int width, int height,
                                      int components);
 
