@@ -25,6 +25,8 @@ cd "$build"
 core_filter="ProgressTest.*:OutputTest.PdfHoldsExactlyThePagePixelsAndNothingElse"
 core_filter+=":HostileTest.GhostscriptIsStoppedWhenAPageTakesTooLongOrAnotherRangeFails"
 core_filter+=":OcrTest.TwoThreadsAtOnceReadAsOneAfterTheOther:DocumentText.*:SearchCancel.*"
+# Pages pinned on several threads while the page store packs and unpacks them.
+core_filter+=":PageStoreTest.*"
 
 export LC_ALL=bg_BG.UTF-8 LANG=bg_BG.UTF-8
 # die_after_fork=0: the tests start Ghostscript while other threads run; the child only execs
