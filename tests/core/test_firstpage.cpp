@@ -138,6 +138,30 @@ TEST_F(FirstPageTest, ImageFramesArriveOneByOneInOrder) {
             << "frame " << k;
 }
 
+// What is handed over is the receiver's alone: it may change the pages and free them at once,
+// while the read goes on.
+TEST_F(FirstPageTest, TheReceiverMayEditAndFreeThePagesAtOnce) {
+    const QString pdf = Path("eight.pdf");
+    fixtures::MakeNumberedPdf(pdf, 8);
+    const QString gif = Path("two-frames.gif");
+    fixtures::WriteAll(gif, QByteArray("GIF89a") + QByteArray("\x01\x00\x01\x00\x80\x00\x00", 7) +
+                                QByteArray("\xff\x00\x00\x00\x00\xff", 6) +
+                                QByteArray("\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00", 10) +
+                                QByteArray("\x02\x02\x44\x01\x00", 5) +
+                                QByteArray("\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00", 10) +
+                                QByteArray("\x02\x02\x4c\x01\x00", 5) + ";");
+    for (const auto& [file, count] : {std::pair{pdf, 8}, std::pair{gif, 2}}) {
+        int handed = 0;
+        TMyMagic reading;
+        reading.AddFile(file, nullptr, {}, [&handed](std::unique_ptr<TMyMagic> batch) {
+            for (int k = 0; k < batch->GetPageCount(); ++k)
+                batch->DrawBox(k, 0x00ff00, 0, 0, 1, 1);
+            handed += batch->GetPageCount();
+        });
+        EXPECT_EQ(handed, count) << file.toStdString();
+    }
+}
+
 // A page Ghostscript cannot deliver, page 20 of 40: the read fails naming the file, after
 // the leading pages were handed over; no Ghostscript is left running.
 TEST_F(FirstPageTest, AFailureAfterPagesWereHandedOverLeavesThemWithTheReceiver) {

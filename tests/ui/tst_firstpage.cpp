@@ -98,6 +98,7 @@ private slots:
 
     // The window.
     void windowPaintsPageOneWhileTheRestLoad();
+    void saveDuringTheLoadWritesEveryPage();
     void cancelInTheStatusBarAsksBeforeLosingChanges();
     void failureSaysTheChangesAreLost();
 
@@ -328,6 +329,22 @@ void TestFirstPage::windowPaintsPageOneWhileTheRestLoad() {
     f.UpdateActions();
     QVERIFY(f.acPageDown->isEnabled());
     QVERIFY(FDesktop.errorBox->messages.isEmpty());
+}
+
+void TestFirstPage::saveDuringTheLoadWritesEveryPage() {
+    MakeForm();
+    TMainForm& f = *FForm;
+    OpenDuringLoad(Path(u"long.pdf"_s));
+    const QString saved = Path(u"saved-window.pdf"_s);
+    FDesktop.fileDialogs->saveAnswers << saved;
+    Trigger(f.acSaveAs);
+    QVERIFY(!f.FSession->Loading());
+    QVERIFY(FDesktop.errorBox->messages.isEmpty());
+    QCOMPARE(FDesktop.fileDialogs->saveProposals, QStringList({Path(u"long_cor.pdf"_s)}));
+    QCOMPARE(f.FileName(), saved);
+    TMyMagic back;
+    back.AddFile(saved);
+    QCOMPARE(PagesOf(back), FLongPages);
 }
 
 void TestFirstPage::cancelInTheStatusBarAsksBeforeLosingChanges() {

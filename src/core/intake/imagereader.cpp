@@ -244,24 +244,27 @@ void TImageFrames::TState::TakeRows(const QByteArray& payload) {
         Broken("rows that do not fit their page");
     const std::size_t rows = bytes / rowBytes;
     const auto* in = reinterpret_cast<const std::uint8_t*>(payload.constData()) + 1;
-    TPageEdit pixels(page);
-    try {
-        if (channels == 3)
-            pixels.MakeRgb();
-    } catch (const TError&) {
-        Refuse("not enough memory to hold its pages");
-    }
-    std::uint8_t* out = pixels.Row(int(rowsDone));
-    if (channels == pixels.Channels()) {
-        std::memcpy(out, in, bytes);
-    } else {
-        // Grey rows of a page already RGB.
-        for (std::size_t i = 0; i < rows * width; ++i, out += 3)
-            out[0] = out[1] = out[2] = in[i];
+    {
+        TPageEdit pixels(page);
+        try {
+            if (channels == 3)
+                pixels.MakeRgb();
+        } catch (const TError&) {
+            Refuse("not enough memory to hold its pages");
+        }
+        std::uint8_t* out = pixels.Row(int(rowsDone));
+        if (channels == pixels.Channels()) {
+            std::memcpy(out, in, bytes);
+        } else {
+            // Grey rows of a page already RGB.
+            for (std::size_t i = 0; i < rows * width; ++i, out += 3)
+                out[0] = out[1] = out[2] = in[i];
+        }
     }
     rowsDone += std::uint32_t(rows);
     if (!LastPageWhole())
         return;
+    // Handed over unpinned: its new owner may edit it, or free it, at once.
     if (sink) {
         TPageList whole;
         whole.push_back(std::move(pages.back()));

@@ -676,6 +676,8 @@ void TMainForm::ShowHit(const TFindHit& hit) {
 
 bool TMainForm::SaveDocumentAs() {
     FinishStroke();
+    // Every page is there before a name is asked.
+    FSession->WaitForLoad();
     const QString& name = FSession->FileName();
     const QString proposed = name.isEmpty() ? QString() : ProposeSaveName(name);
     const QString fileName = FDesktop.fileDialogs->ExecuteSave(this, proposed);
