@@ -4,6 +4,7 @@
 // document before it back with its history and name. The window shows the load in its
 // status bar, paints page 1 while it goes on, and asks before a cancel loses changes.
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProcess>
 #include <QProgressBar>
@@ -93,6 +94,7 @@ private slots:
     void strokeOnPageOneDuringTheLoadIsAnOrdinaryStep();
     void burnToTheEndAndSaveWaitForEveryPage();
     void waitCancelledLeavesTheLoadGoingOn();
+    void sessionEndedDuringTheLoadStopsIt();
     void loadNotEndingWholePutsThePreviousDocumentBack_data();
     void loadNotEndingWholePutsThePreviousDocumentBack();
 
@@ -229,6 +231,19 @@ void TestFirstPage::waitCancelledLeavesTheLoadGoingOn() {
     QSignalSpy ended(session.get(), &TDocumentSession::LoadEnded);
     QVERIFY(ended.wait(120000));
     QCOMPARE(session->Document().GetPageCount(), LongPages);
+}
+
+// The program ending while a file loads (the window destroyed) stops the load at once.
+void TestFirstPage::sessionEndedDuringTheLoadStopsIt() {
+    auto session = MakeSession();
+    session->Open(Path(u"long.pdf"_s));
+    QVERIFY(session->Loading());
+    QElapsedTimer clock;
+    clock.start();
+    session.reset();
+    QVERIFY2(clock.elapsed() < 10000, "the loading thread was stopped, not waited for");
+    // Nothing the load had queued reaches the session that is gone.
+    QTest::qWait(200);
 }
 
 void TestFirstPage::loadNotEndingWholePutsThePreviousDocumentBack_data() {

@@ -307,7 +307,9 @@ void TMainForm::OpenDocument(const QString& fileName, bool named) {
 }
 
 void TMainForm::LoadPagesArrived() {
-    UpdatePageInfo();
+    // The page count only: a page number being typed stays as typed.
+    lbPageCount->setText(QString::number(GetMagick()->GetPageCount()));
+    lbPageCount->adjustSize();
     ShowLoad();
 }
 
