@@ -336,6 +336,13 @@ void TestFirstPage::windowPaintsPageOneWhileTheRestLoad() {
     QCOMPARE(f.imgView->Bitmap(), FLongPages.first());
     Trigger(f.acRedo);
 
+    // A page number being typed stays as typed while pages arrive.
+    f.edCurPage->setText(u"2"_s);
+    const QString count = f.lbPageCount->text();
+    QTRY_VERIFY_WITH_TIMEOUT(f.lbPageCount->text() != count, 120000);
+    if (f.FSession->Loading())
+        QCOMPARE(f.edCurPage->text(), u"2"_s);
+
     // Page down reaches the pages that have come; the load ends with every page there.
     WaitForLoad();
     QVERIFY(!f.sbLoad->isVisible());
