@@ -15,7 +15,8 @@ gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pdfwrite -sPAPERSIZE=a4 -sOutputFile="$
     -c '/Helvetica findfont 14 scalefont setfont' \
     -c "1 1 $pages { 72 700 moveto (Page ) show 3 string cvs show ( of a long document) show showpage } for"
 start_app "$app" "$pdf"
-win=$(wait_window '^long\.pdf - Inkveil$')
+# The window names the document once it holds the whole file: until then it names none.
+win=$(wait_window '^Inkveil$')
 window_geometry "$win"
 menu=$((WIN_H - 657))
 
@@ -25,6 +26,14 @@ vx=$((WIN_X + frame))
 vy=$((WIN_Y + menu + 37 + frame))
 # The foot of the window, where the status bar shows the load.
 foot="$((WIN_W / 2))x14+$((WIN_X + 10))+$((WIN_Y + WIN_H - 18))"
+
+# Page 1 is shown: the page area is white but for its line of text.
+page_shown() {
+    screenshot "$E2E_WORK/first.png"
+    between "$(white_fraction "$E2E_WORK/first.png" "600x400+$vx+$vy")" 0.9 1
+}
+wait_until 60 page_shown || fail "page 1 was not shown"
+[ "$(xdotool getwindowname "$win")" = "Inkveil" ] || fail "the document was named before it was whole"
 
 # Brush mode on: the brush button after 441 pixels of toolbar items.
 xdotool mousemove $((WIN_X + 1 + 441 + 17)) $((WIN_Y + menu + 1 + 17)) click 1
@@ -60,6 +69,7 @@ xdotool mousemove $((WIN_X + 1 + 3 * 35 + 17)) $((WIN_Y + menu + 1 + 17)) click 
 out="$E2E_WORK/redacted.pdf"
 dialog=$(wait_window '^Запис на файл$' 300)
 loaded || fail "the save dialog came before the load ended"
+[ "$(xdotool getwindowname "$win")" = "long.pdf* - Inkveil" ] || fail "the whole document is not named"
 echo "the load ended $((SECONDS - stroke_time)) s after the stroke"
 xdotool windowfocus --sync "$dialog"
 sleep 0.5

@@ -319,7 +319,8 @@ void TestFirstPage::windowPaintsPageOneWhileTheRestLoad() {
              qPrintable(f.lbLoad->text()));
     QVERIFY(f.lbLoad->text().endsWith(u" от %1"_s.arg(LongPages)));
     QCOMPARE(f.imgView->Bitmap(), FLongPages.first());
-    QCOMPARE(f.windowTitle(), u"long.pdf[*] - "_s + inkveil::ApplicationTitle());
+    QCOMPARE(f.windowTitle(), inkveil::ApplicationTitle() + u"[*]"_s);
+    QVERIFY2(f.FileName().isEmpty(), "named once it holds the whole file");
 
     // A stroke on page 1 while the rest load, and its undo.
     f.UpdateActions();
@@ -346,6 +347,8 @@ void TestFirstPage::windowPaintsPageOneWhileTheRestLoad() {
     // Page down reaches the pages that have come; the load ends with every page there.
     WaitForLoad();
     QVERIFY(!f.sbLoad->isVisible());
+    QCOMPARE(f.windowTitle(), u"long.pdf[*] - "_s + inkveil::ApplicationTitle());
+    QCOMPARE(f.FileName(), Path(u"long.pdf"_s));
     QCOMPARE(f.lbPageCount->text(), QString::number(LongPages));
     QVERIFY(f.isWindowModified());
     f.UpdateActions();

@@ -298,8 +298,15 @@ void TMainForm::OpenDocument(const QString& fileName, bool named) {
             passwords[refused.FileName()] = password->toUtf8().toStdString();
         }
     }
-    if (named)
+    if (FSession->Loading()) {
+        // The document is named once it holds the whole file; until then the caption names
+        // none, and the status bar tells what is being opened.
+        FLoadName = named ? fileName : QString();
+        FSession->SetFileName(QString());
+        setWindowTitle(ApplicationTitle() + u"[*]"_s);
+    } else if (named) {
         SetFileName(fileName);
+    }
     DocumentChanged();
     ShowLoad();
     if (!FSession->Loading())
@@ -331,6 +338,10 @@ void TMainForm::LoadEnded() {
                          std::make_exception_ptr(std::runtime_error(message.toStdString())));
         return;
     }
+    if (FLoadName.isEmpty())
+        setWindowTitle(FCaptionBeforeLoad);
+    else
+        SetFileName(FLoadName);
     UpdatePageInfo();
     InformWarnings(FSession->LoadWarnings());
 }
@@ -359,6 +370,7 @@ void TMainForm::btnCancelLoadClick() {
                    u"ще бъдат загубени. Да бъде ли прекратено?"_s.arg(
                        ExtractFileName(FSession->LoadingFile()))))
         return;
+    FLoadName.clear(); // the document before the open keeps its name
     FSession->CancelLoad();
     // The document before the open is back.
     setWindowTitle(FCaptionBeforeLoad);

@@ -179,9 +179,9 @@ private:
     static constexpr int MaxPasswordTries = 3;
     // Appends the pages read and shows the page given, an index into them.
     void AppendPages(TDocumentSession::TRead read, int firstShown);
-    // Opens the file as the document (named after it when named is set): its first page is
-    // shown as soon as it has come, the rest load behind the status bar. A protected PDF's
-    // password is asked as ReadFiles asks it.
+    // Opens the file as the document (named after it when named is set, once every page is
+    // in): its first page is shown as soon as it has come, the rest load behind the status
+    // bar. A protected PDF's password is asked as ReadFiles asks it.
     void OpenDocument(const QString& fileName, bool named);
     // The load of the file being opened moved on, or ended (whole, failed or cancelled).
     void LoadPagesArrived();
@@ -233,9 +233,10 @@ private:
 
     // Asks the question with the answers Да and Не; true for Да (the tests answer it).
     std::function<bool(const QString& question)> FAskYesNo;
-    // The caption before the file being opened was named: back when its load does not end
-    // whole.
+    // The caption before the file being opened: back when its load does not end whole.
     QString FCaptionBeforeLoad;
+    // The name the document being opened takes once its load has ended whole; empty for none.
+    QString FLoadName;
 
     bool FDrawMode = false;
     // The brush on the page view, with its gesture under way, if any.
