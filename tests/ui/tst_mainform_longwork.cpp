@@ -153,7 +153,8 @@ bool TestWindowWork::CancelledDuring(int steps, bool slowSteps, const QString& l
 }
 
 // The window is painted before the file named on the command line is read, and stays
-// alive while it is read, with the progress dialog saying what is being done.
+// alive while it is read, with the progress dialog (until its first page is shown) or the
+// status bar saying what is being done.
 void TestWindowWork::windowFirstThenTheWork() {
     FForm = std::make_unique<TMainForm>(FDesktop.Seams(), QStringList{Path(u"long.pdf"_s)});
     TMainForm& f = *FForm;
@@ -175,13 +176,19 @@ void TestWindowWork::windowFirstThenTheWork() {
     connect(&look, &QTimer::timeout, &f, [&] {
         if (QProgressDialog* dialog = VisibleDialog(f); dialog && label.isEmpty())
             label = dialog->labelText();
+        // Once its first page is shown, the rest of the file loads behind the status bar.
+        if (f.sbLoad->isVisible() && label.isEmpty())
+            label = f.lbLoad->text();
     });
     look.start(20);
     f.show();
     QTRY_COMPARE_WITH_TIMEOUT(f.GetMagick()->GetPageCount(), LongPages, 120000);
     QCOMPARE(pagesAtFirstPaint, 0);
-    QVERIFY2(label.startsWith(u"Отваряне на „long.pdf“\nСтраница "_s), qPrintable(label));
+    QVERIFY2(label.startsWith(u"Отваряне на „long.pdf“\nСтраница "_s) ||
+                 label.startsWith(u"Отваряне на „long.pdf“: "_s),
+             qPrintable(label));
     QVERIFY(!VisibleDialog(f));
+    QTRY_VERIFY2(!f.sbLoad->isVisible(), "the load has ended with the last page");
     QCOMPARE(f.windowTitle(), u"long.pdf[*] - Inkveil"_s);
     QCOMPARE(f.lbPageCount->text(), QString::number(LongPages));
     QVERIFY(FDesktop.errorBox->messages.isEmpty());
@@ -194,8 +201,9 @@ void TestWindowWork::cancelledReadChangesNothing_data() {
     QTest::newRow("drop") << u"drop"_s;
 }
 
-// "Отказ" while a file is read: the document, its name, its current page, its burns and
-// their history stay as they were, and nothing is reported.
+// "Отказ" while a file is read (for an open, the Отказ of its load in the status bar): the
+// document, its name, its current page, its burns and their history stay as they were, and
+// nothing is reported.
 void TestWindowWork::cancelledReadChangesNothing() {
     QFETCH(QString, command);
     MakeForm(u"p5.pdf"_s);
@@ -206,18 +214,26 @@ void TestWindowWork::cancelledReadChangesNothing() {
     const QList<QImage> before = fakes::Pages(f);
     const QImage shown = f.imgView->Bitmap().copy();
 
-    QVERIFY(CancelledDuring(1, false, u"Отваряне на „long.pdf“\nСтраница "_s, [&] {
-        if (command == u"drop") {
-            Drop({Path(u"long.pdf"_s)});
-        } else {
-            FDesktop.fileDialogs->openAnswers << Path(u"long.pdf"_s);
-            FDesktop.prompts->answers << TSaveAnswer::Discard;
-            if (command == u"open")
-                Trigger(f.acOpen);
-            else
+    if (command == u"open") {
+        // An open shows its first page at once: the rest of it is cancelled in the status bar.
+        FDesktop.fileDialogs->openAnswers << Path(u"long.pdf"_s);
+        FDesktop.prompts->answers << TSaveAnswer::Discard;
+        f.UpdateActions();
+        f.acOpen->trigger();
+        QVERIFY(f.FSession->Loading());
+        QTest::mouseClick(f.btnCancelLoad, Qt::LeftButton);
+        QVERIFY(!f.FSession->Loading());
+    } else {
+        QVERIFY(CancelledDuring(1, false, u"Отваряне на „long.pdf“\nСтраница "_s, [&] {
+            if (command == u"drop") {
+                Drop({Path(u"long.pdf"_s)});
+            } else {
+                FDesktop.fileDialogs->openAnswers << Path(u"long.pdf"_s);
+                FDesktop.prompts->answers << TSaveAnswer::Discard;
                 Trigger(f.acAdd);
-        }
-    }));
+            }
+        }));
+    }
     QVERIFY(FDesktop.errorBox->messages.isEmpty());
     QVERIFY(!VisibleDialog(f));
     QCOMPARE(fakes::Pages(f), before);

@@ -87,16 +87,21 @@ void TMyMagic::Clear() {
 
 void TMyMagic::AddFile(const QString& fileName, TProgress* progress,
                        const TPasswordSource& passwords) {
+    AddFile(fileName, progress, passwords, {});
+}
+
+void TMyMagic::AddFile(const QString& fileName, TProgress* progress,
+                       const TPasswordSource& passwords, const TPageDelivery& deliver) {
     FWarnings.clear();
     try {
-        ReadFile(fileName, progress, passwords);
+        ReadFile(fileName, progress, passwords, deliver);
     } catch (const std::bad_alloc&) {
         RaiseError(Utf8(fileName) + ": not enough memory to hold its pages");
     }
 }
 
 void TMyMagic::ReadFile(const QString& fileName, TProgress* progress,
-                        const TPasswordSource& passwords) {
+                        const TPasswordSource& passwords, const TPageDelivery& deliver) {
     // Opened by its name's bytes: a name that is not UTF-8 reaches its own file.
     const int fd = OpenForReading(fileName);
     // The system's own reason: no such file, no permission, a name too long.
@@ -120,10 +125,24 @@ void TMyMagic::ReadFile(const QString& fileName, TProgress* progress,
     TPageList pages;
     QStringList warnings;
     const int room = PageLimit() - GetPageCount();
+    // Each run handed over becomes a document of its own, its pages numbered on from the
+    // runs before it.
+    int handed = 0;
+    TPageSink sink;
+    if (deliver) {
+        sink = [&](TPageList run) {
+            auto batch = std::make_unique<TMyMagic>();
+            std::vector<TPageSource> sources(run.size(), source);
+            for (TPageSource& s : sources)
+                s.page = handed++;
+            batch->AppendPages(std::move(run), std::move(sources));
+            deliver(std::move(batch));
+        };
+    }
     if (kind == FileKind::Pdf) {
-        warnings = ReadPdfPages(pages, fileName, PageResolution, room, progress, passwords);
+        warnings = ReadPdfPages(pages, fileName, PageResolution, room, progress, passwords, sink);
     } else if (kind != FileKind::Unknown) {
-        warnings = ReadImagePages(pages, fileName, kind, room, PageLimit(), progress);
+        warnings = ReadImagePages(pages, fileName, kind, room, PageLimit(), progress, sink);
     } else {
         RaiseError(Utf8(fileName) +
                    ": not a PDF document or a supported image (JPEG, PNG, TIFF, GIF, BMP)");

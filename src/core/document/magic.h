@@ -74,6 +74,14 @@ public:
     // none did, TCancelled when the source cancelled.
     void AddFile(const QString& fileName, TProgress* progress = nullptr,
                  const TPasswordSource& passwords = {});
+    // Takes the pages of a file while it is still read: a document of the file's next pages,
+    // in page order, with their sources. Called on the reading threads, one call at a time.
+    using TPageDelivery = std::function<void(std::unique_ptr<TMyMagic> pages)>;
+    // AddFile that hands the pages over as they arrive (the first one as soon as it is
+    // rendered) instead of appending them: this document is left without them. Pages handed
+    // over are deliver's, also when the read throws afterwards; Warnings as AddFile.
+    void AddFile(const QString& fileName, TProgress* progress, const TPasswordSource& passwords,
+                 const TPageDelivery& deliver);
     // Where each page came from, in page order.
     const std::vector<TPageSource>& PageSources() const { return FSources; }
     // A stamp of each page's pixels, in page order: a page gets a new one whenever its pixels
@@ -176,7 +184,8 @@ private:
     void AppendPages(TPageList pages, std::vector<TPageSource> sources);
     // Page index, null when there is none.
     TPageImage* Page(int index) const;
-    void ReadFile(const QString& fileName, TProgress* progress, const TPasswordSource& passwords);
+    void ReadFile(const QString& fileName, TProgress* progress, const TPasswordSource& passwords,
+                  const TPageDelivery& deliver);
 
     std::unique_ptr<TStrokeMask> FStrokeMask;
     TPageList FPages;

@@ -83,9 +83,11 @@ struct TImageFrames::TState {
     int maxFrames = 0;
     int pageLimit = 0;
     TProgress* progress = nullptr;
+    TPageSink sink;
     QStringList warnings;
     // The frames decoded, once told; -1 before.
     int listed = -1;
+    // Pages in order; a page handed to the sink is null here.
     TPageList pages;
     // Rows of the last page written so far.
     std::uint32_t rowsDone = 0;
@@ -101,7 +103,7 @@ struct TImageFrames::TState {
                " pages the document can still take (" + std::to_string(pageLimit) + " at most)");
     }
     bool LastPageWhole() const {
-        return pages.empty() || rowsDone == std::uint32_t(pages.back()->Height());
+        return pages.empty() || !pages.back() || rowsDone == std::uint32_t(pages.back()->Height());
     }
     void TakeSizes(const QByteArray& payload);
     void TakePage(const QByteArray& payload);
@@ -109,8 +111,9 @@ struct TImageFrames::TState {
 };
 
 TImageFrames::TImageFrames(const QString& fileName, FileKind kind, int maxFrames, int pageLimit,
-                           TProgress* progress)
+                           TProgress* progress, TPageSink sink)
     : FState(std::make_unique<TState>()) {
+    FState->sink = std::move(sink);
     FState->fileName = fileName;
     FState->kind = kind;
     FState->maxFrames = maxFrames;
@@ -241,23 +244,33 @@ void TImageFrames::TState::TakeRows(const QByteArray& payload) {
         Broken("rows that do not fit their page");
     const std::size_t rows = bytes / rowBytes;
     const auto* in = reinterpret_cast<const std::uint8_t*>(payload.constData()) + 1;
-    TPageEdit pixels(page);
-    try {
-        if (channels == 3)
-            pixels.MakeRgb();
-    } catch (const TError&) {
-        Refuse("not enough memory to hold its pages");
-    }
-    std::uint8_t* out = pixels.Row(int(rowsDone));
-    if (channels == pixels.Channels()) {
-        std::memcpy(out, in, bytes);
-    } else {
-        // Grey rows of a page already RGB.
-        for (std::size_t i = 0; i < rows * width; ++i, out += 3)
-            out[0] = out[1] = out[2] = in[i];
+    {
+        TPageEdit pixels(page);
+        try {
+            if (channels == 3)
+                pixels.MakeRgb();
+        } catch (const TError&) {
+            Refuse("not enough memory to hold its pages");
+        }
+        std::uint8_t* out = pixels.Row(int(rowsDone));
+        if (channels == pixels.Channels()) {
+            std::memcpy(out, in, bytes);
+        } else {
+            // Grey rows of a page already RGB.
+            for (std::size_t i = 0; i < rows * width; ++i, out += 3)
+                out[0] = out[1] = out[2] = in[i];
+        }
     }
     rowsDone += std::uint32_t(rows);
-    if (LastPageWhole() && progress)
+    if (!LastPageWhole())
+        return;
+    // Handed over unpinned: its new owner may edit it, or free it, at once.
+    if (sink) {
+        TPageList whole;
+        whole.push_back(std::move(pages.back()));
+        sink(std::move(whole));
+    }
+    if (progress)
         progress->Report(int(pages.size()), listed);
 }
 
@@ -268,18 +281,20 @@ QStringList TImageFrames::Finish(TPageList& into) {
     if (int(s.pages.size()) != s.listed || !s.LastPageWhole())
         s.Broken(std::to_string(s.pages.size()) + " of " + std::to_string(s.listed) +
                  " pages, the last " + (s.LastPageWhole() ? "whole" : "cut short"));
-    for (std::unique_ptr<TPageImage>& page : s.pages)
-        into.push_back(std::move(page));
+    if (!s.sink) {
+        for (std::unique_ptr<TPageImage>& page : s.pages)
+            into.push_back(std::move(page));
+    }
     s.pages.clear();
     s.warnings.removeDuplicates();
     return s.warnings;
 }
 
 QStringList ReadImagePages(TPageList& into, const QString& fileName, FileKind kind, int maxFrames,
-                           int pageLimit, TProgress* progress) {
+                           int pageLimit, TProgress* progress, const TPageSink& sink) {
     if (progress)
         progress->Report(0, 1);
-    TImageFrames pages(fileName, kind, maxFrames, pageLimit, progress);
+    TImageFrames pages(fileName, kind, maxFrames, pageLimit, progress, sink);
     TReaderRun reader(
         fileName,
         {QStringLiteral("image"), QString::fromLatin1(MagickFormatOf(kind)),

@@ -16,6 +16,7 @@
 #include "frames.h"
 #include "intake.h"
 #include "pagestore.h"
+#include "pdfreader.h"
 
 #include <QByteArray>
 #include <QString>
@@ -58,8 +59,10 @@ class TImageFrames {
 public:
     // maxFrames: the pages the document can still take; pageLimit: the most it can hold (both
     // for messages and refusals). Pages are reported to progress (may be null) as they arrive.
+    // With a sink (may be empty), each page goes to it once its last row has come, and
+    // Finish appends none.
     TImageFrames(const QString& fileName, FileKind kind, int maxFrames, int pageLimit,
-                 TProgress* progress);
+                 TProgress* progress, TPageSink sink = {});
     ~TImageFrames();
     TImageFrames(const TImageFrames&) = delete;
     TImageFrames& operator=(const TImageFrames&) = delete;
@@ -82,8 +85,10 @@ private:
 // Throws, leaving the pages as they were, the program's error naming the file when it
 // cannot be read, does not fit (maxFrames, the room for pixels), or the worker fails, goes
 // silent for PageTimeout() or stops; TCancelled, the worker ended at once, when progress
-// asks it to.
+// asks it to. With a sink (may be empty), every page goes to it as soon as it is whole, in
+// page order, and nothing is appended.
 QStringList ReadImagePages(TPageList& into, const QString& fileName, FileKind kind, int maxFrames,
-                           int pageLimit, TProgress* progress = nullptr);
+                           int pageLimit, TProgress* progress = nullptr,
+                           const TPageSink& sink = {});
 
 } // namespace inkveil

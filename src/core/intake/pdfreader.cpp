@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <unistd.h>
@@ -199,7 +200,8 @@ int WriteCheckedPdf(std::FILE* input, const std::string& name, const QString& co
 }
 
 QStringList ReadPdfPages(TPageList& into, const QString& fileName, int dpi, int maxPages,
-                         TProgress* progress, const TPasswordSource& passwords) {
+                         TProgress* progress, const TPasswordSource& passwords,
+                         const TPageSink& sink) {
     // Ghostscript never sees the file itself: a file can be a PostScript program that
     // carries a PDF, and Ghostscript would run the program. It reads the PDF as qpdf
     // understood it, written anew into the program's private folder, which starts with
@@ -241,7 +243,7 @@ QStringList ReadPdfPages(TPageList& into, const QString& fileName, int dpi, int 
     // Each process renders every n-th page (every n-th block of pages in a long document,
     // whose list of single pages Ghostscript would refuse), so that whatever the pages cost
     // (text, colour, scans) the processes finish together; the pages are put back in order
-    // afterwards.
+    // as they come.
     const int processes = std::clamp(std::min(CoreCount(), count / PagesPerProcess), 1, 8);
     const std::vector<PageSeries> series = InterleavedSeries(count, processes);
     std::vector<PageRun> runs(series.size());
@@ -254,6 +256,18 @@ QStringList ReadPdfPages(TPageList& into, const QString& fileName, int dpi, int 
         int(std::min<MagickSizeType>(GetMagickResourceLimit(HeightResource), INT_MAX)));
     // A process that fails stops the others: the read has failed whatever they deliver.
     std::atomic<int> delivered{0};
+    // The processes deliver out of order: the sink gets the leading run of pages rendered,
+    // handed over under the lock so that runs reach it in order.
+    std::mutex handing;
+    std::size_t handed = 0;
+    const auto handOver = [&] {
+        const std::lock_guard lock(handing);
+        TPageList run;
+        while (handed < rendered.size() && rendered[handed])
+            run.push_back(std::move(rendered[handed++]));
+        if (!run.empty())
+            sink(std::move(run));
+    };
     if (progress)
         progress->Report(0, count);
     ParallelFor(
@@ -264,7 +278,13 @@ QStringList ReadPdfPages(TPageList& into, const QString& fileName, int dpi, int 
                 run.result = RasterisePdfPages(
                     path, run.pages, dpi, maxSize,
                     [&](int index, const RgbPage& page) {
-                        rendered[std::size_t(run.pages.Page(index) - 1)] = NewPageFromRgb(page, dpi);
+                        auto made = NewPageFromRgb(page, dpi);
+                        {
+                            const std::lock_guard lock(handing);
+                            rendered[std::size_t(run.pages.Page(index) - 1)] = std::move(made);
+                        }
+                        if (sink)
+                            handOver();
                         if (progress)
                             progress->Report(++delivered, count);
                     },
@@ -290,8 +310,11 @@ QStringList ReadPdfPages(TPageList& into, const QString& fileName, int dpi, int 
         }
     }
 
-    for (std::unique_ptr<TPageImage>& page : rendered)
-        into.push_back(std::move(page));
+    // Every page arrived: with a sink, every one of them was handed over.
+    if (!sink) {
+        for (std::unique_ptr<TPageImage>& page : rendered)
+            into.push_back(std::move(page));
+    }
     QStringList warnings;
     for (const PageRun& run : runs)
         if (!run.result.messages.empty())

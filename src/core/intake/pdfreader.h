@@ -44,6 +44,11 @@ std::vector<int> PagesWithFilledFields(const QString& fileName,
 
 class TProgress;
 
+// Takes pages handed over while a read goes on: the next pages of the file, in page order,
+// called on the reading threads, one call at a time. The pages are its own from then on, also
+// when the read fails later.
+using TPageSink = std::function<void(TPageList pages)>;
+
 // Appends every page of the PDF, rasterised by Ghostscript at dpi onto white, to the
 // pages, each page at that resolution. Large documents are split into page ranges
 // rendered side by side. Throws, leaving the pages as they were, unless every page arrived;
@@ -52,7 +57,10 @@ class TProgress;
 // Ghostscript said while it still delivered every page (damage it rendered past). A PDF that
 // opens only with a password asks passwords (may be empty: none to give) until one opens it;
 // throws TPasswordRefused once it has no more to try, TCancelled when it cancels.
+// With a sink (may be empty) every page goes to it instead, the leading run of pages handed
+// over as it grows (page 1 as soon as it is rendered), and nothing is appended.
 QStringList ReadPdfPages(TPageList& into, const QString& fileName, int dpi, int maxPages,
-                         TProgress* progress = nullptr, const TPasswordSource& passwords = {});
+                         TProgress* progress = nullptr, const TPasswordSource& passwords = {},
+                         const TPageSink& sink = {});
 
 } // namespace inkveil

@@ -2,7 +2,12 @@
 
 #include "filenames.h"
 
+#include <QMetaObject>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -31,10 +36,61 @@ void TBurnRecorder::Change(int page, const QRect& area, const std::function<void
     FChange.patches.back().after = FDocument.GetPixels(page, changed);
 }
 
+// A file being opened: read on a thread of its own into pages of its own, handed to the
+// window's thread in runs as they come. Its own progress: the read's reports and stop.
+struct TDocumentSession::TLoad final : TProgress {
+    QString fileName;
+    TPasswordSource passwords;
+    std::thread thread;
+    std::atomic<bool> stop{false};
+    std::atomic<int> rendered{0};
+    std::atomic<int> total{0};
+    std::atomic<bool> handedAny{false};
+    // The thread is done: failure and warnings are set.
+    std::atomic<bool> ended{false};
+    std::mutex lock;
+    std::vector<std::unique_ptr<TMyMagic>> arrived;
+    std::exception_ptr failure;
+    QStringList warnings;
+
+    // On the window's thread. The pages come here until the first ones are shown, then into
+    // the document, which set aside the one before it, kept here with its history and name.
+    std::unique_ptr<TMyMagic> pages = std::make_unique<TMyMagic>();
+    bool shown = false;
+    std::unique_ptr<TMyMagic> setAside;
+    THistory setAsideHistory;
+    QString setAsideName;
+
+    ~TLoad() override {
+        if (thread.joinable()) {
+            stop = true;
+            thread.join();
+        }
+    }
+    void Report(int done, int count) override {
+        rendered = done;
+        total = count;
+    }
+    bool StopRequested() override { return stop; }
+    // Keeps the runner's progress up to date until until() answers true; TCancelled when
+    // the runner asks to stop.
+    template <class Until> void Watch(TWork& work, Until until) {
+        while (!until()) {
+            work.Report(rendered, total);
+            CheckStop(&work);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        work.Report(rendered, total);
+    }
+};
+
 TDocumentSession::TDocumentSession(TWorkRunner runner, QObject* parent)
     : QObject(parent), FRunner(std::move(runner)), FText(std::make_unique<TDocumentText>()) {}
 
-TDocumentSession::~TDocumentSession() = default;
+TDocumentSession::~TDocumentSession() {
+    // The loading thread is stopped while the session it reports to still stands.
+    FLoad.reset();
+}
 
 TMyMagic& TDocumentSession::Document() {
     if (!FMagick)
@@ -47,6 +103,7 @@ TMyMagic& TDocumentSession::Document() {
 
 TDocumentSession::TRead TDocumentSession::ReadFiles(const QStringList& fileNames,
                                                     const TPasswordSource& passwords) {
+    WaitForLoad();
     TRead read{std::make_unique<TMyMagic>(), 0, {}};
     FRunner(ReadingText(fileNames.value(0)), TRunOn::Background, [&](TWork& work) {
         for (const QString& fileName : fileNames) {
@@ -69,6 +126,169 @@ void TDocumentSession::Replace(TRead read) {
     PagesReplaced();
 }
 
+void TDocumentSession::Open(const QString& fileName, const TPasswordSource& passwords) {
+    WaitForLoad();
+    FLoadWarnings.clear();
+    FLoad = std::make_unique<TLoad>();
+    TLoad* load = FLoad.get();
+    load->fileName = fileName;
+    load->passwords = passwords;
+    // The thread tells this thread of each run of pages and of its end; a message of a load
+    // that has ended since finds another load, or none, and is passed over.
+    const auto signal = [this, load] {
+        QMetaObject::invokeMethod(
+            this, [this, load] { LoadSignalled(load); }, Qt::QueuedConnection);
+    };
+    load->thread = std::thread([load, signal] {
+        try {
+            TMyMagic reading;
+            reading.AddFile(load->fileName, load, load->passwords,
+                            [&](std::unique_ptr<TMyMagic> pages) {
+                                {
+                                    const std::lock_guard guard(load->lock);
+                                    load->arrived.push_back(std::move(pages));
+                                }
+                                load->handedAny = true;
+                                signal();
+                            });
+            load->warnings = reading.Warnings();
+        } catch (...) {
+            load->failure = std::current_exception();
+        }
+        load->ended = true;
+        signal();
+    });
+
+    // Modal until the first page: a password is asked, or the file refused, as before any
+    // other open.
+    FLoadHeld = true;
+    try {
+        FRunner(ReadingText(fileName), TRunOn::Background, [load](TWork& work) {
+            load->Watch(work, [load] { return load->handedAny || load->ended; });
+        });
+    } catch (...) {
+        FLoadHeld = false;
+        FLoad.reset();
+        throw;
+    }
+    FLoadHeld = false;
+    TakeArrived();
+    if (load->ended) {
+        // The whole file came at once.
+        load->thread.join();
+        const std::exception_ptr failure = load->failure;
+        TRead read{std::move(load->pages), 0, load->warnings};
+        FLoad.reset();
+        if (failure)
+            std::rethrow_exception(failure);
+        FLoadWarnings = read.warnings;
+        Replace(std::move(read));
+        return;
+    }
+    // Its first pages become the document; the one before waits for the end of the load.
+    load->setAside = std::move(FMagick);
+    load->setAsideName = FFileName;
+    FHistory.SwapSteps(load->setAsideHistory);
+    FMagick = std::move(load->pages);
+    load->shown = true;
+    PagesReplaced();
+}
+
+QString TDocumentSession::LoadingFile() const {
+    return FLoad ? FLoad->fileName : QString();
+}
+
+int TDocumentSession::LoadArrived() const {
+    return FLoad && FLoad->shown && FMagick ? FMagick->GetPageCount() : 0;
+}
+
+int TDocumentSession::LoadTotal() const {
+    return FLoad ? FLoad->total.load() : 0;
+}
+
+void TDocumentSession::TakeArrived() {
+    std::vector<std::unique_ptr<TMyMagic>> batches;
+    {
+        const std::lock_guard guard(FLoad->lock);
+        batches.swap(FLoad->arrived);
+    }
+    if (batches.empty())
+        return;
+    TMyMagic& into = FLoad->shown ? Document() : *FLoad->pages;
+    for (const std::unique_ptr<TMyMagic>& batch : batches)
+        into.AddPages(*batch);
+    if (FLoad->shown)
+        emit PagesArrived();
+}
+
+void TDocumentSession::LoadSignalled(const TLoad* load) {
+    if (FLoad.get() != load || !FLoad->shown)
+        return; // Open takes what comes before the first pages are shown
+    TakeArrived();
+    if (FLoad->ended && !FLoadHeld)
+        EndLoad();
+}
+
+std::exception_ptr TDocumentSession::EndLoad() {
+    FLoad->thread.join();
+    TakeArrived();
+    const std::exception_ptr failure = FLoad->failure;
+    FLoadFailure = failure;
+    FLoadLostChanges = false;
+    if (failure) {
+        FLoadLostChanges = FHistory.IsModified();
+        PutBackSetAside();
+    } else {
+        FLoadWarnings = FLoad->warnings;
+        PagesReplaced();
+    }
+    FLoad.reset();
+    emit LoadEnded();
+    return failure;
+}
+
+void TDocumentSession::PutBackSetAside() {
+    TLoad& load = *FLoad;
+    FMagick = std::move(load.setAside);
+    FHistory.SwapSteps(load.setAsideHistory);
+    FFileName = load.setAsideName;
+    PagesReplaced();
+}
+
+void TDocumentSession::WaitForLoad() {
+    if (!FLoad)
+        return;
+    TLoad* load = FLoad.get();
+    FLoadHeld = true;
+    try {
+        FRunner(ReadingText(load->fileName), TRunOn::Background,
+                [load](TWork& work) { load->Watch(work, [load] { return load->ended.load(); }); });
+    } catch (...) {
+        FLoadHeld = false;
+        throw;
+    }
+    FLoadHeld = false;
+    // A load that failed is told by LoadEnded; the work that waited for it does not go on.
+    if (EndLoad())
+        throw TCancelled();
+}
+
+void TDocumentSession::CancelLoad() {
+    if (!FLoad)
+        return;
+    FLoad->stop = true;
+    FLoad->thread.join();
+    PutBackSetAside();
+    FLoad.reset();
+    FLoadFailure = nullptr;
+    FLoadLostChanges = false;
+    emit LoadEnded();
+}
+
+std::exception_ptr TDocumentSession::TakeLoadFailure() {
+    return std::exchange(FLoadFailure, nullptr);
+}
+
 void TDocumentSession::Append(TRead read, int firstShown) {
     TMyMagic& document = Document();
     const int before = document.GetPageCount();
@@ -79,6 +299,7 @@ void TDocumentSession::Append(TRead read, int firstShown) {
 }
 
 void TDocumentSession::Clear() {
+    WaitForLoad();
     Document().Clear();
     FHistory.Clear();
     PagesReplaced();
@@ -88,6 +309,7 @@ void TDocumentSession::Clear() {
 // Output
 
 QString TDocumentSession::SaveAs(const QString& fileName) {
+    WaitForLoad();
     TMyMagic& document = Document();
     QString written;
     FRunner(u"Записване на „%1“"_s.arg(ExtractFileName(fileName)), TRunOn::Background,
@@ -132,6 +354,9 @@ void TDocumentSession::Burn(const TBurn& burn) {
 
 void TDocumentSession::BurnStroke(int first, bool toEnd, std::uint32_t colour, int width,
                                    int count, const PointInfo* points, bool extendsLast) {
+    // To the end of the document: its last page first.
+    if (toEnd)
+        WaitForLoad();
     TMyMagic& document = Document();
     const int last = toEnd ? document.GetPageCount() - 1 : first;
     TBurn burn{u"Четка"_s, u"Нанасяне на четката върху страниците"_s, first, {}, {}, extendsLast};
@@ -146,6 +371,7 @@ void TDocumentSession::BurnStroke(int first, bool toEnd, std::uint32_t colour, i
 
 void TDocumentSession::BurnMarks(int current, const std::vector<TMark>& marks,
                                  std::uint32_t colour) {
+    WaitForLoad();
     TMyMagic& document = Document();
     TBurn burn{u"Маркиране"_s, u"Маркиране на намереното"_s, current, {}, {}, false};
     for (const TMark& mark : marks)
@@ -220,6 +446,7 @@ void TDocumentSession::SetRecogniser(TRecognise recognise) {
 
 std::vector<TFindHit> TDocumentSession::Search(const TFindSettings& settings, TReadMode mode,
                                                const QString& what) {
+    WaitForLoad();
     const TMyMagic& document = Document();
     std::vector<TFindHit> hits;
     FRunner(what, TRunOn::Background,

@@ -18,6 +18,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -96,6 +97,40 @@ public:
     TRead ReadFiles(const QStringList& fileNames, const TPasswordSource& passwords = {});
     // The pages read become the document, with a new history.
     void Replace(TRead read);
+
+    // Opens the file as the document, with a new history, showing its first pages while the
+    // rest are still read: waits under the progress runner until the first page has come (a
+    // protected PDF asks its password before any does), and returns with that page current
+    // while the rest load in the background, appended on this thread as they come
+    // (PagesArrived) until the load ends (LoadEnded). The document set aside stays kept,
+    // with its history and name, until the load is whole: a load that fails or is cancelled
+    // puts it back. Throws (TCancelled on cancel), changing nothing, when the file fails
+    // before its first page. Waits for a load under way first.
+    void Open(const QString& fileName, const TPasswordSource& passwords = {});
+    // A file is being opened: its first pages are the document, the rest still coming.
+    bool Loading() const { return FLoad != nullptr; }
+    // The file being opened, and how many pages of it are in the document and it holds
+    // (0 until known); empty and 0 when none is.
+    QString LoadingFile() const;
+    int LoadArrived() const;
+    int LoadTotal() const;
+    // Waits, under the progress runner, for the load under way to end, for work that needs
+    // every page. Throws TCancelled when the wait was cancelled (the load goes on), and the
+    // load's own error, with the document set aside back, when the load failed. Returns at
+    // once when no file is being opened.
+    void WaitForLoad();
+    // Ends the load under way: the document set aside is back, with its history and name,
+    // and whatever was changed on the pages loaded so far is gone (LoadEnded). Nothing
+    // happens when no file is being opened.
+    void CancelLoad();
+    // How the last load that ended by itself ended: null when it read the whole file (or
+    // none ended), else its error, the document set aside being back. Taken: a second call
+    // answers null.
+    std::exception_ptr TakeLoadFailure();
+    // Whether changes made to the pages of the load that failed were lost with it.
+    bool LoadFailureLostChanges() const { return FLoadLostChanges; }
+    // What the last load that ended whole was warned of while it read its file.
+    const QStringList& LoadWarnings() const { return FLoadWarnings; }
     // Appends the pages read and makes the one given (an index into them) current.
     void Append(TRead read, int firstShown);
     // An empty document with a new history.
@@ -138,15 +173,38 @@ public:
     std::vector<TFindHit> Search(const TFindSettings& settings, TReadMode mode,
                                  const QString& what);
 
+signals:
+    // Pages of the file being opened were appended to the document.
+    void PagesArrived();
+    // The load of the file being opened ended by itself or by CancelLoad: whole, or with the
+    // document set aside back (see TakeLoadFailure).
+    void LoadEnded();
+
 private:
+    struct TLoad;
     void Apply(const TChange& change, bool after);
     void PagesReplaced();
+    // Appends the pages the load has handed over since the last call.
+    void TakeArrived();
+    // On this thread, when the load has handed something over or ended.
+    void LoadSignalled(const TLoad* load);
+    // Waits for the loading thread to end and ends the load: whole, or with the document set
+    // aside back. Returns the load's failure (null when whole).
+    std::exception_ptr EndLoad();
+    // Puts the document set aside by the load back, with its history and name.
+    void PutBackSetAside();
 
     TWorkRunner FRunner;
     std::unique_ptr<TMyMagic> FMagick;
     THistory FHistory;
     std::unique_ptr<TDocumentText> FText;
     QString FFileName;
+    std::unique_ptr<TLoad> FLoad;
+    // Open or WaitForLoad is waiting on the load and ends it itself.
+    bool FLoadHeld = false;
+    std::exception_ptr FLoadFailure;
+    bool FLoadLostChanges = false;
+    QStringList FLoadWarnings;
 };
 
 } // namespace inkveil

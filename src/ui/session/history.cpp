@@ -1,6 +1,7 @@
 #include "history.h"
 
 #include <numeric>
+#include <utility>
 
 namespace inkveil {
 
@@ -67,6 +68,18 @@ void THistory::Clear() {
 
 void THistory::SetSaved() {
     Changing([&] { FClean = FIndex; });
+}
+
+void THistory::SwapSteps(THistory& other) {
+    other.Changing([&] {
+        Changing([&] {
+            FSteps.swap(other.FSteps);
+            std::swap(FIndex, other.FIndex);
+            std::swap(FClean, other.FClean);
+            Trim();
+            other.Trim();
+        });
+    });
 }
 
 void THistory::SetBudget(qint64 bytes) {

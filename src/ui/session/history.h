@@ -69,6 +69,9 @@ public:
     void Clear();
     // The document as it stands is saved.
     void SetSaved();
+    // Exchanges the steps, where the document stands among them and its saved state with
+    // the other history (the budgets stay): a document set aside keeps its history.
+    void SwapSteps(THistory& other);
     // Changes were made since the document was last saved (or opened).
     bool IsModified() const { return FIndex != FClean; }
 

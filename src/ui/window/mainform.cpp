@@ -29,7 +29,11 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QSignalBlocker>
@@ -73,6 +77,20 @@ TMainForm::TMainForm(TDesktop desktop, QStringList arguments, QWidget* parent)
 
     // The caption marks a document with burns not saved, the desktop's way.
     connect(&FSession->History(), &THistory::ModifiedChanged, this, &QWidget::setWindowModified);
+    connect(FSession.get(), &TDocumentSession::PagesArrived, this,
+            Guarded(&TMainForm::LoadPagesArrived));
+    connect(FSession.get(), &TDocumentSession::LoadEnded, this, Guarded(&TMainForm::LoadEnded));
+    FAskYesNo = [this](const QString& question) {
+        QMessageBox box(QMessageBox::Question, ApplicationTitle(), question, QMessageBox::NoButton,
+                        this);
+        box.setObjectName(u"QuestionBox"_s);
+        QPushButton* yes = box.addButton(u"Да"_s, QMessageBox::YesRole);
+        QPushButton* no = box.addButton(u"Не"_s, QMessageBox::NoRole);
+        box.setDefaultButton(no);
+        box.setEscapeButton(no);
+        box.exec();
+        return box.clickedButton() == yes;
+    };
 
     FormCreate();
 
@@ -237,19 +255,126 @@ TDocumentSession::TRead TMainForm::ReadFiles(const QStringList& fileNames) {
             passwords[fileName] = password->toUtf8().toStdString();
         }
     }
-    if (!read.warnings.isEmpty()) {
-        // Damage read past: the pages may not show all of the file. Told once the pages
-        // are on the screen.
-        QTimer::singleShot(0, this, [this, warnings = read.warnings] {
-            Guard([&] {
-                FDesktop.prompts->Inform(
-                    this, u"Документът е зареден, но при четенето има предупреждения: "
-                          u"страниците може да не показват всичко от файла.\n\n"_s +
-                              warnings.join(u'\n'));
-            });
-        });
-    }
+    InformWarnings(read.warnings);
     return read;
+}
+
+void TMainForm::InformWarnings(const QStringList& warnings) {
+    if (warnings.isEmpty())
+        return;
+    // Damage read past: the pages may not show all of the file. Told once the pages are on
+    // the screen.
+    QTimer::singleShot(0, this, [this, warnings] {
+        Guard([&] {
+            FDesktop.prompts->Inform(
+                this, u"Документът е зареден, но при четенето има предупреждения: "
+                      u"страниците може да не показват всичко от файла.\n\n"_s +
+                          warnings.join(u'\n'));
+        });
+    });
+}
+
+void TMainForm::OpenDocument(const QString& fileName, bool named) {
+    // Passwords as ReadFiles asks them, between attempts; the load keeps its own copy.
+    std::map<QString, std::string> passwords;
+    int wrongTries = 0;
+    for (;;) {
+        const TPasswordSource given = [passwords](const QString& name, int attempt) {
+            const auto known = passwords.find(name);
+            return attempt == 1 && known != passwords.end() ? TPassword::Of(known->second)
+                                                            : TPassword::NoneLeft();
+        };
+        try {
+            FCaptionBeforeLoad = windowTitle();
+            FSession->Open(fileName, given);
+            break;
+        } catch (const TPasswordRefused& refused) {
+            if (refused.Given() && ++wrongTries >= MaxPasswordTries)
+                throw;
+            const std::optional<QString> password =
+                FDesktop.passwords->AskPassword(this, refused.FileName(), refused.Given());
+            if (!password)
+                throw TCancelled();
+            passwords[refused.FileName()] = password->toUtf8().toStdString();
+        }
+    }
+    if (FSession->Loading()) {
+        // The document is named once it holds the whole file; until then the caption names
+        // none, and the status bar tells what is being opened.
+        FLoadName = named ? fileName : QString();
+        FSession->SetFileName(QString());
+        setWindowTitle(ApplicationTitle() + u"[*]"_s);
+    } else if (named) {
+        SetFileName(fileName);
+    }
+    DocumentChanged();
+    ShowLoad();
+    if (!FSession->Loading())
+        InformWarnings(FSession->LoadWarnings());
+}
+
+void TMainForm::LoadPagesArrived() {
+    // The page count only: a page number being typed stays as typed.
+    lbPageCount->setText(QString::number(GetMagick()->GetPageCount()));
+    lbPageCount->adjustSize();
+    ShowLoad();
+}
+
+void TMainForm::LoadEnded() {
+    ShowLoad();
+    if (const std::exception_ptr failure = FSession->TakeLoadFailure()) {
+        // The document before the open is back.
+        setWindowTitle(FCaptionBeforeLoad);
+        DocumentChanged();
+        QString message;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& e) {
+            message = QString::fromUtf8(e.what());
+        }
+        if (FSession->LoadFailureLostChanges())
+            message += u"\n\nПромените по заредените страници са загубени."_s;
+        ShowHandlerError(this, *FDesktop.errorBox,
+                         std::make_exception_ptr(std::runtime_error(message.toStdString())));
+        return;
+    }
+    if (FLoadName.isEmpty())
+        setWindowTitle(FCaptionBeforeLoad);
+    else
+        SetFileName(FLoadName);
+    UpdatePageInfo();
+    InformWarnings(FSession->LoadWarnings());
+}
+
+void TMainForm::ShowLoad() {
+    if (!FSession->Loading()) {
+        sbLoad->hide();
+        return;
+    }
+    const int arrived = FSession->LoadArrived();
+    const int total = std::max(FSession->LoadTotal(), arrived);
+    lbLoad->setText(u"Отваряне на „%1“: %2 от %3"_s.arg(ExtractFileName(FSession->LoadingFile()))
+                        .arg(arrived)
+                        .arg(total));
+    pbLoad->setMaximum(std::max(total, 1));
+    pbLoad->setValue(arrived);
+    sbLoad->show();
+}
+
+void TMainForm::btnCancelLoadClick() {
+    FinishStroke();
+    if (!FSession->Loading())
+        return;
+    if (FSession->History().IsModified() &&
+        !FAskYesNo(u"Отварянето на „%1“ ще бъде прекратено и промените по заредените страници "
+                   u"ще бъдат загубени. Да бъде ли прекратено?"_s.arg(
+                       ExtractFileName(FSession->LoadingFile()))))
+        return;
+    FLoadName.clear(); // the document before the open keeps its name
+    FSession->CancelLoad();
+    // The document before the open is back.
+    setWindowTitle(FCaptionBeforeLoad);
+    DocumentChanged();
 }
 
 void TMainForm::AppendPages(TDocumentSession::TRead read, int firstShown) {
@@ -259,6 +384,8 @@ void TMainForm::AppendPages(TDocumentSession::TRead read, int firstShown) {
 
 bool TMainForm::MaySetDocumentAside() {
     FinishStroke();
+    // A file being opened is opened whole first: its unsaved changes are then asked about.
+    FSession->WaitForLoad();
     if (!FSession->History().IsModified())
         return true;
     switch (FDesktop.prompts->AskSaveChanges(this)) {
@@ -278,14 +405,12 @@ void TMainForm::acOpenExecute() {
     const QString fileName = FDesktop.fileDialogs->ExecuteOpen(this);
     if (fileName.isEmpty())
         return;
-    // The whole file was read: only now does it replace the document.
-    FSession->Replace(ReadFiles({fileName}));
-    SetFileName(fileName);
-    DocumentChanged();
+    OpenDocument(fileName, true);
 }
 
 void TMainForm::acAddExecute() {
     FinishStroke();
+    FSession->WaitForLoad();
     const QString fileName = FDesktop.fileDialogs->ExecuteOpen(this);
     if (fileName.isEmpty())
         return;
@@ -306,8 +431,7 @@ void TMainForm::FormShow() {
     // Whatever its type: a file manager hands over images too ("Open with"), and the
     // intake knows a file by its contents.
     const QString fileName = FArguments.first();
-    AppendPages(ReadFiles({fileName}), 0);
-    SetFileName(fileName);
+    OpenDocument(fileName, true);
 }
 
 void TMainForm::FormDropFiles(const QStringList& fileNames) {
@@ -319,6 +443,11 @@ void TMainForm::FormDropFiles(const QStringList& fileNames) {
     }
     if (pdfNames.isEmpty())
         return;
+    // One file dropped on no document opens it.
+    if (pdfNames.size() == 1 && !FSession->Loading() && GetMagick()->GetPageCount() == 0) {
+        OpenDocument(pdfNames.first(), false);
+        return;
+    }
     // All of them or none: a file that cannot be read leaves the document as it was.
     TDocumentSession::TRead read = ReadFiles(pdfNames);
     const int lastFileStart = read.lastFileStart;
@@ -561,6 +690,8 @@ void TMainForm::ShowHit(const TFindHit& hit) {
 
 bool TMainForm::SaveDocumentAs() {
     FinishStroke();
+    // Every page is there before a name is asked.
+    FSession->WaitForLoad();
     const QString& name = FSession->FileName();
     const QString proposed = name.isEmpty() ? QString() : ProposeSaveName(name);
     const QString fileName = FDesktop.fileDialogs->ExecuteSave(this, proposed);
@@ -593,6 +724,7 @@ void TMainForm::acCopyUpdate() {
 
 void TMainForm::acPrintExecute() {
     FinishStroke();
+    FSession->WaitForLoad();
     const TMyMagic& magick = *GetMagick();
     const std::optional<TPrintJob> job =
         AskPrintJob(magick, *FDesktop.print, this, FSession->FileName());

@@ -22,6 +22,7 @@
 class TWindowTest;
 class TestBrush;
 class TestChanges;
+class TestFirstPage;
 class TestIntake;
 class TestFindPanel;
 class TestMainForm;
@@ -88,6 +89,7 @@ private:
     friend class ::TWindowTest;
     friend class ::TestBrush;
     friend class ::TestChanges;
+    friend class ::TestFirstPage;
     friend class ::TestIntake;
     friend class ::TestFindPanel;
     friend class ::TestMainForm;
@@ -142,6 +144,9 @@ private:
     void FormCloseQuery(bool& canClose);
     // Dropped file names, in the order the desktop delivered them.
     void FormDropFiles(const QStringList& fileNames);
+    // Отказ of the load in the status bar: ends the open under way, asking first when the
+    // pages loaded so far were changed.
+    void btnCancelLoadClick();
     // key: the character typed; only a carriage return (Enter) is acted on.
     void edCurPageKeyPress(QChar key);
     void cbScaleChange();
@@ -174,6 +179,17 @@ private:
     static constexpr int MaxPasswordTries = 3;
     // Appends the pages read and shows the page given, an index into them.
     void AppendPages(TDocumentSession::TRead read, int firstShown);
+    // Opens the file as the document (named after it when named is set, once every page is
+    // in): its first page is shown as soon as it has come, the rest load behind the status
+    // bar. A protected PDF's password is asked as ReadFiles asks it.
+    void OpenDocument(const QString& fileName, bool named);
+    // The load of the file being opened moved on, or ended (whole, failed or cancelled).
+    void LoadPagesArrived();
+    void LoadEnded();
+    // Shows the load's state in the status bar, hidden when no file is being opened.
+    void ShowLoad();
+    // Tells of damage read past, once the pages are on the screen.
+    void InformWarnings(const QStringList& warnings);
     // Before the document is set aside: when it holds burns not saved, asks whether to save
     // them. True when the caller may go on (nothing unsaved, saved, or set aside).
     bool MaySetDocumentAside();
@@ -214,6 +230,13 @@ private:
     TFindController* FFind = nullptr;
     double FScale = 1.0;
     QImage* FBitmap = nullptr;
+
+    // Asks the question with the answers Да and Не; true for Да (the tests answer it).
+    std::function<bool(const QString& question)> FAskYesNo;
+    // The caption before the file being opened: back when its load does not end whole.
+    QString FCaptionBeforeLoad;
+    // The name the document being opened takes once its load has ended whole; empty for none.
+    QString FLoadName;
 
     bool FDrawMode = false;
     // The brush on the page view, with its gesture under way, if any.

@@ -21,8 +21,11 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QProgressBar>
 #include <QProxyStyle>
+#include <QPushButton>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
 #include <functional>
@@ -95,6 +98,7 @@ void TMainFormUi::SetupUi(TMainForm* form) {
     CreateToolBar(form);
     CreatePageArea(form);
     CreateFindPanel(form);
+    CreateLoadBar(form);
     CreateMenus(form);
 }
 
@@ -434,6 +438,28 @@ void TMainFormUi::CreateFindPanel(TMainForm* form) {
     host.showNotice = [this](const QString& text) { ScrollBox1->ShowNotice(text); };
     host.markColour = [this] { return ColourValue(btnSetColor->ButtonColor()); };
     form->FFind = new TFindController(*pnFind, *form->FSession, form->FDesktop, std::move(host), form);
+}
+
+void TMainFormUi::CreateLoadBar(TMainForm* form) {
+    sbLoad = new QStatusBar(form);
+    sbLoad->setObjectName(QStringLiteral("sbLoad"));
+    sbLoad->setSizeGripEnabled(false);
+    lbLoad = new QLabel(sbLoad);
+    lbLoad->setObjectName(QStringLiteral("lbLoad"));
+    pbLoad = new QProgressBar(sbLoad);
+    pbLoad->setObjectName(QStringLiteral("pbLoad"));
+    pbLoad->setTextVisible(false);
+    pbLoad->setMaximumWidth(200);
+    btnCancelLoad = new QPushButton(u"Отказ"_s, sbLoad);
+    btnCancelLoad->setObjectName(QStringLiteral("btnCancelLoad"));
+    btnCancelLoad->setFocusPolicy(Qt::NoFocus);
+    sbLoad->addWidget(lbLoad);
+    sbLoad->addWidget(pbLoad, 1);
+    sbLoad->addPermanentWidget(btnCancelLoad);
+    form->setStatusBar(sbLoad);
+    sbLoad->hide();
+    QObject::connect(btnCancelLoad, &QPushButton::clicked, form,
+                     [form] { form->Guard([&] { form->btnCancelLoadClick(); }); });
 }
 
 } // namespace inkveil

@@ -11,7 +11,10 @@ class QDockWidget;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QProgressBar;
+class QPushButton;
 class QSpinBox;
+class QStatusBar;
 class QToolBar;
 class QToolButton;
 class QWidget;
@@ -73,6 +76,12 @@ public:
     // The find and mark panel, docked beside the page and hidden until acFind shows it.
     QDockWidget* dkFind;
     TFindPanel* pnFind;
+    // The load of a file being opened, in the status bar, shown only while it goes on: what
+    // is being opened and how far ("Отваряне на „name“: 16 от 176"), and "Отказ".
+    QStatusBar* sbLoad;
+    QLabel* lbLoad;
+    QProgressBar* pbLoad;
+    QPushButton* btnCancelLoad;
 
     // The 16 x 16 pictures of the commands and menu items.
     std::array<QIcon, 25> ImageList1;
@@ -88,6 +97,7 @@ private:
     void CreateToolBar(TMainForm* form);
     void CreatePageArea(TMainForm* form);
     void CreateFindPanel(TMainForm* form);
+    void CreateLoadBar(TMainForm* form);
 };
 
 } // namespace inkveil

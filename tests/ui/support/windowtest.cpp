@@ -38,10 +38,17 @@ void TWindowTest::Open(const QString& name) {
 
 void TWindowTest::Drop(const QStringList& fileNames) {
     FForm->Guard([&] { FForm->FormDropFiles(fileNames); });
+    WaitForLoad();
 }
 
 void TWindowTest::Trigger(QAction* action) {
     FForm->UpdateActions();
     action->trigger();
+    if (action == FForm->acOpen)
+        WaitForLoad();
     FForm->UpdateActions();
+}
+
+void TWindowTest::WaitForLoad() {
+    QTRY_VERIFY_WITH_TIMEOUT(!FForm->FSession->Loading(), 300000);
 }

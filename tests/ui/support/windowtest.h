@@ -44,9 +44,13 @@ protected:
     void Open(const QString& name);
     // Runs the window's command as the user does: between update passes, which the event
     // loop runs whenever it is about to wait, so that a command not enabled does nothing.
+    // An open returns once the whole file is in (or its load has ended otherwise).
     void Trigger(QAction* action);
-    // Drops the files on the window: its drop handler, run inside the error guard.
+    // Drops the files on the window: its drop handler, run inside the error guard, and waits
+    // for a file it opens to be in whole.
     void Drop(const QStringList& fileNames);
+    // Waits, turning the event loop, until no file is being opened.
+    void WaitForLoad();
 
     QTemporaryDir FDir;
     fakes::TDesktop FDesktop;
