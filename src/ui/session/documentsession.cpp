@@ -85,7 +85,18 @@ struct TDocumentSession::TLoad final : TProgress {
 };
 
 TDocumentSession::TDocumentSession(TWorkRunner runner, QObject* parent)
-    : QObject(parent), FRunner(std::move(runner)), FText(std::make_unique<TDocumentText>()) {}
+    : QObject(parent), FRunner(std::move(runner)), FText(std::make_unique<TDocumentText>()) {
+    // While pages load behind the window, this thread looks for what the loading thread has
+    // handed over, and for its end, a few times a second. The loading thread posts nothing to
+    // this one: what it hands over passes only through the load's own lock.
+    FLoadPoll.setInterval(LoadPollInterval);
+    connect(&FLoadPoll, &QTimer::timeout, this, [this] {
+        if (FLoad)
+            LoadSignalled(FLoad.get());
+        else
+            FLoadPoll.stop();
+    });
+}
 
 TDocumentSession::~TDocumentSession() {
     // The loading thread is stopped while the session it reports to still stands.
@@ -133,13 +144,7 @@ void TDocumentSession::Open(const QString& fileName, const TPasswordSource& pass
     TLoad* load = FLoad.get();
     load->fileName = fileName;
     load->passwords = passwords;
-    // The thread tells this thread of each run of pages and of its end; a message of a load
-    // that has ended since finds another load, or none, and is passed over.
-    const auto signal = [this, load] {
-        QMetaObject::invokeMethod(
-            this, [this, load] { LoadSignalled(load); }, Qt::QueuedConnection);
-    };
-    load->thread = std::thread([load, signal] {
+    load->thread = std::thread([load] {
         try {
             TMyMagic reading;
             reading.AddFile(load->fileName, load, load->passwords,
@@ -149,14 +154,12 @@ void TDocumentSession::Open(const QString& fileName, const TPasswordSource& pass
                                     load->arrived.push_back(std::move(pages));
                                 }
                                 load->handedAny = true;
-                                signal();
                             });
             load->warnings = reading.Warnings();
         } catch (...) {
             load->failure = std::current_exception();
         }
         load->ended = true;
-        signal();
     });
 
     // Modal until the first page: a password is asked, or the file refused, as before any
@@ -192,6 +195,7 @@ void TDocumentSession::Open(const QString& fileName, const TPasswordSource& pass
     FMagick = std::move(load->pages);
     load->shown = true;
     PagesReplaced();
+    FLoadPoll.start();
 }
 
 QString TDocumentSession::LoadingFile() const {

@@ -17,6 +17,7 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -186,7 +187,8 @@ private:
     void PagesReplaced();
     // Appends the pages the load has handed over since the last call.
     void TakeArrived();
-    // On this thread, when the load has handed something over or ended.
+    // On this thread, a few times a second while a load runs: takes what it handed over, and
+    // ends it once it has ended.
     void LoadSignalled(const TLoad* load);
     // Waits for the loading thread to end and ends the load: whole, or with the document set
     // aside back. Returns the load's failure (null when whole).
@@ -205,6 +207,9 @@ private:
     std::exception_ptr FLoadFailure;
     bool FLoadLostChanges = false;
     QStringList FLoadWarnings;
+    // Looks for pages handed over while a load runs behind the window.
+    QTimer FLoadPoll;
+    static constexpr int LoadPollInterval = 40; // milliseconds
 };
 
 } // namespace inkveil
