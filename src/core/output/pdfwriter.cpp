@@ -15,10 +15,9 @@ namespace inkveil {
 
 namespace {
 
-// Flate's level for RGB and for grey rows. Grey pages are mostly text, which repeats the same
-// glyphs: the longer search of level 9 finds them again, at a third of an RGB page's bytes.
+// Flate's level. Level 9 packs grey text pages 4 % smaller, in four times the time: a save of
+// 100 text pages would take twice as long as it does.
 constexpr int FlateLevel = 7;
-constexpr int GreyFlateLevel = 9;
 
 // Objects 1 and 2 are the catalog and the page tree; each page is then three objects: the
 // page, its image and its content.
@@ -140,14 +139,10 @@ std::vector<std::uint8_t> FilterRows(const std::uint8_t* pixels, int width, int 
 std::string DeflateRows(const std::uint8_t* pixels, int width, int height, int components) {
     const std::vector<std::uint8_t> filtered = FilterRows(pixels, width, height, components);
 
-    // libdeflate at level 7 packs RGB a little tighter than zlib's default level, in about
+    // libdeflate at level 7 packs a little tighter than zlib's default level, in about
     // two thirds of its time; the stream is the same zlib format FlateDecode reads.
-    using TCompressor = std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)>;
-    thread_local const TCompressor rgbCompressor(libdeflate_alloc_compressor(FlateLevel),
-                                                 &libdeflate_free_compressor);
-    thread_local const TCompressor greyCompressor(libdeflate_alloc_compressor(GreyFlateLevel),
-                                                  &libdeflate_free_compressor);
-    const TCompressor& compressor = components == 1 ? greyCompressor : rgbCompressor;
+    thread_local const std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)>
+        compressor(libdeflate_alloc_compressor(FlateLevel), &libdeflate_free_compressor);
     if (!compressor)
         RaiseError("cannot compress page pixels: not enough memory");
     // Compressed into room for the worst case, then kept at its own size: a page waiting
