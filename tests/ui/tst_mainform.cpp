@@ -736,8 +736,9 @@ void TestMainForm::commandLine() {
         a = Path(a);
     MakeForm(arguments);
     TMainForm& f = *FForm;
-    // Read once the window is on the screen.
+    // Read once the window is on the screen; the document is named once the whole file is in.
     QTRY_COMPARE(f.lbPageCount->text(), QString::number(pages));
+    WaitForLoad();
     RunIdle();
     QVERIFY(FDesktop.errorBox->messages.isEmpty());
     QCOMPARE(f.GetMagick()->GetPageCount(), pages);
