@@ -15,6 +15,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QElapsedTimer>
 #include <QThread>
 #include <QTimer>
 #include <QToolBar>
@@ -107,10 +108,17 @@ int ChangedOutside(const QImage& a, const QImage& b, const QList<QRect>& rects) 
 }
 
 // A recogniser that reads the same line on every page: the words given, 40 pixels high from
-// (20, 30) on, each 15 pixels a letter; each page takes `milliseconds`.
+// (20, 30) on, each 15 pixels a letter; each page takes `milliseconds`, unless it is stopped
+// first, which ends it as OCR ends, with TCancelled.
 inkveil::TRecognise FakeOcr(const QStringList& words, int milliseconds = 0) {
-    return [words, milliseconds](const QImage&, double, const std::atomic<bool>&) {
-        QThread::msleep(milliseconds);
+    return [words, milliseconds](const QImage&, double, const std::atomic<bool>& stop) {
+        QElapsedTimer taken;
+        taken.start();
+        while (taken.elapsed() < milliseconds) {
+            if (stop)
+                throw inkveil::TCancelled();
+            QThread::msleep(5);
+        }
         inkveil::TPageText page;
         page.lines.emplace_back();
         double x = 20;
@@ -668,7 +676,9 @@ void TestFindPanel::recognisedPagesAreSearchedAndMarked() {
 void TestFindPanel::cancelledSearchShowsNothing() {
     FForm = std::make_unique<TMainForm>(FDesktop.Seams());
     TMainForm& f = *FForm;
-    f.SetRecogniser(FakeOcr({u"Petrov"_s}, 100));
+    // Pages slow enough that Отказ, pressed once the first is read, comes before the last is
+    // read, on a loaded machine too.
+    f.SetRecogniser(FakeOcr({u"Petrov"_s}, 400));
     f.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f));
     // More pages than are read at once, one per core, so that the reading stops in between.
